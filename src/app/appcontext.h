@@ -1,0 +1,46 @@
+#pragma once
+// What every window shares: the dialogs, the program's folder, the current
+// rules path (the main window's file dialog holds it) and the windows.
+
+#include "dialogs.h"
+#include "windowregistry.h"
+
+#include <QString>
+
+namespace zerabel {
+
+class AppContext {
+public:
+    /// \a programDir is the folder of the shipped files (the program's own
+    /// folder; tests pass a folder of fixtures).
+    AppContext(Dialogs& dialogs, QString programDir);
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    Dialogs& dialogs() const { return dialogs_; }
+    QString programDir() const { return programDir_; }
+    /// A shipped file: the program's folder and the file name.
+    QString programFile(const QString& name) const;
+
+    /// The rules file being edited: the file name of the main window's dialog.
+    QString rulesPath() const { return rulesPath_; }
+    void setRulesPath(const QString& path) { rulesPath_ = path; }
+
+    WindowRegistry& windows() { return windows_; }
+
+    /// Set while the program ends: windows then close without their closing steps.
+    bool quitting() const { return quitting_; }
+    void setQuitting(bool quitting) { quitting_ = quitting; }
+
+private:
+    Dialogs& dialogs_;
+    QString programDir_;
+    QString rulesPath_;
+    bool quitting_ = false;
+    WindowRegistry windows_;
+};
+
+/// Registers the factories of every window of the program.
+void registerWindows(AppContext& context);
+
+} // namespace zerabel

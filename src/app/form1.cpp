@@ -1,0 +1,112 @@
+#include "form1.h"
+
+#include "appcontext.h"
+#include "editors/buildings/buildingeditor.h"
+#include "editors/units/uniteditor.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace zerabel {
+
+int twipsToPixels(int twips, const QWidget* widget)
+{
+    const int dpi = widget ? widget->logicalDpiY() : 96;
+    return (twips * dpi + 720) / 1440;
+}
+
+MainWindow::MainWindow(AppContext& context)
+    : context_(context)
+{
+    setWindowTitle(QStringLiteral("Zerabel(正式版)"));
+    context_.windows().adopt(WindowId::Form1, this);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    image1_ = new QLabel(central);
+    image1_->setObjectName(QStringLiteral("Image1"));
+    image1_->setAlignment(Qt::AlignCenter);
+    image1_->setPixmap(QPixmap(context_.programFile(QStringLiteral("form1.png"))));
+    image1_->setMinimumSize(320, 200);
+    label1_ = new QLabel(QStringLiteral("  使用方法：点击[配置文件]，新建一个Rules.in游戏目录中，然后就可以编辑啦！"), central);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->setWordWrap(true);
+    layout->addWidget(image1_, 1);
+    layout->addWidget(label1_);
+    setCentralWidget(central);
+
+    // The help box lies over the client area from its top left corner.
+    text1_ = new QPlainTextEdit(central);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setAccessibleName(QStringLiteral("使用说明"));
+    text1_->setReadOnly(true);
+    text1_->setGeometry(0, 0, twipsToPixels(5175, this), twipsToPixels(5775, this));
+    text1_->hide();
+
+    buildMenus();
+    resize(twipsToPixels(5400, this), twipsToPixels(5000, this));
+}
+
+void MainWindow::buildMenus()
+{
+    struct Item {
+        const char16_t* name;
+        const char16_t* caption;
+        void (MainWindow::*action)();
+    };
+    auto addMenu = [this](const char16_t* name, const char16_t* caption, std::initializer_list<Item> items) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf16(caption));
+        menu->setObjectName(QString::fromUtf16(name));
+        for (const Item& item : items) {
+            QAction* action = menu->addAction(QString::fromUtf16(item.caption));
+            action->setObjectName(QString::fromUtf16(item.name));
+            connect(action, &QAction::triggered, this, item.action);
+        }
+    };
+    addMenu(u"配置文件", u"配置文件(&F)",
+            {{u"新建红色警戒配置文件", u"新建红色警戒配置文件(&R)", &MainWindow::newRedAlert2File},
+             {u"新建尤里的复仇配置文件", u"新建尤里的复仇配置文件(&Y)", &MainWindow::newYurisRevengeFile},
+             {u"打开配置文件", u"打开配置文件(&O)", &MainWindow::openRulesFile},
+             {u"退出程序", u"退出程序(&X)", &MainWindow::exitProgram}});
+    addMenu(u"软件信息和使用说明", u"软件信息和使用说明(&H)",
+            {{u"使用说明", u"使用说明(&R)", &MainWindow::showHelp},
+             {u"关于", u"关于(&A)...", &MainWindow::showAbout}});
+}
+
+void MainWindow::openRulesFile()
+{
+    context_.setRulesPath(QString());
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Open;
+    request.title = QStringLiteral("打开一个配置文件。");
+    request.filter = QStringLiteral("配置文件(*.ini)|*.ini|所有文件(*.*)|*.*");
+    const std::optional<QString> chosen = context_.dialogs().chooseFile(this, request);
+    if (!chosen) {
+        context_.dialogs().beep();
+        return;
+    }
+    if (chosen->isEmpty())
+        return;
+    context_.setRulesPath(*chosen);
+    applyEdition(rules::detectEdition(*chosen));
+    hide();
+    if (QWidget* editor = context_.windows().window(WindowId::Formx2))
+        editor->show();
+}
+
+void MainWindow::applyEdition(rules::Edition edition)
+{
+    const bool yuri = edition == rules::Edition::YurisRevenge;
+    auto* buildings = context_.windows().window<BuildingEditor>(WindowId::Formx2);
+    buildings->setEditionTag(yuri ? QStringLiteral("2") : QStringLiteral("1"));
+    auto* units = context_.windows().window<UnitEditor>(WindowId::Formx3);
+    units->setEditionTag(yuri ? QStringLiteral("yuri") : QStringLiteral("red2"));
+    buildings->setYuriControlsEnabled(yuri);
+    units->setYuriControlsEnabled(yuri);
+}
+
+} // namespace zerabel

@@ -1,0 +1,56 @@
+#pragma once
+// The main window: the menus, opening a rules file and handing it to the
+// building editor, new rules files from the templates, help, About and exit.
+
+#include "rules/editions.h"
+
+#include <QMainWindow>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace zerabel {
+
+class AppContext;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(AppContext& context);
+
+    /// 打开配置文件: choose a rules file, decide its edition, show Formx2.
+    void openRulesFile();
+    /// 新建红色警戒配置文件 / 新建尤里的复仇配置文件: write the template to a
+    /// chosen place and open the building editor on it.
+    void newRulesFile(rules::Edition edition);
+    /// 使用说明: help.txt in the help box over the window.
+    void showHelp();
+    /// 关于: the About window beside this one.
+    void showAbout();
+    /// 退出程序: close this window, which ends the program.
+    void exitProgram();
+
+    /// Sets the edition tags and the Yuri-only controls of the edition-aware
+    /// editors, creating them (and running their load steps) when needed.
+    void applyEdition(rules::Edition edition);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void newRedAlert2File() { newRulesFile(rules::Edition::RedAlert2); }
+    void newYurisRevengeFile() { newRulesFile(rules::Edition::YurisRevenge); }
+    void buildMenus();
+    /// The closing step: removes the temporary rules copies.
+    void removeTemporaryCopies();
+
+    AppContext& context_;
+    QLabel* image1_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QPlainTextEdit* text1_ = nullptr;
+};
+
+/// Pixels for a length in twips (1440 to the inch) at the screen's logical resolution.
+int twipsToPixels(int twips, const QWidget* widget);
+
+} // namespace zerabel

@@ -1,0 +1,30 @@
+#pragma once
+// Base of the program's windows other than the main window.
+
+#include <QWidget>
+
+namespace zerabel {
+
+class AppContext;
+
+class FormWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormWindow(AppContext& context, QWidget* parent = nullptr);
+
+    /// The window's load step, run once when the registry creates it.
+    virtual void formLoad() {}
+
+protected:
+    /// The window's closing step (close box or an exit button); not run when
+    /// the whole program ends.
+    virtual void formUnload() {}
+
+    AppContext& context() const { return context_; }
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    AppContext& context_;
+};
+
+} // namespace zerabel

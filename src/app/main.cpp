@@ -1,0 +1,16 @@
+#include "app/appcontext.h"
+#include "app/form1.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    zerabel::QtDialogs dialogs;
+    zerabel::AppContext context(dialogs, QCoreApplication::applicationDirPath());
+    zerabel::registerWindows(context);
+    auto* mainWindow = new zerabel::MainWindow(context);
+    mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+    mainWindow->show();
+    return app.exec();
+}

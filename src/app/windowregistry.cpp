@@ -1,0 +1,75 @@
+#include "windowregistry.h"
+
+#include "formwindow.h"
+
+namespace zerabel {
+
+QString windowName(WindowId id)
+{
+    static const char* const names[WindowCount] = {"Form1",  "Form2", "Formx2", "Form3", "Formx3",
+                                                   "Form4",  "Form5", "Form6",  "Form7"};
+    return QString::fromLatin1(names[static_cast<std::size_t>(id)]);
+}
+
+WindowRegistry::WindowRegistry(AppContext& context)
+    : context_(context)
+{
+}
+
+WindowRegistry::~WindowRegistry()
+{
+    for (auto& w : windows_)
+        delete w.data();
+}
+
+void WindowRegistry::setFactory(WindowId id, Factory factory)
+{
+    factories_[static_cast<std::size_t>(id)] = std::move(factory);
+}
+
+QWidget* WindowRegistry::window(WindowId id)
+{
+    auto& slot = windows_[static_cast<std::size_t>(id)];
+    if (slot)
+        return slot;
+    const Factory& factory = factories_[static_cast<std::size_t>(id)];
+    if (!factory)
+        return nullptr;
+    QWidget* created = factory(context_);
+    created->setObjectName(windowName(id));
+    slot = created;
+    if (auto* form = qobject_cast<FormWindow*>(created))
+        form->formLoad();
+    return slot;
+}
+
+QWidget* WindowRegistry::existing(WindowId id) const
+{
+    return windows_[static_cast<std::size_t>(id)];
+}
+
+void WindowRegistry::adopt(WindowId id, QWidget* window)
+{
+    window->setObjectName(windowName(id));
+    windows_[static_cast<std::size_t>(id)] = window;
+}
+
+void WindowRegistry::forget(QWidget* window)
+{
+    for (auto& w : windows_)
+        if (w == window)
+            w = nullptr;
+}
+
+void WindowRegistry::destroyAllButMain()
+{
+    for (std::size_t i = 0; i < WindowCount; ++i) {
+        if (static_cast<WindowId>(i) == WindowId::Form1)
+            continue;
+        QWidget* w = windows_[i];
+        windows_[i] = nullptr;
+        delete w;
+    }
+}
+
+} // namespace zerabel

@@ -1,0 +1,25 @@
+// Which class makes each window of the program.
+#include "appcontext.h"
+
+#include "about/aboutwindow.h"
+#include "editors/advanced/advancedwindow.h"
+#include "editors/buildings/buildingeditor.h"
+#include "editors/units/uniteditor.h"
+#include "editors/wizard/wizardsteps.h"
+
+namespace zerabel {
+
+void registerWindows(AppContext& context)
+{
+    WindowRegistry& windows = context.windows();
+    windows.setFactory(WindowId::Form2, [](AppContext& c) { return new BuildingEditor(c, form2Variant()); });
+    windows.setFactory(WindowId::Formx2, [](AppContext& c) { return new BuildingEditor(c, formx2Variant()); });
+    windows.setFactory(WindowId::Form3, [](AppContext& c) { return new UnitEditor(c, form3Variant()); });
+    windows.setFactory(WindowId::Formx3, [](AppContext& c) { return new UnitEditor(c, formx3Variant()); });
+    windows.setFactory(WindowId::Form4, [](AppContext& c) { return new WizardStepOne(c); });
+    windows.setFactory(WindowId::Form5, [](AppContext& c) { return new WizardStepTwo(c); });
+    windows.setFactory(WindowId::Form6, [](AppContext& c) { return new AboutWindow(c); });
+    windows.setFactory(WindowId::Form7, [](AppContext& c) { return new AdvancedWindow(c); });
+}
+
+} // namespace zerabel

@@ -1,0 +1,93 @@
+#include "catalogue.h"
+
+#include "rules/gbk.h"
+#include "rules/profile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace zerabel::catalogue {
+
+int fileErrorFor(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QFileInfo(info.absolutePath()).isDir() ? FileNotFound : PathNotFound;
+    if (info.isDir() || !info.isReadable())
+        return PathFileAccessError;
+    return NoError;
+}
+
+LineCatalogue readLineCatalogue(const QString& path)
+{
+    LineCatalogue result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = fileErrorFor(path);
+        if (result.error == NoError)
+            result.error = PathFileAccessError;
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0)
+            end = bytes.size();
+        qsizetype contentEnd = end;
+        if (contentEnd > start && bytes.at(contentEnd - 1) == '\r')
+            --contentEnd;
+        result.lines << rules::fromGbk(QByteArrayView(bytes).sliced(start, contentEnd - start));
+        start = next;
+    }
+    return result;
+}
+
+QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeList, const QString& keyedCatalogue,
+                                int bound)
+{
+    QStringList entries;
+    const QString typeSection = QStringLiteral("type");
+    for (int n = 1; n <= bound; ++n) {
+        // The key is written as a number with a blank in front; reads ignore it.
+        QString id = rules::GetFromINI(typeList, u' ' + QString::number(n), rulesPath);
+        if (id.size() < 2)
+            continue;
+        const qsizetype semicolon = id.indexOf(u';');
+        if (semicolon >= 0)
+            id.truncate(semicolon);
+        const QString name = rules::GetFromINI(typeSection, id, keyedCatalogue);
+        entries << id + u'=' + name;
+    }
+    return entries;
+}
+
+QString entryId(const QString& entry)
+{
+    const qsizetype eq = entry.indexOf(u'=');
+    return eq < 0 ? QString() : entry.left(eq);
+}
+
+QString idPart(const QString& text)
+{
+    const qsizetype eq = text.indexOf(u'=');
+    return eq < 0 ? text : text.left(eq);
+}
+
+QString numberWithSign(int number)
+{
+    return number < 0 ? QString::number(number) : u' ' + QString::number(number);
+}
+
+QString loadErrorMessage(int error)
+{
+    return QStringLiteral("对不起！载入过程中发生一个错误，错误代码为") + numberWithSign(error) + QStringLiteral("。请重新安装！");
+}
+
+QString unitLoadErrorMessage(int error)
+{
+    return QStringLiteral("对不起！发生错误！错误代码为") + numberWithSign(error) + QStringLiteral("。请重新安装！");
+}
+
+} // namespace zerabel::catalogue

@@ -1,0 +1,43 @@
+#include "gbk.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace zerabel::rules {
+
+namespace {
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
+QString fromGbk(QByteArrayView bytes)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    QStringDecoder decoder("GBK");
+    return decoder.decode(bytes);
+}
+
+std::optional<QByteArray> toGbk(QStringView text)
+{
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return text.toLatin1();
+    QStringEncoder encoder("GBK");
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace zerabel::rules

@@ -1,0 +1,302 @@
+#include "profile.h"
+
+#include "gbk.h"
+#include "inidocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zerabel::rules {
+
+namespace {
+
+// File times are only as fine as the kernel's clock tick. A copy read less
+// than this after the file's last change may miss a change of the same size
+// made within the same tick, so until then the bytes are compared.
+constexpr std::int64_t ClockTickNs = 20'000'000;
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Identity {
+    bool exists = false;
+    std::int64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+    mode_t mode = 0;
+    bool operator==(const Identity& o) const
+    {
+        return exists == o.exists && size == o.size && mtimeNs == o.mtimeNs && inode == o.inode && device == o.device;
+    }
+};
+
+Identity identityOf(const QByteArray& nativePath)
+{
+    Identity id;
+    struct stat st {};
+    if (::stat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return id;
+    id.exists = true;
+    id.size = st.st_size;
+    id.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    id.inode = st.st_ino;
+    id.device = st.st_dev;
+    id.mode = st.st_mode;
+    return id;
+}
+
+std::optional<QByteArray> readWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+struct CachedFile {
+    Identity identity;
+    std::int64_t readAtNs = 0; // when the bytes were last known to match the file
+    IniDocument document;
+};
+
+struct Cache {
+    bool enabled = true;
+    QHash<QString, CachedFile> files;
+};
+
+Cache& cache()
+{
+    static Cache c;
+    return c;
+}
+
+// The document of a file as it is on disk now; nullptr when it does not exist
+// or cannot be read.
+const CachedFile* current(const QString& path)
+{
+    Cache& c = cache();
+    const QByteArray native = QFile::encodeName(path);
+    const Identity before = identityOf(native);
+    if (!before.exists) {
+        c.files.remove(path);
+        return nullptr;
+    }
+    auto it = c.files.find(path);
+    if (c.enabled && it != c.files.end() && it->identity == before) {
+        if (before.mtimeNs + ClockTickNs < it->readAtNs)
+            return &*it;
+        // Racily clean: the file changed too shortly before it was read to
+        // trust its times; compare the bytes.
+        const std::int64_t comparedAt = nowNs();
+        const std::optional<QByteArray> bytes = readWhole(path);
+        if (bytes && *bytes == it->document.bytes()) {
+            it->readAtNs = comparedAt;
+            return &*it;
+        }
+    }
+    const std::int64_t readAt = nowNs();
+    std::optional<QByteArray> bytes = readWhole(path);
+    if (!bytes) {
+        c.files.remove(path);
+        return nullptr;
+    }
+    // The file may have changed while it was read: keep the identity seen
+    // after the read only if it is the one seen before.
+    const Identity after = identityOf(native);
+    CachedFile entry{after == before ? before : Identity{}, readAt, IniDocument(std::move(*bytes))};
+    if (!c.enabled) {
+        static CachedFile uncached;
+        uncached = std::move(entry);
+        c.files.remove(path);
+        return &uncached;
+    }
+    return &*c.files.insert(path, std::move(entry));
+}
+
+bool containsBreakOrNul(const QString& text)
+{
+    for (QChar ch : text)
+        if (ch == u'\r' || ch == u'\n' || ch == QChar(0))
+            return true;
+    return false;
+}
+
+struct EncodedWrite {
+    QByteArray section;
+    QByteArray key;
+    QByteArray value;
+};
+
+std::optional<EncodedWrite> encode(const IniWrite& w)
+{
+    if (containsBreakOrNul(w.section) || containsBreakOrNul(w.key) || containsBreakOrNul(w.value))
+        return std::nullopt;
+    const QString section = w.section.trimmed();
+    const QString key = w.key.trimmed();
+    // A key holding "=" or a section holding "]" would be read back under
+    // another name; one starting with ";" would read as a comment.
+    if (section.isEmpty() || key.isEmpty() || section.contains(u']') || key.contains(u'=') ||
+        key.startsWith(u';') || key.startsWith(u'['))
+        return std::nullopt;
+    auto s = toGbk(section);
+    auto k = toGbk(key);
+    auto v = toGbk(w.value);
+    if (!s || !k || !v)
+        return std::nullopt;
+    return EncodedWrite{*s, *k, *v};
+}
+
+// True when the file may not be written by this user, or when its permission
+// bits let nobody write it (which holds for root too).
+bool isReadOnly(const QByteArray& native, const Identity& id)
+{
+    if (!id.exists)
+        return false;
+    if ((id.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return ::access(native.constData(), W_OK) != 0;
+}
+
+// Replaces the file with \a bytes: a temporary file in the same folder, written,
+// flushed to disk and renamed over the original, which keeps its permission bits.
+bool replaceFile(const QString& path, const QByteArray& bytes, const Identity& id)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    QByteArray tmpl = folder + "/.zerabel-XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    qsizetype written = 0;
+    while (ok && written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            written += n;
+    }
+    mode_t mode = id.exists ? (id.mode & 07777) : mode_t(0666);
+    if (!id.exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    ok = ok && ::fchmod(fd, mode) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tmpl.constData(), native.constData()) == 0;
+    if (!ok) {
+        ::unlink(tmpl.constData());
+        return false;
+    }
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+// The path a write goes to: the target of a symbolic link, so that the link stays.
+QString writeTarget(const QString& file)
+{
+    const QFileInfo info(file);
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (!target.isEmpty())
+            return target;
+    }
+    return file;
+}
+
+} // namespace
+
+QString GetFromINI(const QString& section, const QString& key, const QString& file)
+{
+    if (file.isEmpty())
+        return QString();
+    const CachedFile* f = current(file);
+    if (!f)
+        return QString();
+    return f->document.value(section, key).value_or(QString());
+}
+
+bool WriteToINI(const QString& section, const QString& key, const QString& value, const QString& file)
+{
+    return WriteManyToINI({IniWrite{section, key, value}}, file);
+}
+
+bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file)
+{
+    if (file.isEmpty())
+        return false;
+    const QString path = writeTarget(file);
+    const QByteArray native = QFile::encodeName(path);
+    const Identity id = identityOf(native);
+    if (isReadOnly(native, id))
+        return false;
+    if (!id.exists && QFileInfo::exists(path))
+        return false; // a folder or another non-file of that name
+
+    IniDocument document;
+    if (id.exists) {
+        const CachedFile* f = current(path);
+        if (!f)
+            return false;
+        document = f->document;
+    }
+    bool allApplied = true;
+    bool changed = false;
+    for (const IniWrite& w : writes) {
+        const std::optional<EncodedWrite> e = encode(w);
+        if (!e) {
+            allApplied = false;
+            continue;
+        }
+        changed = document.set(w.section, w.key, e->key, e->section, e->value) || changed;
+    }
+    if (!changed)
+        return allApplied;
+    if (!replaceFile(path, document.bytes(), id)) {
+        cache().files.remove(path);
+        return false;
+    }
+    Cache& c = cache();
+    if (c.enabled) {
+        CachedFile entry{identityOf(native), nowNs(), std::move(document)};
+        c.files.insert(path, std::move(entry));
+    }
+    return allApplied;
+}
+
+void setProfileCacheEnabled(bool enabled)
+{
+    cache().enabled = enabled;
+    cache().files.clear();
+}
+
+void clearProfileCache()
+{
+    cache().files.clear();
+}
+
+} // namespace zerabel::rules
