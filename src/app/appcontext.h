@@ -40,6 +40,10 @@ private:
     WindowRegistry windows_;
 };
 
+/// Tells the user that a save could not be written to the rules file (title
+/// "发生错误"); every editor's save uses it once, after all its writes.
+void reportWriteFailure(AppContext& context, QWidget* parent);
+
 /// Registers the factories of every window of the program.
 void registerWindows(AppContext& context);
 
