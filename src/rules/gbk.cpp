@@ -19,7 +19,8 @@ QString fromGbk(QByteArrayView bytes)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    QStringDecoder decoder("GBK");
+    static QStringDecoder decoder("GBK");
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 
@@ -33,7 +34,8 @@ std::optional<QByteArray> toGbk(QStringView text)
         }
     if (ascii)
         return text.toLatin1();
-    QStringEncoder encoder("GBK");
+    static QStringEncoder encoder("GBK");
+    encoder.resetState();
     QByteArray bytes = encoder.encode(text);
     if (encoder.hasError())
         return std::nullopt;

@@ -41,14 +41,31 @@ qsizetype headerClose(QByteArrayView text, qsizetype from)
 
 QString foldBytes(QByteArrayView name)
 {
-    return fromGbk(name).toCaseFolded();
+    QString folded(name.size(), Qt::Uninitialized);
+    QChar* out = folded.data();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80)
+            return fromGbk(name).toCaseFolded();
+        out[i] = QChar(char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    }
+    return folded;
 }
 
 } // namespace
 
 QString foldName(QStringView name)
 {
-    return name.trimmed().toString().toCaseFolded();
+    name = name.trimmed();
+    QString folded(name.size(), Qt::Uninitialized);
+    QChar* out = folded.data();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 0x80)
+            return name.toString().toCaseFolded();
+        out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return folded;
 }
 
 IniDocument::IniDocument(QByteArray bytes)
@@ -68,13 +85,14 @@ void IniDocument::parse()
     lines_.clear();
     sections_.clear();
     sectionIndex_.clear();
+    lastSection_ = -1;
     const char* data = bytes_.constData();
     const qsizetype size = bytes_.size();
     qsizetype pos = 0;
     // A UTF-8 byte-order mark before the first line is no part of its text.
     if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
         pos = 3;
-    lines_.reserve(size / 24 + 1);
+    lines_.reserve(std::size_t(size / 16 + 1));
     while (pos < size) {        const char* nl = static_cast<const char*>(std::memchr(data + pos, '\n', size_t(size - pos)));
         const qsizetype lineEnd = nl ? nl - data : size;
         qsizetype end = lineEnd;
@@ -126,15 +144,17 @@ void IniDocument::index(const Section& section) const
 
 int IniDocument::findKey(const QString& section, const QString& key, int* sectionIndex) const
 {
-    const auto s = sectionIndex_.constFind(foldName(section));
-    if (s == sectionIndex_.constEnd()) {
-        if (sectionIndex)
-            *sectionIndex = -1;
-        return -1;
+    if (lastSection_ < 0 || section != lastSectionAsked_) {
+        const auto s = sectionIndex_.constFind(foldName(section));
+        lastSectionAsked_ = section;
+        lastSection_ = s == sectionIndex_.constEnd() ? int(sections_.size()) : *s;
     }
+    const int found = lastSection_ < int(sections_.size()) ? lastSection_ : -1;
     if (sectionIndex)
-        *sectionIndex = *s;
-    const Section& sec = sections_[*s];
+        *sectionIndex = found;
+    if (found < 0)
+        return -1;
+    const Section& sec = sections_[found];
     index(sec);
     const auto k = sec.keys.constFind(foldName(key));
     return k == sec.keys.constEnd() ? -1 : sec.header + *k;
@@ -223,6 +243,7 @@ bool IniDocument::set(const QString& section, const QString& key, const QByteArr
         lines_.push_back({entryAt, entryAt + entry.size() - 2, entryAt + entry.size()});
         sections_.push_back(Section{headerLine, headerLine + 2, false, {}});
         sectionIndex_.insert(foldName(section), int(sections_.size()) - 1);
+        lastSection_ = -1;
         return true;
     }
 

@@ -51,6 +51,9 @@ private:
     std::vector<Line> lines_;
     std::vector<Section> sections_;
     QHash<QString, int> sectionIndex_; // folded name -> first section
+    // Lists read one section many times in a row.
+    mutable QString lastSectionAsked_;
+    mutable int lastSection_ = -1;
 };
 
 /// The name as the program matches it: blanks around it removed, case folded.

@@ -70,6 +70,7 @@ std::optional<QByteArray> readWhole(const QString& path)
 }
 
 struct CachedFile {
+    QByteArray nativePath;
     Identity identity;
     std::int64_t readAtNs = 0; // when the bytes were last known to match the file
     IniDocument document;
@@ -91,13 +92,14 @@ Cache& cache()
 const CachedFile* current(const QString& path)
 {
     Cache& c = cache();
-    const QByteArray native = QFile::encodeName(path);
+    auto it = c.files.find(path);
+    const QByteArray native = it != c.files.end() ? it->nativePath : QFile::encodeName(path);
     const Identity before = identityOf(native);
     if (!before.exists) {
-        c.files.remove(path);
+        if (it != c.files.end())
+            c.files.erase(it);
         return nullptr;
     }
-    auto it = c.files.find(path);
     if (c.enabled && it != c.files.end() && it->identity == before) {
         if (before.mtimeNs + ClockTickNs < it->readAtNs)
             return &*it;
@@ -119,14 +121,14 @@ const CachedFile* current(const QString& path)
     // The file may have changed while it was read: keep the identity seen
     // after the read only if it is the one seen before.
     const Identity after = identityOf(native);
-    CachedFile entry{after == before ? before : Identity{}, readAt, IniDocument(std::move(*bytes))};
+    CachedFile entry{native, after == before ? before : Identity{}, readAt, IniDocument(std::move(*bytes))};
     if (!c.enabled) {
         static CachedFile uncached;
         uncached = std::move(entry);
         c.files.remove(path);
         return &uncached;
     }
-    return &*c.files.insert(path, std::move(entry));
+    return &*c.files.emplace(path, std::move(entry));
 }
 
 bool containsBreakOrNul(const QString& text)
@@ -282,8 +284,8 @@ bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file)
     }
     Cache& c = cache();
     if (c.enabled) {
-        CachedFile entry{identityOf(native), nowNs(), std::move(document)};
-        c.files.insert(path, std::move(entry));
+        CachedFile entry{native, identityOf(native), nowNs(), std::move(document)};
+        c.files.emplace(path, std::move(entry));
     }
     return allApplied;
 }
