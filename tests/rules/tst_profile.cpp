@@ -1,5 +1,5 @@
 // Reading and writing single values of INI files, byte for byte.
-#include "fixtures.h"
+#include "files.h"
 
 #include "rules/gbk.h"
 #include "rules/profile.h"

@@ -1,5 +1,7 @@
 #pragma once
-// Files for tests: a temporary program folder, GBK text files, the corpus.
+// A temporary program folder with every window, for tests of windows.
+
+#include "files.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,20 +17,6 @@ class MainWindow;
 namespace zerabel::test {
 
 class ScriptedDialogs;
-
-/// Writes \a text to \a path as GBK, byte for byte as given (no line-end changes).
-void writeGbk(const QString& path, const QString& text);
-/// Writes raw bytes.
-void writeBytes(const QString& path, const QByteArray& bytes);
-QByteArray readBytes(const QString& path);
-/// The GBK-decoded content of a file.
-QString readGbk(const QString& path);
-
-/// The corpus of real rules files, or an empty list when it is absent.
-QStringList corpusFiles();
-QString corpusDir();
-/// The shipped data folder of the source tree.
-QString sourceDataDir();
 
 /// A temporary program folder with scripted dialogs and every window
 /// registered: what a test of windows needs.

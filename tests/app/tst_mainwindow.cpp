@@ -1,0 +1,155 @@
+// The main window: its menus and opening a rules file.
+#include "fixtures.h"
+#include "scripteddialogs.h"
+
+#include "app/appcontext.h"
+#include "app/form1.h"
+#include "editors/buildings/buildingeditor.h"
+#include "editors/units/uniteditor.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+using namespace zerabel;
+using namespace zerabel::test;
+
+namespace {
+
+const char ra2Rules[] = "[General]\r\nName=Red Alert 2 -Rules\r\n[BuildingTypes]\r\n1=GAPOWR\r\n";
+const char yrRules[] = "[General]\r\nName=Yuri's Revenge Rules\r\n[BuildingTypes]\r\n1=GAPOWR\r\n";
+
+bool enabled(QWidget* window, const char* name)
+{
+    auto* w = window->findChild<QWidget*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w->isEnabled();
+}
+
+QString text(QWidget* window, const char* name)
+{
+    auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+    if (!edit)
+        qFatal("no text box %s", name);
+    return edit->text();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menusCarryTheirCaptions()
+    {
+        TestApp app;
+        MainWindow& main = app.mainWindow();
+        QCOMPARE(main.windowTitle(), QStringLiteral("Zerabel(正式版)"));
+        const QList<QPair<QString, QString>> items{
+            {QStringLiteral("新建红色警戒配置文件"), QStringLiteral("新建红色警戒配置文件(&R)")},
+            {QStringLiteral("新建尤里的复仇配置文件"), QStringLiteral("新建尤里的复仇配置文件(&Y)")},
+            {QStringLiteral("打开配置文件"), QStringLiteral("打开配置文件(&O)")},
+            {QStringLiteral("退出程序"), QStringLiteral("退出程序(&X)")},
+            {QStringLiteral("使用说明"), QStringLiteral("使用说明(&R)")},
+            {QStringLiteral("关于"), QStringLiteral("关于(&A)...")},
+        };
+        for (const auto& [name, caption] : items) {
+            auto* action = main.findChild<QAction*>(name);
+            QVERIFY2(action, qPrintable(name));
+            QCOMPARE(action->text(), caption);
+        }
+        const QList<QAction*> menus = main.menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus[0]->text(), QStringLiteral("配置文件(&F)"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("软件信息和使用说明(&H)"));
+        auto* label = main.findChild<QWidget*>(QStringLiteral("Label1"));
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(),
+                 QStringLiteral("  使用方法：点击[配置文件]，新建一个Rules.in游戏目录中，然后就可以编辑啦！"));
+        QVERIFY(!main.findChild<QWidget*>(QStringLiteral("Text1"))->isVisible());
+    }
+
+    void cancelBeepsOnce()
+    {
+        TestApp app;
+        app.mainWindow();
+        app.dialogs().files << std::nullopt;
+        app.mainWindow().openRulesFile();
+        QCOMPARE(app.dialogs().beeps(), 1);
+        QVERIFY(app.mainWindow().isVisible());
+        QVERIFY(!app.context().windows().existing(WindowId::Formx2));
+        QVERIFY(app.context().rulesPath().isEmpty());
+
+        QCOMPARE(app.dialogs().calls.size(), 2);
+        const FileDialogRequest& request = app.dialogs().calls.first().file;
+        QCOMPARE(request.mode, FileDialogMode::Open);
+        QCOMPARE(request.title, QStringLiteral("打开一个配置文件。"));
+        QCOMPARE(request.filter, QStringLiteral("配置文件(*.ini)|*.ini|所有文件(*.*)|*.*"));
+        QVERIFY(request.proposedName.isEmpty());
+    }
+
+    void openDecidesTheEdition_data()
+    {
+        QTest::addColumn<QByteArray>("rules");
+        QTest::addColumn<bool>("yuri");
+        QTest::newRow("Red Alert 2") << QByteArray(ra2Rules) << false;
+        QTest::newRow("Yuri's Revenge") << QByteArray(yrRules) << true;
+        QTest::newRow("no General") << QByteArray("[BuildingTypes]\r\n1=GAPOWR\r\n") << true;
+        QTest::newRow("not a rules file") << QByteArray("\x00\x01\x02", 3) << true;
+    }
+    void openDecidesTheEdition()
+    {
+        QFETCH(QByteArray, rules);
+        QFETCH(bool, yuri);
+        TestApp app;
+        const QString path = app.file(QStringLiteral("rules.ini"));
+        writeBytes(path, rules);
+        app.open(path);
+
+        QCOMPARE(app.dialogs().beeps(), 0);
+        QCOMPARE(app.context().rulesPath(), path);
+        QVERIFY(!app.mainWindow().isVisible());
+        auto* buildings = app.context().windows().existing<BuildingEditor>(WindowId::Formx2);
+        auto* units = app.context().windows().existing<UnitEditor>(WindowId::Formx3);
+        QVERIFY(buildings && units);
+        QVERIFY(buildings->isVisible());
+        QVERIFY(!units->isVisible());
+        QCOMPARE(text(buildings, "Typee"), yuri ? QStringLiteral("2") : QStringLiteral("1"));
+        QCOMPARE(text(units, "Typee"), yuri ? QStringLiteral("yuri") : QStringLiteral("red2"));
+        for (const char* control : {"Text16", "Text21", "Check11"})
+            QCOMPARE(enabled(buildings, control), yuri);
+        QCOMPARE(enabled(units, "Check22"), yuri);
+        QVERIFY(!app.context().windows().existing(WindowId::Form2));
+    }
+
+    void secondOpenGetsAFreshEditor()
+    {
+        TestApp app;
+        const QString first = app.file(QStringLiteral("rules.ini"));
+        const QString second = app.file(QStringLiteral("rulesmd.ini"));
+        writeBytes(first, ra2Rules);
+        writeBytes(second, yrRules);
+        app.open(first);
+        QPointer<QWidget> editor = app.context().windows().existing(WindowId::Formx2);
+        QVERIFY(editor);
+        editor->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!editor);
+        QVERIFY(app.mainWindow().isVisible());
+
+        app.open(second);
+        auto* fresh = app.context().windows().existing<BuildingEditor>(WindowId::Formx2);
+        QVERIFY(fresh && fresh->isVisible());
+        QCOMPARE(text(fresh, "Typee"), QStringLiteral("2"));
+        QCOMPARE(app.context().rulesPath(), second);
+        // The unit editor stayed alive, hidden; it now carries the second file's edition.
+        QCOMPARE(text(app.context().windows().existing(WindowId::Formx3), "Typee"), QStringLiteral("yuri"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

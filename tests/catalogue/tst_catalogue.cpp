@@ -1,0 +1,110 @@
+// Catalogue files and the "ID=name" entries built from them.
+#include "files.h"
+
+#include "catalogue/catalogue.h"
+#include "rules/profile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zerabel::catalogue;
+using namespace zerabel::test;
+
+class CatalogueTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+private slots:
+    void cleanup() { zerabel::rules::clearProfileCache(); }
+
+    void lineCatalogue_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("CR LF, final break gives no entry")
+            << QByteArray("GAPOWR=a\r\nGAPILE=b\r\n") << QStringList{QStringLiteral("GAPOWR=a"), QStringLiteral("GAPILE=b")};
+        QTest::newRow("LF") << QByteArray("a\nb\n") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("no final break") << QByteArray("a\r\nb") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("blank line inside is an empty entry")
+            << QByteArray("a\r\n\r\nb\r\n") << QStringList{QStringLiteral("a"), QStringLiteral(""), QStringLiteral("b")};
+        QTest::newRow("lines stay untrimmed") << QByteArray(" a = b \r\n") << QStringList{QStringLiteral(" a = b ")};
+        QTest::newRow("empty file") << QByteArray() << QStringList{};
+        QTest::newRow("GBK") << QByteArray("GAPOWR=\xC3\xCB\xBE\xFC\xB7\xA2\xB5\xE7\xB3\xA7\r\n")
+                             << QStringList{QStringLiteral("GAPOWR=盟军发电厂")};
+    }
+    void lineCatalogue()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        const QString path = dir_.filePath(QStringLiteral("list.dat"));
+        writeBytes(path, bytes);
+        const LineCatalogue catalogue = readLineCatalogue(path);
+        QCOMPARE(catalogue.error, int(NoError));
+        QCOMPARE(catalogue.lines, lines);
+    }
+
+    void lineCatalogueErrors()
+    {
+        QCOMPARE(readLineCatalogue(dir_.filePath(QStringLiteral("missing.dat"))).error, int(FileNotFound));
+        QCOMPARE(readLineCatalogue(dir_.filePath(QStringLiteral("no/folder/missing.dat"))).error, int(PathNotFound));
+        QDir(dir_.path()).mkdir(QStringLiteral("folder.dat"));
+        QCOMPARE(readLineCatalogue(dir_.filePath(QStringLiteral("folder.dat"))).error, int(PathFileAccessError));
+    }
+
+    void entriesFromATypeList()
+    {
+        const QString rules = dir_.filePath(QStringLiteral("rules.ini"));
+        const QString names = dir_.filePath(QStringLiteral("ybuiding.dat"));
+        writeBytes(rules, "[BuildingTypes]\r\n"
+                          "1=GAPOWR\r\n"
+                          "2=GAPILE ; barracks\r\n"
+                          "3=X\r\n"
+                          "5=NAPOWR\r\n"
+                          "6=UNKNOWN\r\n"
+                          "7=\r\n"
+                          "401=LATE\r\n"
+                          "400=LAST\r\n");
+        writeGbk(names, QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\r\nGAPILE=盟军兵营\r\nNAPOWR=磁能反应炉\r\nLAST=最后\r\n"));
+        const QStringList expected{QStringLiteral("GAPOWR=盟军发电厂"), QStringLiteral("GAPILE =盟军兵营"),
+                                   QStringLiteral("NAPOWR=磁能反应炉"), QStringLiteral("UNKNOWN="),
+                                   QStringLiteral("LAST=最后")};
+        QCOMPARE(entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), names, 400), expected);
+        QCOMPARE(entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), names, 401).last(), QStringLiteral("LATE="));
+
+        // Without the keyed catalogue the entries have empty names; no failure.
+        const QStringList unnamed = entriesFromTypeList(rules, QStringLiteral("BuildingTypes"),
+                                                        dir_.filePath(QStringLiteral("none.dat")), 3);
+        QCOMPARE(unnamed, (QStringList{QStringLiteral("GAPOWR="), QStringLiteral("GAPILE =")}));
+    }
+
+    void ids_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("entryId");
+        QTest::addColumn<QString>("idPart");
+        QTest::newRow("entry") << QStringLiteral("GAPOWR=盟军发电厂") << "GAPOWR" << "GAPOWR";
+        QTest::newRow("two =") << "A=B=C" << "A" << "A";
+        QTest::newRow("no =") << "GAPOWR" << "" << "GAPOWR";
+        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("empty ID") << "=name" << "" << "";
+    }
+    void ids()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, entryId);
+        QFETCH(QString, idPart);
+        QCOMPARE(zerabel::catalogue::entryId(text), entryId);
+        QCOMPARE(zerabel::catalogue::idPart(text), idPart);
+    }
+
+    void errorMessages()
+    {
+        QCOMPARE(loadErrorMessage(53), QStringLiteral("对不起！载入过程中发生一个错误，错误代码为 53。请重新安装！"));
+        QCOMPARE(unitLoadErrorMessage(76), QStringLiteral("对不起！发生错误！错误代码为 76。请重新安装！"));
+        QCOMPARE(loadErrorMessage(-5), QStringLiteral("对不起！载入过程中发生一个错误，错误代码为-5。请重新安装！"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CatalogueTest)
+#include "tst_catalogue.moc"

@@ -1,0 +1,58 @@
+#include "files.h"
+
+#include "rules/gbk.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace zerabel::test {
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write fixture %s", qPrintable(path));
+    file.write(bytes);
+}
+
+void writeGbk(const QString& path, const QString& text)
+{
+    const auto bytes = rules::toGbk(text);
+    if (!bytes)
+        qFatal("fixture text is not GBK");
+    writeBytes(path, *bytes);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QString readGbk(const QString& path)
+{
+    return rules::fromGbk(readBytes(path));
+}
+
+QString corpusDir()
+{
+    return QStringLiteral(ZERABEL_CORPUS_DIR);
+}
+
+QStringList corpusFiles()
+{
+    QStringList files;
+    const QDir dir(corpusDir());
+    for (const QString& name : dir.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name))
+        files << dir.filePath(name);
+    return files;
+}
+
+QString sourceDataDir()
+{
+    return QStringLiteral(ZERABEL_SOURCE_DATA_DIR);
+}
+
+} // namespace zerabel::test

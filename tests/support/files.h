@@ -1,0 +1,24 @@
+#pragma once
+// Files for tests: GBK text files, raw bytes, the corpus of real rules files.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace zerabel::test {
+
+/// Writes \a text to \a path as GBK, byte for byte as given (no line-end changes).
+void writeGbk(const QString& path, const QString& text);
+/// Writes raw bytes.
+void writeBytes(const QString& path, const QByteArray& bytes);
+QByteArray readBytes(const QString& path);
+/// The GBK-decoded content of a file.
+QString readGbk(const QString& path);
+
+/// The corpus of real rules files, or an empty list when it is absent.
+QStringList corpusFiles();
+QString corpusDir();
+/// The shipped data folder of the source tree.
+QString sourceDataDir();
+
+} // namespace zerabel::test
