@@ -37,8 +37,12 @@ std::optional<QByteArray> toGbk(QStringView text)
     static QStringEncoder encoder("GBK");
     encoder.resetState();
     QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
+    if (encoder.hasError()) {
+        // resetState() leaves the error flag of the ICU-backed codecs set, so
+        // a codec that failed once would fail every later text: start afresh.
+        encoder = QStringEncoder("GBK");
         return std::nullopt;
+    }
     return bytes;
 }
 

@@ -283,4 +283,29 @@ bool IniDocument::set(const QString& section, const QString& key, const QByteArr
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Whole sections
+
+std::optional<QStringList> IniDocument::sectionValues(const QString& section) const
+{
+    const auto s = sectionIndex_.constFind(foldName(section));
+    if (s == sectionIndex_.constEnd())
+        return std::nullopt;
+    const Section& sec = sections_[*s];
+    QStringList values;
+    // Entries as the key index sees them: a "=" and a key that is no comment.
+    for (int line = sec.header + 1; line < sec.end; ++line) {
+        const QByteArrayView text = content(line);
+        const qsizetype eq = text.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArrayView key = trimmed(text.first(eq));
+        if (key.isEmpty() || key[0] == ';')
+            continue;
+        const auto [b, e] = valueRange(line);
+        values << fromGbk(QByteArrayView(bytes_).sliced(b, e - b));
+    }
+    return values;
+}
+
 } // namespace zerabel::rules

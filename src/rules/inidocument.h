@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,11 @@ public:
     /// given as GBK bytes. Returns false when nothing changed.
     bool set(const QString& section, const QString& key, const QByteArray& keyBytes, const QByteArray& sectionBytes,
              const QByteArray& valueBytes);
+
+    /// The values of the entries of the first section of that name, in file
+    /// order, each with the blanks at both ends removed and not cut; nullopt
+    /// when the section is missing.
+    std::optional<QStringList> sectionValues(const QString& section) const;
 
 private:
     struct Line {

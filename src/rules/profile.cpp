@@ -301,4 +301,25 @@ void clearProfileCache()
     cache().files.clear();
 }
 
+// ---------------------------------------------------------------------------
+// Whole sections
+
+bool sectionExists(const QString& section, const QString& file)
+{
+    if (file.isEmpty())
+        return false;
+    const CachedFile* f = current(file);
+    return f && f->document.sectionValues(section).has_value();
+}
+
+QStringList sectionValues(const QString& section, const QString& file)
+{
+    if (file.isEmpty())
+        return {};
+    const CachedFile* f = current(file);
+    if (!f)
+        return {};
+    return f->document.sectionValues(section).value_or(QStringList());
+}
+
 } // namespace zerabel::rules

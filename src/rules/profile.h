@@ -23,6 +23,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace zerabel::rules {
 
@@ -52,5 +53,18 @@ bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file);
 void setProfileCacheEnabled(bool enabled);
 /// Forgets every cached file.
 void clearProfileCache();
+
+// ---------------------------------------------------------------------------
+// Whole sections: for callers that ask about a section rather than one key
+// (the new-unit wizard must not generate into an object that already exists).
+
+/// Whether the file holds a section of that name (matched as reads match
+/// names, the first occurrence); false when the file is missing or unreadable.
+bool sectionExists(const QString& section, const QString& file);
+
+/// The values of the entries of a section (its first occurrence), in file
+/// order, each with the blanks at both ends removed (a ";" comment stays, as
+/// in reads); empty when the file or the section is missing.
+QStringList sectionValues(const QString& section, const QString& file);
 
 } // namespace zerabel::rules
