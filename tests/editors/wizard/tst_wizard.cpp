@@ -1,0 +1,666 @@
+// The new-unit wizard: step one's name checks and hand-over, step two's
+// appearance list and the generation of a new unit into the rules file.
+#include "fixtures.h"
+#include "scripteddialogs.h"
+
+#include "app/appcontext.h"
+#include "editors/units/uniteditor.h"
+#include "editors/wizard/wizardsteps.h"
+#include "rules/gbk.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace zerabel;
+using namespace zerabel::test;
+
+namespace {
+
+const QString Choose = QStringLiteral("请选择...");
+const QString Standard = QStringLiteral("{4A582744-9839-11d1-B709-00A024DDAFD1}");
+const QString Chrono = QStringLiteral("{4A582747-9839-11d1-B709-00A024DDAFD1}");
+const QString Fly = QStringLiteral("{92612C46-F71F-11d1-AC9F-006008055BB5}");
+const QString Amphibious = QStringLiteral("{4A582742-9839-11d1-B709-00A024DDAFD1}");
+
+const QString CarDat = QStringLiteral("HTNK=犀牛坦克\r\nMTNK=灰熊坦克\r\nNOIMG=无图坦克\r\n");
+const QString SolDat = QStringLiteral("E1=美国大兵\r\nE2=动员兵\r\n");
+const QString PlaDat = QStringLiteral("ORCA=入侵者战机\r\nZEP=基洛夫空艇\r\n");
+
+// The models the appearances name: one with an Image, one without.
+const QString Models = QStringLiteral("[HTNK]\r\nImage=HTNKIMG\r\nStrength=300\r\n\r\n[NOIMG]\r\nStrength=5\r\n");
+
+// A type list holding V1, V2, ... at the given keys, then (as a new key goes
+// after a section's last entry) the new unit at its slot.
+QString typeList(const QString& name, const QList<int>& keys, int newSlot = 0, const QString& newName = {})
+{
+    QString text = u'[' + name + QStringLiteral("]\r\n");
+    for (int k : keys)
+        text += QStringLiteral("%1=V%1\r\n").arg(k);
+    if (newSlot > 0)
+        text += QStringLiteral("%1=%2\r\n").arg(newSlot).arg(newName);
+    return text + QStringLiteral("\r\n");
+}
+
+QList<int> keysFromTo(int first, int last)
+{
+    QList<int> keys;
+    for (int k = first; k <= last; ++k)
+        keys << k;
+    return keys;
+}
+
+// The section a generation appends, byte for byte.
+QString newSection(const QString& name, const QString& image, const QString& zone, const QString& locomotor)
+{
+    return u'[' + name + QStringLiteral("]\r\n") + QStringLiteral("UIName=Name:") + name +
+           QStringLiteral("\r\n"
+                          "TechLevel=1\r\n"
+                          "IsSelectableCombatant=yes\r\n"
+                          "VoiceMove=GIMove\r\n"
+                          "VoiceSelect=GISelect\r\n"
+                          "VoiceAttack=GIAttackCommand\r\n"
+                          "VoiceFeedback=GIFear\r\n"
+                          "VoiceSpecialAttack=GIMove\r\n"
+                          "DieSound=GIDie\r\n"
+                          "Image=") +
+           image + QStringLiteral("\r\nMovementZone=") + zone + QStringLiteral("\r\nLocomotor=") + locomotor +
+           QStringLiteral("\r\n");
+}
+
+QByteArray gbk(const QString& text)
+{
+    return rules::toGbk(text).value();
+}
+
+template <class T>
+T* child(QWidget* window, const char* name)
+{
+    if (!window)
+        qFatal("no window for control %s", name);
+    auto* c = window->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void click(QWidget* window, const char* button)
+{
+    QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
+}
+
+QStringList items(QComboBox* combo)
+{
+    QStringList list;
+    for (int i = 0; i < combo->count(); ++i)
+        list << combo->itemText(i);
+    return list;
+}
+
+// A program folder with small catalogues, a rules file, and the Red Alert 2
+// unit editor shown, as when the user is about to start the wizard.
+class Wizard {
+public:
+    explicit Wizard(const QString& rulesText)
+    {
+        writeGbk(app.file(QStringLiteral("car.dat")), CarDat);
+        writeGbk(app.file(QStringLiteral("sol.dat")), SolDat);
+        writeGbk(app.file(QStringLiteral("pla.dat")), PlaDat);
+        writeGbk(app.file(QStringLiteral("new.dat")), QString());
+        writeGbk(app.file(QStringLiteral("weapons.dat")), QStringLiteral("120mm=120毫米炮\r\n"));
+        writeGbk(app.file(QStringLiteral("buiding.dat")), QStringLiteral("GAPOWR=发电厂\r\n"));
+        rules = app.file(QStringLiteral("rules.ini"));
+        writeGbk(rules, rulesText);
+        app.context().setRulesPath(rules);
+        form3 = windows().window<UnitEditor>(WindowId::Form3);
+        form3->show();
+        initialList = listItems();
+        app.dialogs().clear();
+    }
+
+    WindowRegistry& windows() { return app.context().windows(); }
+    ScriptedDialogs& dialogs() { return app.dialogs(); }
+    QWidget* stepOne() { return windows().existing(WindowId::Form4); }
+    QWidget* stepTwo() { return windows().existing(WindowId::Form5); }
+    QString newDat() const { return app.file(QStringLiteral("new.dat")); }
+
+    /// What the unit editor's "新增兵种车辆" does: hide it, show step one.
+    void openWizard(QWidget* from = nullptr)
+    {
+        (from ? from : form3)->hide();
+        windows().window(WindowId::Form4)->show();
+    }
+
+    /// Types the name, picks the kind and presses ">>>下一步" in step one.
+    void stepOneNext(const QString& name, const char* kindOption = "Option1")
+    {
+        child<QLineEdit>(stepOne(), "Text1")->setText(name);
+        child<QRadioButton>(stepOne(), kindOption)->setChecked(true);
+        if (newUnitNameDrawsWarning(name))
+            dialogs().answers << MessageAnswer::Ignore;
+        click(stepOne(), "Command1");
+    }
+
+    /// Picks an entry of the list (or types a text) and a way of moving, and
+    /// presses ">>>下一步" in step two, answering the question with \a answer.
+    void generate(const QString& appearance, bool typed, const char* movement = "Option1",
+                  MessageAnswer answer = MessageAnswer::Ok)
+    {
+        auto* combo = child<QComboBox>(stepTwo(), "Combo1");
+        if (typed) {
+            combo->lineEdit()->clear();
+            QTest::keyClicks(combo->lineEdit(), appearance);
+        } else {
+            const int index = combo->findText(appearance);
+            if (index < 0)
+                qFatal("no appearance %s", qPrintable(appearance));
+            combo->setCurrentIndex(index);
+        }
+        child<QRadioButton>(stepTwo(), movement)->setChecked(true);
+        dialogs().answers << answer;
+        click(stepTwo(), "Command2");
+    }
+
+    /// A whole run of the wizard, from the unit editor to the generation.
+    void createUnit(const QString& name, const char* kind, const QString& appearance)
+    {
+        openWizard();
+        stepOneNext(name, kind);
+        generate(appearance, false);
+    }
+
+    QStringList listItems() const
+    {
+        auto* list = child<QListWidget>(form3, "List1");
+        QStringList result;
+        for (int i = 0; i < list->count(); ++i)
+            result << list->item(i)->text();
+        return result;
+    }
+
+    TestApp app;
+    QString rules;
+    UnitEditor* form3 = nullptr;
+    /// The unit editor's list before the wizard ran.
+    QStringList initialList;
+};
+
+} // namespace
+
+class WizardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QCOMPARE(liveTopLevelWindows(), QStringList()); }
+
+    // ---- step one
+
+    void nameChecks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("Tank") << QStringLiteral("Tank") << false;
+        QTest::newRow("T9") << QStringLiteral("T9") << false;
+        QTest::newRow("inner blank") << QStringLiteral("Tank 2") << false;
+        QTest::newRow("symbols after") << QStringLiteral("T_-#") << false;
+        QTest::newRow("underscore first") << QStringLiteral("_Tank") << false;
+        QTest::newRow("bracket first") << QStringLiteral("[abc") << false;
+        QTest::newRow("eight") << QStringLiteral("ABCDEFGH") << false;
+        QTest::newRow("digit first") << QStringLiteral("9Tank") << true;
+        QTest::newRow("one char") << QStringLiteral("A") << true;
+        QTest::newRow("nine") << QStringLiteral("ABCDEFGHI") << true;
+        QTest::newRow("chinese first") << QStringLiteral("坦克A") << true;
+        QTest::newRow("brace after z") << QStringLiteral("{abc") << true;
+    }
+
+    void nameChecks()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, warns);
+        Wizard w(QString{});
+        w.openWizard();
+        child<QLineEdit>(w.stepOne(), "Text1")->setText(name);
+        w.dialogs().answers << MessageAnswer::Ignore;
+        click(w.stepOne(), "Command1");
+
+        const QList<DialogCall> messages = w.dialogs().messages();
+        if (warns) {
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].title, QStringLiteral("警告"));
+            QCOMPARE(messages[0].prompt, QStringLiteral("新兵种的名字只能是2-8个英文字母，不能是汉字、数字、或者符号！如果坚持使用这些类型的话，极有出错的可能！"));
+            QCOMPARE(messages[0].icon, MessageIcon::Critical);
+            QCOMPARE(messages[0].buttons, MessageButtons::AbortRetryIgnore);
+        } else {
+            QCOMPARE(messages.size(), 0);
+        }
+        // Passed or ignored: handed over exactly as typed, step two shown.
+        QCOMPARE(w.form3->tname()->text(), name);
+        QCOMPARE(w.form3->tmode()->text(), QStringLiteral("1"));
+        QVERIFY(w.stepOne()->isHidden());
+        QVERIFY(w.stepTwo() && w.stepTwo()->isVisible());
+    }
+
+    void emptyNameIsRefused()
+    {
+        Wizard w(QString{});
+        w.openWizard();
+        click(w.stepOne(), "Command1");
+        const QList<DialogCall> messages = w.dialogs().messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].prompt, QStringLiteral("请输入名字！否则请点击[退出]。"));
+        QCOMPARE(messages[0].title, QStringLiteral("对不起"));
+        QCOMPARE(messages[0].icon, MessageIcon::Exclamation);
+        QCOMPARE(messages[0].buttons, MessageButtons::Ok);
+        QVERIFY(w.stepOne()->isVisible());
+        QVERIFY(!w.stepTwo());
+        QVERIFY(w.form3->tmode()->text().isEmpty());
+    }
+
+    void warningAnswers_data()
+    {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("abort") << MessageAnswer::Abort;
+        QTest::newRow("retry") << MessageAnswer::Retry;
+        QTest::newRow("ignore") << MessageAnswer::Ignore;
+    }
+
+    void warningAnswers()
+    {
+        QFETCH(MessageAnswer, answer);
+        Wizard w(QString{});
+        w.openWizard();
+        child<QLineEdit>(w.stepOne(), "Text1")->setText(QStringLiteral("9 坦克"));
+        child<QRadioButton>(w.stepOne(), "Option3")->setChecked(true);
+        w.dialogs().answers << answer;
+        click(w.stepOne(), "Command1");
+        QCOMPARE(w.dialogs().messages().size(), 1);
+
+        switch (answer) {
+        case MessageAnswer::Abort:
+            QVERIFY(!w.stepOne());
+            QVERIFY(!w.stepTwo());
+            QVERIFY(w.form3->isVisible());
+            QVERIFY(w.form3->tname()->text().isEmpty());
+            // Discarded: the next run starts afresh.
+            w.openWizard();
+            QVERIFY(child<QLineEdit>(w.stepOne(), "Text1")->text().isEmpty());
+            QVERIFY(child<QRadioButton>(w.stepOne(), "Option1")->isChecked());
+            break;
+        case MessageAnswer::Retry:
+            QVERIFY(w.stepOne()->isVisible());
+            QCOMPARE(child<QLineEdit>(w.stepOne(), "Text1")->text(), QStringLiteral("9 坦克"));
+            QVERIFY(!w.stepTwo());
+            QVERIFY(w.form3->isHidden());
+            QVERIFY(w.form3->tname()->text().isEmpty());
+            break;
+        default:
+            QCOMPARE(w.form3->tname()->text(), QStringLiteral("9 坦克"));
+            QCOMPARE(w.form3->tmode()->text(), QStringLiteral("3"));
+            QVERIFY(w.stepTwo()->isVisible());
+            break;
+        }
+    }
+
+    void handOverGoesToForm3AndSecondRunKeepsNameAndKind()
+    {
+        Wizard w(QString{});
+        auto* formx3 = w.windows().window<UnitEditor>(WindowId::Formx3);
+        formx3->show();
+        w.form3->hide();
+        w.openWizard(formx3);
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        QCOMPARE(w.form3->tname()->text(), QStringLiteral("Tank"));
+        QCOMPARE(w.form3->tmode()->text(), QStringLiteral("2"));
+        QVERIFY(formx3->tname()->text().isEmpty());
+        QVERIFY(formx3->tmode()->text().isEmpty());
+
+        // Back to step one and out with its exit: the Red Alert 2 editor returns.
+        click(w.stepTwo(), "Command1");
+        QVERIFY(w.stepTwo()->isHidden());
+        QVERIFY(w.stepOne()->isVisible());
+        click(w.stepOne(), "Command2");
+        QVERIFY(w.stepOne()->isHidden());
+        QVERIFY(w.form3->isVisible());
+        QVERIFY(formx3->isHidden());
+
+        // A second run finds name and kind as they were.
+        w.openWizard();
+        QCOMPARE(child<QLineEdit>(w.stepOne(), "Text1")->text(), QStringLiteral("Tank"));
+        QVERIFY(child<QRadioButton>(w.stepOne(), "Option2")->isChecked());
+
+        // The close box discards step one and shows the Red Alert 2 editor.
+        w.stepOne()->close();
+        QVERIFY(!w.stepOne());
+        QVERIFY(w.form3->isVisible());
+        QVERIFY(w.dialogs().messages().isEmpty());
+    }
+
+    // ---- step two
+
+    void appearanceList_data()
+    {
+        QTest::addColumn<QString>("kindOption");
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("infantry") << QStringLiteral("Option1") << QString() << SolDat;
+        QTest::newRow("vehicles") << QStringLiteral("Option2") << QString() << CarDat;
+        QTest::newRow("aircraft") << QStringLiteral("Option3") << QString() << PlaDat + CarDat;
+        QTest::newRow("aircraft, pla.dat missing") << QStringLiteral("Option3") << QStringLiteral("pla.dat") << CarDat;
+        QTest::newRow("infantry, sol.dat missing") << QStringLiteral("Option1") << QStringLiteral("sol.dat")
+                                                   << QString();
+    }
+
+    void appearanceList()
+    {
+        QFETCH(QString, kindOption);
+        QFETCH(QString, missing);
+        QFETCH(QString, expected);
+        Wizard w(QString{});
+        if (!missing.isEmpty())
+            QVERIFY(QFile::remove(w.app.file(missing)));
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Tank"), qPrintable(kindOption));
+        auto* combo = child<QComboBox>(w.stepTwo(), "Combo1");
+        QVERIFY(combo->isEditable());
+        QCOMPARE(combo->currentText(), Choose);
+        QCOMPARE(items(combo), expected.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+        QVERIFY(child<QRadioButton>(w.stepTwo(), "Option1")->isChecked());
+        QVERIFY(w.dialogs().messages().isEmpty());
+
+        // The list is filled at creation only: another kind later keeps it.
+        click(w.stepTwo(), "Command1");
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        QCOMPARE(items(combo), expected.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+    }
+
+    void chooseTextIsRefused()
+    {
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        const QByteArray before = readBytes(w.rules);
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        click(w.stepTwo(), "Command2");
+        const QList<DialogCall> messages = w.dialogs().messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].prompt, QStringLiteral("请选择一个外形！"));
+        QCOMPARE(messages[0].title, QStringLiteral("对不起"));
+        QCOMPARE(messages[0].icon, MessageIcon::None);
+        QCOMPARE(readBytes(w.rules), before);
+        QVERIFY(w.form3->tmove()->text().isEmpty());
+        QVERIFY(w.form3->timg()->text().isEmpty());
+        QVERIFY(w.stepTwo()->isVisible());
+    }
+
+    void generation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kindOption");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("appearance");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("movement");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("locomotor");
+
+        const QString vehicles = QStringLiteral("VehicleTypes");
+        QTest::newRow("slot 13 after 1-12, standard")
+            << QStringLiteral("Tank") << QStringLiteral("Option2") << vehicles << keysFromTo(1, 12) << 13
+            << QStringLiteral("HTNK=犀牛坦克") << false << QStringLiteral("HTNKIMG") << QStringLiteral("Option1")
+            << QStringLiteral("1") << QStringLiteral("Infantry") << Standard;
+        QTest::newRow("gap at 6, model without Image, chrono")
+            << QStringLiteral("Tank") << QStringLiteral("Option2") << vehicles << keysFromTo(1, 5) + keysFromTo(7, 12)
+            << 6 << QStringLiteral("NOIMG=无图坦克") << false << QString() << QStringLiteral("Option4")
+            << QStringLiteral("2") << QStringLiteral("Infantry") << Chrono;
+        QTest::newRow("aircraft, typed model, fly")
+            << QStringLiteral("Jet") << QStringLiteral("Option3") << QStringLiteral("AircraftTypes") << keysFromTo(1, 3)
+            << 4 << QStringLiteral("HTNK") << true << QStringLiteral("HTNKIMG") << QStringLiteral("Option5")
+            << QStringLiteral("3") << QStringLiteral("fly") << Fly;
+        QTest::newRow("infantry, typed model that does not exist, amphibious, chinese name")
+            << QStringLiteral("大兵 2") << QStringLiteral("Option1") << QStringLiteral("InfantryTypes") << QList<int>{}
+            << 1 << QStringLiteral("GHOST") << true << QString() << QStringLiteral("Option3") << QStringLiteral("4")
+            << QStringLiteral("AmphibiousCrusher") << Amphibious;
+    }
+
+    void generation()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kindOption);
+        QFETCH(QString, list);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, slot);
+        QFETCH(QString, appearance);
+        QFETCH(bool, typed);
+        QFETCH(QString, image);
+        QFETCH(QString, movement);
+        QFETCH(QString, code);
+        QFETCH(QString, zone);
+        QFETCH(QString, locomotor);
+
+        Wizard w(typeList(list, keys) + Models);
+        w.openWizard();
+        w.stepOneNext(name, qPrintable(kindOption));
+        w.dialogs().clear();
+        w.generate(appearance, typed, qPrintable(movement));
+
+        QCOMPARE(readBytes(w.rules), gbk(typeList(list, keys, slot, name) + Models +
+                                         newSection(name, image, zone, locomotor)));
+        QCOMPARE(w.form3->tmove()->text(), code);
+        QCOMPARE(w.form3->timg()->text(), appearance);
+
+        // The question, the beep, then the success message.
+        const QList<DialogCall>& calls = w.dialogs().calls;
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(calls[0].prompt, QStringLiteral("是否确定生成新的兵种？"));
+        QCOMPARE(calls[0].title, QStringLiteral("确认"));
+        QCOMPARE(calls[0].icon, MessageIcon::Exclamation);
+        QCOMPARE(calls[0].buttons, MessageButtons::OkCancel);
+        QCOMPARE(calls[1].kind, DialogCall::Beep);
+        QCOMPARE(calls[2].prompt,
+                 QStringLiteral("生成新兵种成功！您必须继续设定它的其他属性，如生命值。完成后到游戏中看看去吧！"));
+        QCOMPARE(calls[2].title, QStringLiteral("成功"));
+        QCOMPARE(calls[2].icon, MessageIcon::None);
+
+        // new.dat: the one entry, GBK, CR LF, a number from 1 to 99999999.
+        const QByteArray newDat = readBytes(w.newDat());
+        QVERIFY(newDat.endsWith("\r\n"));
+        const QString line = rules::fromGbk(newDat.chopped(2));
+        const QRegularExpression form(u'^' + QRegularExpression::escape(name) +
+                                      QStringLiteral("=新增兵种 ([1-9][0-9]{0,7})$"));
+        const QRegularExpressionMatch m = form.match(line);
+        QVERIFY2(m.hasMatch(), qPrintable(line));
+
+        // The wizard ends in the unit editor, on the new units.
+        QVERIFY(w.stepTwo()->isHidden());
+        QVERIFY(w.stepOne()->isHidden());
+        QVERIFY(w.form3->isVisible());
+        QCOMPARE(child<QComboBox>(w.form3, "Combo1")->currentText(), QStringLiteral("新增兵种"));
+        QCOMPARE(w.listItems(), QStringList{line});
+    }
+
+    void form3ShowsTheNewUnitSelectedAndLoaded()
+    {
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        w.createUnit(QStringLiteral("Tank"), "Option2", QStringLiteral("HTNK=犀牛坦克"));
+        auto* list = child<QListWidget>(w.form3, "List1");
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->currentRow(), 0);
+        QVERIFY(list->currentItem()->text().startsWith(QStringLiteral("Tank=新增兵种 ")));
+        QCOMPARE(w.form3->unitId(), QStringLiteral("Tank"));
+    }
+
+    void secondGenerationLeavesOneLine()
+    {
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        w.createUnit(QStringLiteral("Tank"), "Option2", QStringLiteral("HTNK=犀牛坦克"));
+        w.createUnit(QStringLiteral("Tank2"), "Option2", QStringLiteral("MTNK=灰熊坦克"));
+
+        const QStringList lines = readGbk(w.newDat()).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 2); // one line and its line end
+        QVERIFY(lines[0].startsWith(QStringLiteral("Tank2=新增兵种 ")));
+        QVERIFY(lines[1].isEmpty());
+        QCOMPARE(w.listItems(), QStringList{lines[0]});
+        QCOMPARE(w.form3->tname()->text(), QStringLiteral("Tank2"));
+        const QByteArray rulesBytes = readBytes(w.rules);
+        QVERIFY(rulesBytes.contains("1=V1\r\n2=Tank\r\n3=Tank2\r\n"));
+        QVERIFY(rulesBytes.contains("[Tank]\r\n"));
+        QVERIFY(rulesBytes.contains("[Tank2]\r\n"));
+    }
+
+    void cancelWritesNothing()
+    {
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        writeGbk(w.newDat(), QStringLiteral("Old=新增兵种 5\r\n"));
+        const QByteArray rulesBefore = readBytes(w.rules);
+        const QByteArray newBefore = readBytes(w.newDat());
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        w.generate(QStringLiteral("HTNK=犀牛坦克"), false, "Option5", MessageAnswer::Cancel);
+
+        QCOMPARE(readBytes(w.rules), rulesBefore);
+        QCOMPARE(readBytes(w.newDat()), newBefore);
+        QCOMPARE(w.dialogs().messages().size(), 1);
+        QCOMPARE(w.dialogs().beeps(), 0);
+        QCOMPARE(w.form3->tmove()->text(), QStringLiteral("3"));
+        QCOMPARE(w.form3->timg()->text(), QStringLiteral("HTNK=犀牛坦克"));
+        QVERIFY(w.stepTwo()->isVisible());
+        QCOMPARE(w.listItems(), w.initialList);
+    }
+
+    void refusalsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("rulesText");
+        QTest::addColumn<QString>("name");
+        const QString base = typeList(QStringLiteral("VehicleTypes"), {1}) + Models;
+        QTest::newRow("name of a section") << base << QStringLiteral("HTNK");
+        QTest::newRow("name of a section, other case") << base << QStringLiteral("htnk");
+        QTest::newRow("name of an empty section") << base + QStringLiteral("[Tank]\r\n") << QStringLiteral("Tank");
+        QTest::newRow("registered in BuildingTypes")
+            << base + QStringLiteral("[BuildingTypes]\r\n1=GAPOWR\r\n400=Tank ;late\r\n") << QStringLiteral("Tank");
+        QTest::newRow("registered in the own list") << typeList(QStringLiteral("VehicleTypes"), {1, 2}) + Models
+                                                    << QStringLiteral("V2");
+        QTest::newRow("equals sign") << base << QStringLiteral("T=1");
+        QTest::newRow("semicolon") << base << QStringLiteral("T;1");
+        QTest::newRow("closing bracket") << base << QStringLiteral("T]1");
+        QTest::newRow("leading blank") << base << QStringLiteral(" Tank");
+        QTest::newRow("no GBK") << base << QStringLiteral("Tank\u0E01");
+        QTest::newRow("slots 1-105 taken") << typeList(QStringLiteral("VehicleTypes"), keysFromTo(1, 105)) + Models
+                                           << QStringLiteral("Tank");
+    }
+
+    void refusalsWriteNothing()
+    {
+        QFETCH(QString, rulesText);
+        QFETCH(QString, name);
+        Wizard w(rulesText);
+        writeGbk(w.newDat(), QStringLiteral("Old=新增兵种 5\r\n"));
+        const QByteArray rulesBefore = readBytes(w.rules);
+        const QByteArray newBefore = readBytes(w.newDat());
+        w.openWizard();
+        w.stepOneNext(name, "Option2");
+        w.dialogs().clear();
+        w.generate(QStringLiteral("HTNK=犀牛坦克"), false);
+
+        QCOMPARE(readBytes(w.rules), rulesBefore);
+        QCOMPARE(readBytes(w.newDat()), newBefore);
+        const QList<DialogCall> messages = w.dialogs().messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].title, QStringLiteral("对不起"));
+        QCOMPARE(w.dialogs().beeps(), 0);
+        QVERIFY(w.stepTwo()->isVisible());
+        QCOMPARE(w.listItems(), w.initialList);
+    }
+
+    void rulesWriteFailureIsReported()
+    {
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        const QByteArray before = readBytes(w.rules);
+        QVERIFY(QFile::setPermissions(w.rules, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        w.dialogs().clear();
+        w.generate(QStringLiteral("HTNK=犀牛坦克"), false);
+
+        QCOMPARE(readBytes(w.rules), before);
+        QVERIFY(readBytes(w.newDat()).isEmpty());
+        const QList<DialogCall> messages = w.dialogs().messages();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[1].title, QStringLiteral("发生错误"));
+        QCOMPARE(w.dialogs().beeps(), 0);
+        QVERIFY(w.stepTwo()->isVisible());
+        QVERIFY(w.form3->isHidden());
+        QCOMPARE(w.listItems(), w.initialList);
+        QVERIFY(QFile::setPermissions(w.rules, QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    void newDatFailureIsReported()
+    {
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        // new.dat cannot be replaced when a folder stands in its place.
+        QVERIFY(QFile::remove(w.newDat()));
+        QVERIFY(QDir().mkdir(w.newDat()));
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        w.dialogs().clear();
+        w.generate(QStringLiteral("HTNK=犀牛坦克"), false);
+
+        // The unit is in the rules file; the user hears that new.dat is not.
+        QVERIFY(readBytes(w.rules).contains("[Tank]\r\nUIName=Name:Tank\r\n"));
+        const QList<DialogCall> messages = w.dialogs().messages();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[1].title, QStringLiteral("发生错误"));
+        QCOMPARE(w.dialogs().beeps(), 0);
+        QVERIFY(w.form3->isVisible());
+        QCOMPARE(w.listItems().size(), 1);
+        QVERIFY(w.listItems()[0].startsWith(QStringLiteral("Tank=新增兵种 ")));
+    }
+
+    void exitAndCloseBoxDiscardStepTwo_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("exit") << false;
+        QTest::newRow("close box") << true;
+    }
+
+    void exitAndCloseBoxDiscardStepTwo()
+    {
+        QFETCH(bool, closeBox);
+        Wizard w(QString{});
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        child<QComboBox>(w.stepTwo(), "Combo1")->setCurrentIndex(1);
+        child<QRadioButton>(w.stepTwo(), "Option5")->setChecked(true);
+
+        // Back keeps step two as it was.
+        click(w.stepTwo(), "Command1");
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        QCOMPARE(child<QComboBox>(w.stepTwo(), "Combo1")->currentText(), QStringLiteral("MTNK=灰熊坦克"));
+        QVERIFY(child<QRadioButton>(w.stepTwo(), "Option5")->isChecked());
+
+        if (closeBox)
+            w.stepTwo()->close();
+        else
+            click(w.stepTwo(), "Command3");
+        QVERIFY(!w.stepTwo());
+        QVERIFY(w.form3->isVisible());
+        QVERIFY(w.stepOne()->isHidden());
+
+        // The next run creates step two afresh.
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        QCOMPARE(child<QComboBox>(w.stepTwo(), "Combo1")->currentText(), Choose);
+        QVERIFY(child<QRadioButton>(w.stepTwo(), "Option1")->isChecked());
+    }
+};
+
+QTEST_MAIN(WizardTest)
+#include "tst_wizard.moc"
