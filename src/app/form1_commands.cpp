@@ -2,23 +2,197 @@
 #include "form1.h"
 
 #include "appcontext.h"
+#include "rules/gbk.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QScreen>
 
 namespace zerabel {
 
-void MainWindow::newRulesFile(rules::Edition)
+namespace {
+
+/// What the two new-file commands differ in.
+struct NewFileCommand {
+    rules::Edition edition;
+    const char16_t* title;
+    const char16_t* proposedName;
+    const char16_t* filter;
+    const char16_t* templateName;
+    WindowId editor;
+};
+
+constexpr NewFileCommand newFileCommands[] = {
+    {rules::Edition::RedAlert2, u"新建一个红色警戒2配置文件，不要改名，否则无效！", u"Rules.ini",
+     u"红警配置文件(Rules.ini)|*.ini", u"sys1.dat", WindowId::Form2},
+    {rules::Edition::YurisRevenge, u"新建一个尤里的复仇配置文件，不要改名，否则无效！", u"RulesMD.ini",
+     u"尤里的复仇配置文件(RulesMD.ini)|*.ini", u"sys2.dat", WindowId::Formx2},
+};
+
+const NewFileCommand& newFileCommand(rules::Edition edition)
 {
-    context_.dialogs().beep();
+    for (const NewFileCommand& command : newFileCommands)
+        if (command.edition == edition)
+            return command;
+    return newFileCommands[0];
+}
+
+// The permission bits themselves; the "user" bits would tell what this user
+// may do, which for the administrator is everything.
+constexpr QFileDevice::Permissions anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+
+/// False for a file (or, when the file does not exist yet, a folder) that
+/// carries no write permission at all. The atomic replacement renames a new
+/// file over the old one, which the system allows in a writable folder even
+/// for a read-only file, and always for the administrator.
+bool mayReplace(const QString& path)
+{
+    const QFileInfo target(path);
+    if (target.exists())
+        return target.isFile() && (target.permissions() & anyWrite);
+    const QFileInfo folder(target.absolutePath());
+    return folder.isDir() && (folder.permissions() & anyWrite);
+}
+
+/// Replaces \a path with \a content atomically; false, with the file
+/// untouched, when it cannot be done.
+bool replaceFile(const QString& path, const QByteArray& content)
+{
+    if (!mayReplace(path))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+/// Keeps a box covering the whole of its parent as the parent is resized.
+class CoverParent final : public QObject {
+public:
+    explicit CoverParent(QWidget* box)
+        : QObject(box)
+        , box_(box)
+    {
+        setObjectName(name());
+        box->parentWidget()->installEventFilter(this);
+        box->setGeometry(box->parentWidget()->rect());
+    }
+
+    static QString name() { return QStringLiteral("coverParent"); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == box_->parentWidget() && event->type() == QEvent::Resize)
+            box_->setGeometry(box_->parentWidget()->rect());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* box_;
+};
+
+} // namespace
+
+void MainWindow::newRulesFile(rules::Edition edition)
+{
+    const NewFileCommand& command = newFileCommand(edition);
+    context_.setRulesPath(QString());
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Save;
+    request.title = QString::fromUtf16(command.title);
+    request.proposedName = QString::fromUtf16(command.proposedName);
+    request.filter = QString::fromUtf16(command.filter);
+    const std::optional<QString> chosen = context_.dialogs().chooseFile(this, request);
+    if (!chosen || chosen->isEmpty()) {
+        context_.dialogs().beep();
+        return;
+    }
+    context_.setRulesPath(*chosen);
+
+    // The template is read before the target is touched, so that a missing
+    // template leaves the chosen file as it was.
+    const QString templateName = QString::fromUtf16(command.templateName);
+    QFile templateFile(context_.programFile(templateName));
+    if (!templateFile.open(QIODevice::ReadOnly)) {
+        context_.dialogs().message(this,
+                                   QStringLiteral("对不起！找不到模板文件 ") + templateName +
+                                       QStringLiteral("，或者无法读取它，没有新建配置文件。请重新安装！"),
+                                   QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+        return;
+    }
+    QByteArray content = templateFile.readAll();
+    const bool readFailed = templateFile.error() != QFileDevice::NoError;
+    templateFile.close();
+    if (readFailed) {
+        context_.dialogs().message(this,
+                                   QStringLiteral("对不起！无法读取模板文件 ") + templateName +
+                                       QStringLiteral("，没有新建配置文件。请重新安装！"),
+                                   QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+        return;
+    }
+    content.append("\r\n");
+    if (!replaceFile(*chosen, content)) {
+        context_.dialogs().beep();
+        return;
+    }
+
+    if (edition == rules::Edition::YurisRevenge)
+        applyEdition(rules::Edition::YurisRevenge);
+    hide();
+    if (QWidget* editor = context_.windows().window(command.editor))
+        editor->show();
 }
 
 void MainWindow::showHelp()
 {
+    text1_->clear();
+    // The height is the window's own, menu bar included; the frame and the
+    // title bar belong to the window manager.
+    resize(width(), twipsToPixels(6525, this));
+    // Over the whole client area, so that nothing of the picture or the
+    // usage line shows below the text.
+    if (!text1_->findChild<QObject*>(CoverParent::name(), Qt::FindDirectChildrenOnly))
+        new CoverParent(text1_);
+    text1_->raise();
+    text1_->show();
+    QFile help(context_.programFile(QStringLiteral("help.txt")));
+    if (!help.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = help.readAll();
+    if (help.error() != QFileDevice::NoError)
+        return;
+    text1_->setPlainText(rules::fromGbk(bytes));
 }
 
 void MainWindow::showAbout()
 {
+    QWidget* about = context_.windows().window(WindowId::Form6);
+    if (!about)
+        return;
+    about->adjustSize();
+    // Beside the main window, on its right when the screen has room there,
+    // otherwise on its left.
+    const QRect main = frameGeometry();
+    QPoint place(main.right() + 1, main.top());
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (place.x() + about->frameGeometry().width() > room.right() + 1)
+            place.setX(qMax(room.left(), main.left() - about->frameGeometry().width()));
+    }
+    about->move(place);
+    about->show();
+    about->raise();
+    about->activateWindow();
 }
 
 void MainWindow::exitProgram()

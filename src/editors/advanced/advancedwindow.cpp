@@ -1,18 +1,277 @@
 #include "advancedwindow.h"
 
 #include "app/appcontext.h"
+#include "catalogue/catalogue.h"
+#include "editors/buildings/buildingeditor.h"
+#include "editors/units/uniteditor.h"
+#include "rules/profile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace zerabel {
+
+namespace {
+
+// Type lists are read up to this key number.
+constexpr int TypeListBound = 400;
+
+const QString& weaponCatalogue()
+{
+    static const QString name = QStringLiteral("yweapons.dat");
+    return name;
+}
+
+QComboBox* makeCombo(QWidget* parent, const char* name)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMinimumContentsLength(24);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return combo;
+}
+
+/// The selected item of an opening editor, or "" when it is not there.
+QString selectionOf(AppContext& context, AdvancedCaller caller)
+{
+    QWidget* window = context.windows().existing(callerWindow(caller));
+    if (auto* buildings = qobject_cast<BuildingEditor*>(window))
+        return buildings->selectedSection();
+    if (auto* units = qobject_cast<UnitEditor*>(window))
+        return units->unitId();
+    return QString();
+}
+
+} // namespace
+
+WindowId callerWindow(AdvancedCaller caller)
+{
+    switch (caller) {
+    case AdvancedCaller::Form2:
+        return WindowId::Form2;
+    case AdvancedCaller::Formx2:
+        return WindowId::Formx2;
+    case AdvancedCaller::Form3:
+        return WindowId::Form3;
+    case AdvancedCaller::Formx3:
+        return WindowId::Formx3;
+    }
+    return WindowId::Form2;
+}
+
+bool isBuildingCaller(AdvancedCaller caller)
+{
+    return caller == AdvancedCaller::Form2 || caller == AdvancedCaller::Formx2;
+}
 
 AdvancedWindow::AdvancedWindow(AppContext& context)
     : FormWindow(context)
 {
     setWindowTitle(QStringLiteral("建筑物的高级属性"));
+
+    text1_ = new QLineEdit(this);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->hide();
+
+    check1_ = new QCheckBox(QStringLiteral("该建筑物可以升级"), this);
+    check1_->setObjectName(QStringLiteral("Check1"));
+    label1_ = new QLabel(QStringLiteral("升级主要武器："), this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    combo1_ = makeCombo(this, "Combo1");
+    label1_->setBuddy(combo1_);
+    combo1_->setAccessibleName(label1_->text());
+    label2_ = new QLabel(QStringLiteral("升级辅助武器："), this);
+    label2_->setObjectName(QStringLiteral("Label2"));
+    combo2_ = makeCombo(this, "Combo2");
+    label2_->setBuddy(combo2_);
+    combo2_->setAccessibleName(label2_->text());
+    check2_ = new QCheckBox(QStringLiteral("该建筑物可以随时变为车辆"), this);
+    check2_->setObjectName(QStringLiteral("Check2"));
+    combo3_ = makeCombo(this, "Combo3");
+    combo3_->setAccessibleName(check2_->text());
+    check3_ = new QCheckBox(QStringLiteral("该车辆可以展开为建筑物"), this);
+    check3_->setObjectName(QStringLiteral("Check3"));
+    combo4_ = makeCombo(this, "Combo4");
+    combo4_->setAccessibleName(check3_->text());
+    command1_ = new QPushButton(QStringLiteral("保存"), this);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    command2_ = new QPushButton(QStringLiteral("退出"), this);
+    command2_->setObjectName(QStringLiteral("Command2"));
+
+    // The promotion weapons and the undeploy vehicle wait for their boxes.
+    combo1_->setEnabled(false);
+    combo2_->setEnabled(false);
+    combo3_->setEnabled(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(check1_, 0, 0, 1, 2);
+    grid->addWidget(label1_, 1, 0);
+    grid->addWidget(combo1_, 1, 1);
+    grid->addWidget(label2_, 2, 0);
+    grid->addWidget(combo2_, 2, 1);
+    grid->addWidget(check2_, 3, 0, 1, 2);
+    grid->addWidget(combo3_, 4, 0, 1, 2);
+    grid->addWidget(check3_, 5, 0, 1, 2);
+    grid->addWidget(combo4_, 6, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(command1_);
+    buttons->addWidget(command2_);
+    grid->addLayout(buttons, 7, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    setTabOrder(check1_, combo1_);
+    setTabOrder(combo1_, combo2_);
+    setTabOrder(combo2_, check2_);
+    setTabOrder(check2_, combo3_);
+    setTabOrder(combo3_, check3_);
+    setTabOrder(check3_, combo4_);
+    setTabOrder(combo4_, command1_);
+    setTabOrder(command1_, command2_);
+
+    // toggled, not clicked: ticking a box from the initialisation fills its
+    // list just as a click does.
+    connect(check1_, &QCheckBox::toggled, this, [this] { Check1_Click(); });
+    connect(check2_, &QCheckBox::toggled, this, [this] { Check2_Click(); });
+    connect(check3_, &QCheckBox::toggled, this, [this] { Check3_Click(); });
+    connect(command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(command2_, &QPushButton::clicked, this, [this] { Command2_Click(); });
 }
 
-bool openAdvancedWindow(AppContext& context, AdvancedCaller)
+QString AdvancedWindow::callerCode() const
 {
-    QWidget* window = context.windows().window(WindowId::Form7);
+    return text1_->text();
+}
+
+void AdvancedWindow::start(AdvancedCaller caller, const QString& section)
+{
+    caller_ = caller;
+    section_ = section;
+    text1_->setText(QString::number(static_cast<int>(caller)));
+
+    const bool buildings = isBuildingCaller(caller);
+    check3_->setVisible(!buildings);
+    combo4_->setVisible(!buildings);
+    check1_->setVisible(buildings);
+    check2_->setVisible(buildings);
+    combo1_->setVisible(buildings);
+    combo2_->setVisible(buildings);
+    combo3_->setVisible(buildings);
+
+    rulesPath_ = context().rulesPath();
+    const QString elitePrimary = rules::GetFromINI(section_, QStringLiteral("ElitePrimary"), rulesPath_);
+    const QString eliteSecondary = rules::GetFromINI(section_, QStringLiteral("EliteSecondary"), rulesPath_);
+    const QString undeploysInto = rules::GetFromINI(section_, QStringLiteral("UndeploysInto"), rulesPath_);
+    const QString deploysInto = rules::GetFromINI(section_, QStringLiteral("DeploysInto"), rulesPath_);
+
+    if (undeploysInto.size() > 2)
+        check2_->setChecked(true);
+    if (deploysInto.size() > 2)
+        check3_->setChecked(true);
+    if (rules::GetFromINI(section_, QStringLiteral("Trainable"), rulesPath_) == QStringLiteral("yes")) {
+        check1_->setChecked(true);
+        combo1_->setEnabled(true);
+        combo2_->setEnabled(true);
+    }
+
+    // Filling a list empties its text; every box shows the value read.
+    combo1_->setEditText(elitePrimary);
+    combo2_->setEditText(eliteSecondary);
+    combo3_->setEditText(undeploysInto);
+    combo4_->setEditText(deploysInto);
+}
+
+void AdvancedWindow::refill(QComboBox* combo, const QStringList& entries)
+{
+    combo->clear();
+    combo->addItems(entries);
+    combo->setCurrentIndex(-1);
+    combo->clearEditText();
+}
+
+void AdvancedWindow::Check1_Click()
+{
+    if (!check1_->isChecked())
+        return;
+    const QStringList weapons = catalogue::readLineCatalogue(context().programFile(weaponCatalogue())).lines;
+    refill(combo1_, weapons);
+    refill(combo2_, weapons);
+    combo1_->setEnabled(true);
+    combo2_->setEnabled(true);
+}
+
+void AdvancedWindow::Check2_Click()
+{
+    if (check2_->isChecked())
+        refill(combo3_, catalogue::entriesFromTypeList(rulesPath_, QStringLiteral("VehicleTypes"),
+                                                       context().programFile(QStringLiteral("ycar.dat")),
+                                                       TypeListBound));
+    combo3_->setEnabled(true);
+}
+
+void AdvancedWindow::Check3_Click()
+{
+    if (!check3_->isChecked())
+        return;
+    refill(combo4_, catalogue::entriesFromTypeList(rulesPath_, QStringLiteral("BuildingTypes"),
+                                                   context().programFile(QStringLiteral("ybuiding.dat")),
+                                                   TypeListBound));
+}
+
+void AdvancedWindow::Command1_Click()
+{
+    QList<rules::IniWrite> writes;
+    writes.append({section_, QStringLiteral("UndeploysInto"),
+                   check2_->isChecked() ? catalogue::idPart(combo3_->currentText()) : QString()});
+    if (check1_->isChecked()) {
+        writes.append({section_, QStringLiteral("Trainable"), QStringLiteral("yes")});
+        writes.append({section_, QStringLiteral("ElitePrimary"), combo1_->currentText()});
+        writes.append({section_, QStringLiteral("EliteSecondary"), combo2_->currentText()});
+    }
+    writes.append({section_, QStringLiteral("DeploysInto"),
+                   check3_->isChecked() ? catalogue::idPart(combo4_->currentText()) : QString()});
+    if (!rules::WriteManyToINI(writes, rulesPath_))
+        reportWriteFailure(context(), this);
+}
+
+void AdvancedWindow::Command2_Click()
+{
+    close();
+}
+
+void AdvancedWindow::formUnload()
+{
+    if (QWidget* editor = context().windows().window(callerWindow(caller_)))
+        editor->show();
+}
+
+bool openAdvancedWindow(AppContext& context, AdvancedCaller caller)
+{
+    const QString section = selectionOf(context, caller);
+    if (section.size() < 2) {
+        context.dialogs().message(context.windows().existing(callerWindow(caller)),
+                                  QStringLiteral("对不起，请先选择一个项目！"), QStringLiteral("提示"),
+                                  MessageIcon::None, MessageButtons::Ok);
+        return false;
+    }
+    // A window left from an earlier opening is discarded quietly: each opening
+    // starts afresh, and only the editor that opens it now is shown on exit.
+    if (QWidget* earlier = context.windows().existing(WindowId::Form7)) {
+        context.windows().forget(earlier);
+        earlier->hide();
+        earlier->deleteLater();
+    }
+    auto* window = context.windows().window<AdvancedWindow>(WindowId::Form7);
+    if (!window)
+        return false;
+    window->start(caller, section);
     window->show();
     return true;
 }

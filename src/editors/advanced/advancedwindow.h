@@ -4,16 +4,67 @@
 // item selected in the editor that opened it.
 
 #include "app/formwindow.h"
+#include "app/windowregistry.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace zerabel {
 
 /// Which editor opened the advanced window; the window acts on its selection.
 enum class AdvancedCaller { Form2 = 1, Formx2 = 2, Form3 = 3, Formx3 = 4 };
 
+/// The window of an opening editor.
+WindowId callerWindow(AdvancedCaller caller);
+/// Building editors show the building presentation, unit editors the unit one.
+bool isBuildingCaller(AdvancedCaller caller);
+
 class AdvancedWindow : public FormWindow {
     Q_OBJECT
 public:
     explicit AdvancedWindow(AppContext& context);
+
+    /// Sets the window up for \a section of the item selected in \a caller:
+    /// records the caller code, hides the other presentation's controls,
+    /// takes the current rules path and shows the section's relations.
+    void start(AdvancedCaller caller, const QString& section);
+
+    /// The caller code (hidden Text1): "1" to "4".
+    QString callerCode() const;
+    /// The section the window reads and writes.
+    QString targetSection() const { return section_; }
+
+protected:
+    void formUnload() override;
+
+private:
+    void Check1_Click();
+    void Check2_Click();
+    void Check3_Click();
+    void Command1_Click();
+    void Command2_Click();
+    /// Empties \a combo (list and text) and lists \a entries with no text chosen.
+    static void refill(QComboBox* combo, const QStringList& entries);
+
+    AdvancedCaller caller_ = AdvancedCaller::Form2;
+    QString section_;
+    QString rulesPath_;
+
+    QLineEdit* text1_ = nullptr;
+    QCheckBox* check1_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QComboBox* combo1_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QComboBox* combo2_ = nullptr;
+    QCheckBox* check2_ = nullptr;
+    QComboBox* combo3_ = nullptr;
+    QCheckBox* check3_ = nullptr;
+    QComboBox* combo4_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QPushButton* command2_ = nullptr;
 };
 
 /// Opens the advanced window for the item selected in \a caller, in the

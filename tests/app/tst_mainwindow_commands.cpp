@@ -1,0 +1,251 @@
+// The main window's commands besides Open: new rules files from the
+// templates, the help text, the About window and the exit.
+#include "fixtures.h"
+#include "scripteddialogs.h"
+
+#include "app/appcontext.h"
+#include "app/form1.h"
+#include "editors/buildings/buildingeditor.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace zerabel;
+using namespace zerabel::test;
+
+namespace {
+
+const QByteArray ra2Template = "[General]\r\nName=Red Alert 2 -Rules\r\n[BuildingTypes]\r\n1=GAPOWR\r\n";
+const QByteArray yrTemplate = "[General]\r\nName=Yuri's Revenge Rules\r\n[BuildingTypes]\r\n1=YAPOWR";
+
+void trigger(MainWindow& main, const QString& action)
+{
+    auto* item = main.findChild<QAction*>(action);
+    if (!item)
+        qFatal("no menu item %s", qPrintable(action));
+    item->trigger();
+}
+
+constexpr QFileDevice::Permissions readOnly =
+    QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions readWrite = readOnly | QFileDevice::WriteOwner | QFileDevice::WriteUser;
+
+} // namespace
+
+class MainWindowCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newFileWritesTheTemplateAndOpensTheEditor_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("existingTarget");
+        QTest::newRow("Red Alert 2, new file")
+            << QStringLiteral("新建红色警戒配置文件") << QStringLiteral("sys1.dat") << ra2Template
+            << QStringLiteral("新建一个红色警戒2配置文件，不要改名，否则无效！") << QStringLiteral("Rules.ini")
+            << QStringLiteral("红警配置文件(Rules.ini)|*.ini") << QStringLiteral("Form2") << false;
+        QTest::newRow("Red Alert 2, over an old file")
+            << QStringLiteral("新建红色警戒配置文件") << QStringLiteral("sys1.dat") << ra2Template
+            << QStringLiteral("新建一个红色警戒2配置文件，不要改名，否则无效！") << QStringLiteral("Rules.ini")
+            << QStringLiteral("红警配置文件(Rules.ini)|*.ini") << QStringLiteral("Form2") << true;
+        QTest::newRow("Yuri's Revenge, over an old file")
+            << QStringLiteral("新建尤里的复仇配置文件") << QStringLiteral("sys2.dat") << yrTemplate
+            << QStringLiteral("新建一个尤里的复仇配置文件，不要改名，否则无效！") << QStringLiteral("RulesMD.ini")
+            << QStringLiteral("尤里的复仇配置文件(RulesMD.ini)|*.ini") << QStringLiteral("Formx2") << true;
+    }
+
+    void newFileWritesTheTemplateAndOpensTheEditor()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, templateName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, title);
+        QFETCH(QString, proposed);
+        QFETCH(QString, filter);
+        QFETCH(QString, editor);
+        QFETCH(bool, existingTarget);
+        TestApp app;
+        writeBytes(app.file(templateName), content);
+        QDir(app.dir()).mkdir(QStringLiteral("game"));
+        const QString target = app.file(QStringLiteral("game/") + proposed);
+        if (existingTarget)
+            writeBytes(target, QByteArray("[General]\r\nName=an older and much longer rules file\r\n").repeated(50));
+        MainWindow& main = app.mainWindow();
+        app.dialogs().files << target;
+        trigger(main, action);
+
+        QCOMPARE(app.dialogs().calls.size(), 1);
+        const FileDialogRequest request = app.dialogs().calls[0].file;
+        QCOMPARE(request.mode, FileDialogMode::Save);
+        QCOMPARE(request.title, title);
+        QCOMPARE(request.proposedName, proposed);
+        QCOMPARE(request.filter, filter);
+
+        // The template whole, followed by one line break.
+        QCOMPARE(readBytes(target), content + "\r\n");
+        QCOMPARE(app.context().rulesPath(), target);
+        QVERIFY(!main.isVisible());
+        QWidget* shown = app.context().windows().existing(editor == QStringLiteral("Form2") ? WindowId::Form2
+                                                                                            : WindowId::Formx2);
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        if (editor == QStringLiteral("Formx2")) {
+            QCOMPARE(app.context().windows().existing<BuildingEditor>(WindowId::Formx2)->editionTag(),
+                     QStringLiteral("2"));
+            QVERIFY(app.context().windows().existing(WindowId::Formx3));
+        } else {
+            QVERIFY(!app.context().windows().existing(WindowId::Formx2));
+        }
+    }
+
+    void newFileFailures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("cancel") << QStringLiteral("cancel") << 1 << false;
+        QTest::newRow("read-only target") << QStringLiteral("read-only") << 1 << false;
+        QTest::newRow("missing folder") << QStringLiteral("no folder") << 1 << false;
+        QTest::newRow("missing template") << QStringLiteral("no template") << 0 << true;
+    }
+
+    void newFileFailures()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, beeps);
+        QFETCH(bool, message);
+        TestApp app;
+        if (failure != QStringLiteral("no template"))
+            writeBytes(app.file(QStringLiteral("sys1.dat")), ra2Template);
+        const QString target =
+            app.file(failure == QStringLiteral("no folder") ? QStringLiteral("nowhere/Rules.ini") : QStringLiteral("Rules.ini"));
+        const QByteArray old = "[General]\r\nName=keep me\r\n";
+        if (failure != QStringLiteral("no folder"))
+            writeBytes(target, old);
+        if (failure == QStringLiteral("read-only"))
+            QVERIFY(QFile::setPermissions(target, readOnly));
+        if (failure != QStringLiteral("cancel"))
+            app.dialogs().files << target;
+        MainWindow& main = app.mainWindow();
+        trigger(main, QStringLiteral("新建红色警戒配置文件"));
+
+        QCOMPARE(app.dialogs().beeps(), beeps);
+        const QList<DialogCall> messages = app.dialogs().messages();
+        QCOMPARE(messages.size(), message ? 1 : 0);
+        if (message) {
+            QCOMPARE(messages[0].title, QStringLiteral("发生错误"));
+            QCOMPARE(messages[0].icon, MessageIcon::Critical);
+            QVERIFY(messages[0].prompt.contains(QStringLiteral("sys1.dat")));
+        }
+        QCOMPARE(app.context().rulesPath(), failure == QStringLiteral("cancel") ? QString() : target);
+        if (failure != QStringLiteral("no folder"))
+            QCOMPARE(readBytes(target), old);
+        else
+            QVERIFY(!QFile::exists(target));
+        QVERIFY(main.isVisible());
+        QVERIFY(!app.context().windows().existing(WindowId::Form2));
+        QVERIFY(!app.context().windows().existing(WindowId::Formx2));
+        QFile::setPermissions(target, readWrite);
+    }
+
+    void helpShowsHelpTxtAndReloadsIt()
+    {
+        TestApp app;
+        const QString help = QStringLiteral("红色警戒2配置文件编辑器使用说明\r\n第一步：点击[配置文件]。\r\n"
+                                            "尤里的复仇也可以编辑！\r\n");
+        writeGbk(app.file(QStringLiteral("help.txt")), help);
+        MainWindow& main = app.mainWindow();
+        auto* text1 = main.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        QVERIFY(text1);
+        QVERIFY(!text1->isVisible());
+
+        trigger(main, QStringLiteral("使用说明"));
+        QVERIFY(text1->isVisible());
+        QCOMPARE(main.height(), twipsToPixels(6525, &main));
+        QTRY_COMPARE(text1->geometry(), main.centralWidget()->rect());
+        // The box holds the lines as paragraphs: CR LF reads back as LF.
+        QCOMPARE(text1->toPlainText(), QString(help).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+        writeGbk(app.file(QStringLiteral("help.txt")), QStringLiteral("新的说明"));
+        trigger(main, QStringLiteral("使用说明"));
+        QCOMPARE(text1->toPlainText(), QStringLiteral("新的说明"));
+
+        QFile::remove(app.file(QStringLiteral("help.txt")));
+        trigger(main, QStringLiteral("使用说明"));
+        QVERIFY(text1->isVisible());
+        QCOMPARE(text1->toPlainText(), QString());
+        QVERIFY(app.dialogs().calls.isEmpty());
+    }
+
+    void aboutOpensBesideWithoutBlocking()
+    {
+        TestApp app;
+        MainWindow& main = app.mainWindow();
+        trigger(main, QStringLiteral("关于"));
+        QWidget* about = app.context().windows().existing(WindowId::Form6);
+        QVERIFY(about);
+        QVERIFY(about->isVisible());
+        QVERIFY(!about->isModal());
+        QVERIFY(main.isVisible());
+        QVERIFY(!about->frameGeometry().intersects(main.frameGeometry()));
+        // A second use shows the same window.
+        trigger(main, QStringLiteral("关于"));
+        QCOMPARE(app.context().windows().existing(WindowId::Form6), about);
+    }
+
+    void exitClosesEveryWindowAndRemovesTheCopies_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::addColumn<bool>("copies");
+        QTest::newRow("退出程序, copies present") << false << true;
+        QTest::newRow("close box, no temp folder") << true << false;
+    }
+
+    void exitClosesEveryWindowAndRemovesTheCopies()
+    {
+        QFETCH(bool, closeBox);
+        QFETCH(bool, copies);
+        TestApp app;
+        const QString rules = app.file(QStringLiteral("rules.ini"));
+        writeBytes(rules, ra2Template);
+        const QString other = app.file(QStringLiteral("temp/other.ini"));
+        if (copies) {
+            QDir(app.dir()).mkdir(QStringLiteral("temp"));
+            writeBytes(app.file(QStringLiteral("temp/rules.ini")), "[General]\r\n");
+            writeBytes(app.file(QStringLiteral("temp/rulesmd.ini")), "[General]\r\n");
+            writeBytes(other, "[General]\r\n");
+        }
+        app.open(rules);
+        MainWindow& main = app.mainWindow();
+        trigger(main, QStringLiteral("关于"));
+        QVERIFY(app.context().windows().existing(WindowId::Formx3));
+        QVERIFY(!app.context().windows().existing(WindowId::Formx3)->isVisible());
+
+        if (closeBox)
+            main.close();
+        else
+            trigger(main, QStringLiteral("退出程序"));
+
+        QVERIFY(!main.isVisible());
+        // The main window itself belongs to the test here; every other window is gone.
+        QCOMPARE(liveTopLevelWindows(), QStringList{QStringLiteral("Form1")});
+        QVERIFY(!QFile::exists(app.file(QStringLiteral("temp/rules.ini"))));
+        QVERIFY(!QFile::exists(app.file(QStringLiteral("temp/rulesmd.ini"))));
+        QCOMPARE(QFile::exists(other), copies);
+        QVERIFY(QFile::exists(rules));
+        QVERIFY(app.dialogs().messages().isEmpty());
+    }
+};
+
+QTEST_MAIN(MainWindowCommandsTest)
+#include "tst_mainwindow_commands.moc"
