@@ -1,53 +1,686 @@
 #include "buildingeditor.h"
 
 #include "app/appcontext.h"
+#include "catalogue/catalogue.h"
+#include "rules/editions.h"
+#include "rules/profile.h"
+#include "rules/values.h"
 
 #include <QCheckBox>
-#include <QFormLayout>
+#include <QComboBox>
+#include <QCompleter>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHoverEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace zerabel {
 
+using rules::GetFromINI;
+using rules::IniWrite;
+
 const BuildingEditorVariant& form2Variant()
 {
-    static const BuildingEditorVariant variant{WindowId::Form2, WindowId::Form3, false};
+    static const BuildingEditorVariant variant{
+        .id = WindowId::Form2,
+        .unitEditor = WindowId::Form3,
+        .advancedCaller = AdvancedCaller::Form2,
+        .editionAware = false,
+        .buildingSource = BuildingListSource::LineCatalogue,
+        .buildingCatalogue = "buiding.dat",
+        .typeListBound = 0,
+        .weaponCatalogue = "weapons.dat",
+        .loadReadsSettings = true,
+        .hasReadButton = false,
+        .settingsSaveCaption = u"保存保存",
+        .nukeRule = NukeSectionRule::Fixed,
+        .yuriTimers = false,
+        .powerBox = "Text16",
+        .powerLabel = "Label29",
+        .yuriOwnerBox = false,
+        .yuriHouseChoiceByTag = false,
+    };
     return variant;
 }
 
 const BuildingEditorVariant& formx2Variant()
 {
-    static const BuildingEditorVariant variant{WindowId::Formx2, WindowId::Formx3, true};
+    static const BuildingEditorVariant variant{
+        .id = WindowId::Formx2,
+        .unitEditor = WindowId::Formx3,
+        .advancedCaller = AdvancedCaller::Formx2,
+        .editionAware = true,
+        .buildingSource = BuildingListSource::TypeList,
+        .buildingCatalogue = "ybuiding.dat",
+        .typeListBound = 400,
+        .weaponCatalogue = "yweapons.dat",
+        .loadReadsSettings = false,
+        .hasReadButton = true,
+        .settingsSaveCaption = u"保存数据",
+        .nukeRule = NukeSectionRule::ByEditionTag,
+        .yuriTimers = true,
+        .powerBox = "Text22",
+        .powerLabel = "Label30",
+        .yuriOwnerBox = true,
+        .yuriHouseChoiceByTag = true,
+    };
     return variant;
 }
+
+namespace {
+
+const QString kBuildingTypes = QStringLiteral("BuildingTypes");
+const QString kRechargeTime = QStringLiteral("RechargeTime");
+
+/// One game setting: its label, its box, where it lives in the rules file and
+/// how many leading characters are shown (0: the whole value). A null section
+/// stands for the nuclear missile timer, whose section depends on the window.
+struct Setting {
+    const char* label;
+    const char16_t* caption;
+    const char* box;
+    const char* section;
+    const char* key;
+    int shown;
+};
+
+/// The twelve settings in the order they are read and saved.
+constexpr Setting kSettings[] = {
+    {"Label1", u"最大金钱数目：", "Text1", "MultiplayerDialogSettings", "MaxMoney", 0},
+    {"Label2", u"最小金钱数目：", "Text2", "MultiplayerDialogSettings", "MinMoney", 0},
+    {"Label6", u"地图宝箱数量：", "Text6", "CrateRules", "CrateMinimum", 3},
+    {"Label4", u"初始部队数目：", "Text4", "MultiplayerDialogSettings", "UnitCount", 0},
+    {"Label7", u"闪电风暴时间：", "Text7", "LightningStormSpecial", "RechargeTime", 0},
+    {"Label3", u"宝箱金钱数目：", "Text3", "CrateRules", "SoloCrateMoney", 6},
+    {"Label9", u"  超时空传送：", "Text10", "ChronoSphereSpecial", "RechargeTime", 0},
+    {"Label5", u"建筑等待时间：", "Text5", "General", "BuildSpeed", 0},
+    {"Label11", u"核弹等待时间：", "Text12", nullptr, "RechargeTime", 0},
+    {"Label10", u"铁幕等待时间：", "Text11", "IronCurtainSpecial", "RechargeTime", 0},
+    {"Label8", u"盟军伞兵时间：", "Text8", "AmericanParaDropSpecial", "RechargeTime", 0},
+    {"Label12", u"苏军伞兵时间：", "Text13", "ParaDropSpecial", "RechargeTime", 0},
+};
+
+/// The Yuri's Revenge super-weapon timers of the edition-aware window.
+constexpr Setting kYuriTimers[] = {
+    {"Label14", u"基因突变时间：", "Text16", "GeneticConverterSpecial", "RechargeTime", 0},
+    {"Label19", u"心灵控制时间：", "Text21", "PsychicDominatorSpecial", "RechargeTime", 0},
+};
+
+/// The panel's grid, row by row; the fourth column is the Yuri timers'.
+constexpr const char* kSettingsGrid[4][4] = {
+    {"Text1", "Text2", "Text3", "Text16"},
+    {"Text4", "Text5", "Text6", "Text21"},
+    {"Text7", "Text12", "Text11", nullptr},
+    {"Text10", "Text8", "Text13", nullptr},
+};
+
+/// A text property of the selected building, in the order the load reads them.
+/// Combo boxes are numbered 1 to 5; a box name stands for a text box, and a
+/// null box for the window's power box.
+struct BuildingKey {
+    const char* readKey;
+    const char* writeKey;
+    const char* label;
+    const char16_t* caption;
+    int combo;
+    const char* box;
+};
+
+constexpr BuildingKey kBuildingKeys[] = {
+    {"Primary", "Primary", "Label15", u"主要武器：", 1, nullptr},
+    {"Secondary", "Secondary", "Label16", u"次要武器：", 2, nullptr},
+    {"Armor", "Armor", "Label18", u"使用装甲：", 3, nullptr},
+    {"TechLevel", "TechLevel", "Label17", u"科技等级：", 4, nullptr},
+    {"Cost", "cost", "Label23", u"建筑成本：", 0, "Text9"},
+    {"Sight", "sight", "Label21", u"视野：", 0, "Text18"},
+    {"Adjacent", "Adjacent", "Label22", u"建筑距离：", 0, "Text19"},
+    {"Strength", "Strength", "Label20", u"防御：", 0, "Text17"},
+    {"RequiredHouses", "RequiredHouses", "Label25", u"仅谁拥有：", 5, nullptr},
+    {"Prerequisite", "Prerequisite", "Label24", u"建造前提：", 0, "Text20"},
+    {"Power", "Power", nullptr, u"消耗电力：", 0, nullptr},
+};
+
+/// Hints shown in Text15 when the mouse moves over a control. Text boxes and
+/// combo boxes have none of their own: the hint belongs to the label beside.
+struct Hint {
+    const char* control;
+    const char16_t* text;
+};
+
+constexpr Hint kMoveHints[] = {
+    {"Label1", u"数量不要改的过大！"},
+    {"Label2", u"更改遭遇战中最小可选金钱数量。"},
+    {"Label3", u"捡到宝箱的金钱数量。"},
+    {"Label4", u"遭遇战或联网时一开始就拥有的部队数量，不要修改的过大，否则速度很慢！"},
+    {"Label5", u"速度最快是0，建议不要超过1！"},
+    {"Label6", u"战场上同时出现宝箱的最大数量。在1-255之间。"},
+    {"Label7", u"不要改为0!"},
+    {"Label8", u"不要改为0!"},
+    {"Label9", u"不要改为0!"},
+    {"Label11", u"不要改为0!"},
+    {"Label12", u"不要改为0!"},
+    {"Label15", u"该建筑使用的主要武器，请谨慎修改本身不带攻击能力的建筑！"},
+    {"Label16", u"该建筑使用的次要武器，请谨慎修改本身不带攻击能力的建筑！"},
+    {"Label17", u"科技等级为-1的是不能建造的。（不过可以修改）"},
+    {"Label18", u"该建筑使用的装甲，最好不要修改！"},
+    {"Label20", u"调整该建筑的防御能力。"},
+    {"Label21", u"数值越高，越能发现较远的目标。范围是1-100"},
+    {"Label22", u"设置该建筑离主基地多远仍可以建造，范围是1-255"},
+    {"Label23", u"0-65535之间，不要输入小数或负数！"},
+    {"Label24", u"要建造该建筑的前提条件，例如要先建好基地才能建兵营。"},
+    {"Label25", u"设置该建筑只允许某个国家建造。"},
+    {"Label29", u"该建筑消耗的电力。负数为消耗，正数是增加！"},
+    {"Frame1", u"修改能建造的国家。"},
+    {"Check10", u"您修改过来的建筑敌人并不会建造。选中以后就可以啦！"},
+    {"List1", u"请选择一个建筑物！"},
+    {"Command2", u"保存您修改过的项目。"},
+    {"Command3", u"保存您对建筑的修改！"},
+    {"Command10", u"点击后才能显示这些信息！"},
+};
+
+/// The iron curtain label shows its hint when clicked, not on movement.
+constexpr char16_t kLabel10ClickHint[] = u"不要改为0!";
+
+QString latin(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+QString utf16(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+/// A tag "read as a number": the leading number of the text, as the settings
+/// read compares it ("2", " 2" and "2.0" all count as 2).
+double leadingNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype end = 0;
+    if (end < trimmed.size() && (trimmed[end] == u'+' || trimmed[end] == u'-'))
+        ++end;
+    while (end < trimmed.size() && (trimmed[end].isDigit() || trimmed[end] == u'.'))
+        ++end;
+    bool ok = false;
+    const double value = trimmed.left(end).toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QComboBox* makeCombo(QWidget* parent, const QString& name)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    // Typed text is the value: it is neither added to the items nor
+    // completed into an item of another letter case.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    return combo;
+}
+
+} // namespace
 
 BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant& variant)
     : FormWindow(context)
     , variant_(variant)
 {
     setWindowTitle(QStringLiteral("更改配置文件--将鼠标移到项目上，屏幕下边有提示！！！"));
-    auto* layout = new QFormLayout(this);
+
+    auto* layout = new QVBoxLayout(this);
+
+    auto* panel = new QGroupBox(this);
+    panel->setObjectName(QStringLiteral("SettingsPanel"));
+    auto* grid = new QGridLayout(panel);
+    buildSettingsPanel(grid);
+    layout->addWidget(panel);
+
+    layout->addWidget(buildBuildingHalf(), 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto button = [this, buttons](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(latin(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    auto* command3 = button("Command3", QStringLiteral("保存"));
+    auto* command6 = button("Command6", QStringLiteral("修改兵种和坦克车辆"));
+    auto* command8 = button("Command8", QStringLiteral("高级"));
+    auto* command9 = button("Command9", QStringLiteral("退出"));
+    layout->addLayout(buttons);
+    connect(command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
+    connect(command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+    connect(command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
+
+    text15_ = new QLineEdit(this);
+    text15_->setObjectName(QStringLiteral("Text15"));
+    text15_->setReadOnly(true);
+    text15_->setAccessibleName(QStringLiteral("提示"));
+    layout->addWidget(text15_);
+
     text14_ = new QLineEdit(this);
     text14_->setObjectName(QStringLiteral("Text14"));
     text14_->hide();
+
+    installHints();
+    resize(960, 700);
+}
+
+void BuildingEditor::buildSettingsPanel(QGridLayout* grid)
+{
+    QHash<QString, const Setting*> byBox;
+    for (const Setting& s : kSettings)
+        byBox.insert(latin(s.box), &s);
+    if (variant_.yuriTimers)
+        for (const Setting& s : kYuriTimers)
+            byBox.insert(latin(s.box), &s);
+
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const char* name = kSettingsGrid[row][column];
+            if (!name || !byBox.contains(latin(name)))
+                continue;
+            const Setting& s = *byBox.value(latin(name));
+            auto* label = new QLabel(utf16(s.caption), this);
+            label->setObjectName(latin(s.label));
+            auto* edit = new QLineEdit(this);
+            edit->setObjectName(latin(s.box));
+            edit->setAccessibleName(utf16(s.caption).trimmed());
+            label->setBuddy(edit);
+            grid->addWidget(label, row, column * 2);
+            grid->addWidget(edit, row, column * 2 + 1);
+            boxes_.insert(latin(s.box), edit);
+        }
+    }
+    if (variant_.yuriTimers) {
+        geneticBox_ = boxes_.value(QStringLiteral("Text16"));
+        psychicBox_ = boxes_.value(QStringLiteral("Text21"));
+    }
+
+    QPushButton* command10 = nullptr;
+    if (variant_.hasReadButton) {
+        command10 = new QPushButton(QStringLiteral("读入数据"), this);
+        command10->setObjectName(QStringLiteral("Command10"));
+        connect(command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
+    }
+    command2_ = new QPushButton(utf16(variant_.settingsSaveCaption), this);
+    command2_->setObjectName(QStringLiteral("Command2"));
+    connect(command2_, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    if (command10) {
+        grid->addWidget(command10, 2, 8);
+        grid->addWidget(command2_, 3, 8);
+        // Saving boxes that were never filled would blank the settings.
+        command2_->setEnabled(false);
+    } else {
+        grid->addWidget(command2_, 1, 8);
+    }
+
     if (variant_.editionAware) {
         typee_ = new QLineEdit(QStringLiteral("1"), this);
         typee_->setObjectName(QStringLiteral("Typee"));
         typee_->hide();
-        text16_ = new QLineEdit(this);
-        text16_->setObjectName(QStringLiteral("Text16"));
-        layout->addRow(QStringLiteral("基因突变时间："), text16_);
-        text21_ = new QLineEdit(this);
-        text21_->setObjectName(QStringLiteral("Text21"));
-        layout->addRow(QStringLiteral("心灵控制时间："), text21_);
-        check11_ = new QCheckBox(QStringLiteral("尤里"), this);
-        check11_->setObjectName(QStringLiteral("Check11"));
-        layout->addRow(check11_);
     }
+}
+
+QWidget* BuildingEditor::buildBuildingHalf()
+{
+    auto* half = new QWidget(this);
+    auto* row = new QHBoxLayout(half);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    auto* left = new QVBoxLayout;
+    auto* label13 = new QLabel(QStringLiteral("建筑物："), half);
+    label13->setObjectName(QStringLiteral("Label13"));
+    list1_ = new QListWidget(half);
+    list1_->setObjectName(QStringLiteral("List1"));
+    list1_->setAccessibleName(QStringLiteral("建筑物："));
+    label13->setBuddy(list1_);
+    left->addWidget(label13);
+    left->addWidget(list1_);
+    row->addLayout(left, 1);
+    connect(list1_, &QListWidget::currentRowChanged, this, [this](int current) {
+        if (current >= 0)
+            List1_Click();
+    });
+    // A click on the building already selected reloads it from the file.
+    connect(list1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (list1_->row(item) == list1RowBeforePress_)
+            List1_Click();
+    });
+
+    auto* right = new QVBoxLayout;
+    auto* props = new QGridLayout;
+    int line = 0;
+    for (const BuildingKey& k : kBuildingKeys) {
+        const bool power = !k.label;
+        const QString labelName = power ? latin(variant_.powerLabel) : latin(k.label);
+        auto* label = new QLabel(utf16(k.caption), half);
+        label->setObjectName(labelName);
+        QWidget* field = nullptr;
+        if (k.combo) {
+            auto* combo = makeCombo(half, QStringLiteral("Combo") + QString::number(k.combo));
+            combos_[k.combo - 1] = combo;
+            field = combo;
+        } else {
+            auto* edit = new QLineEdit(half);
+            edit->setObjectName(power ? latin(variant_.powerBox) : latin(k.box));
+            if (power)
+                powerBox_ = edit;
+            else
+                boxes_.insert(edit->objectName(), edit);
+            field = edit;
+        }
+        field->setAccessibleName(utf16(k.caption));
+        label->setBuddy(field);
+        props->addWidget(label, line, 0);
+        props->addWidget(field, line, 1, 1, 3);
+        ++line;
+    }
+
+    auto* label27 = new QLabel(QStringLiteral("增加前提："), half);
+    label27->setObjectName(QStringLiteral("Label27"));
+    auto* combo6 = makeCombo(half, QStringLiteral("Combo6"));
+    combo6->setAccessibleName(QStringLiteral("增加前提："));
+    combos_[5] = combo6;
+    label27->setBuddy(combo6);
+    auto* command5 = new QPushButton(QStringLiteral("增加前提"), half);
+    command5->setObjectName(QStringLiteral("Command5"));
+    auto* command4 = new QPushButton(QStringLiteral("清除前提"), half);
+    command4->setObjectName(QStringLiteral("Command4"));
+    connect(command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    props->addWidget(label27, line, 0);
+    props->addWidget(combo6, line, 1);
+    props->addWidget(command5, line, 2);
+    props->addWidget(command4, line, 3);
+    props->setColumnStretch(1, 1);
+    right->addLayout(props);
+
+    check10_ = new QCheckBox(QStringLiteral("允许敌人建造这种建筑"), half);
+    check10_->setObjectName(QStringLiteral("Check10"));
+    right->addWidget(check10_);
+
+    frame1_ = new QGroupBox(QStringLiteral("拥有此建筑的国家"), half);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    auto* owners = new QGridLayout(frame1_);
+    int index = 0;
+    for (const rules::House& house : rules::houses()) {
+        if (house.yuriOnly && !variant_.yuriOwnerBox)
+            continue;
+        auto* check = new QCheckBox(utf16(house.caption), frame1_);
+        check->setObjectName(QStringLiteral("Check") + QString::number(house.buildingBox));
+        owners->addWidget(check, index / 5, index % 5);
+        if (house.yuriOnly)
+            check11_ = check;
+        ++index;
+    }
+    right->addWidget(frame1_);
+    right->addStretch(1);
+    row->addLayout(right, 2);
+    return half;
+}
+
+void BuildingEditor::installHints()
+{
+    for (const Hint& hint : kMoveHints) {
+        auto* widget = findChild<QWidget*>(latin(hint.control));
+        if (!widget)
+            continue; // a control of the other twin
+        QWidget* target = widget == list1_ ? list1_->viewport() : widget;
+        target->setMouseTracking(true);
+        target->installEventFilter(this);
+        moveHints_.insert(target, utf16(hint.text));
+    }
+    if (auto* label10 = findChild<QLabel*>(QStringLiteral("Label10")))
+        label10->installEventFilter(this);
+    // The viewport also tells whether a click lands on the building already selected.
+    list1_->viewport()->installEventFilter(this);
+}
+
+bool BuildingEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseMove || type == QEvent::HoverMove) {
+        const auto it = moveHints_.constFind(watched);
+        if (it != moveHints_.constEnd()) {
+            // The frame's hint belongs to its own area, not to the owner boxes on it.
+            const QPoint pos = static_cast<QSinglePointEvent*>(event)->position().toPoint();
+            if (watched != frame1_ || !frame1_->childAt(pos))
+                text15_->setText(it.value());
+        }
+    } else if (type == QEvent::MouseButtonPress && watched == list1_->viewport()) {
+        list1RowBeforePress_ = list1_->currentRow();
+    } else if (type == QEvent::MouseButtonRelease && watched->objectName() == u"Label10") {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* label = static_cast<QWidget*>(watched);
+        if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint()))
+            Label10_Click();
+    }
+    return FormWindow::eventFilter(watched, event);
 }
 
 void BuildingEditor::formLoad()
 {
-    rulesPath_ = context().rulesPath();
+    const QString path = context().rulesPath();
+    list1_->clear();
+    for (QComboBox* combo : combos_)
+        combo->clear();
+    // The building controls no longer belong to a listed building: a later
+    // "保存" must not write their emptied combos into the old section.
+    clearBuildingControls();
+    rulesPath_ = path;
+    if (variant_.loadReadsSettings)
+        readSettings();
+
+    QStringList entries;
+    if (variant_.buildingSource == BuildingListSource::LineCatalogue) {
+        const catalogue::LineCatalogue buildings =
+            catalogue::readLineCatalogue(context().programFile(latin(variant_.buildingCatalogue)));
+        if (!buildings.ok()) {
+            context().dialogs().message(this, catalogue::loadErrorMessage(buildings.error),
+                                        QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+            return;
+        }
+        entries = buildings.lines;
+    } else {
+        entries = catalogue::entriesFromTypeList(rulesPath_, kBuildingTypes,
+                                                 context().programFile(latin(variant_.buildingCatalogue)),
+                                                 variant_.typeListBound);
+    }
+    const QSignalBlocker block(list1_);
+    list1_->addItems(entries);
+    combos_[5]->addItems(entries);
+    combos_[5]->setCurrentIndex(-1);
+}
+
+QLineEdit* BuildingEditor::box(const char* name) const
+{
+    return boxes_.value(latin(name));
+}
+
+QCheckBox* BuildingEditor::ownerBox(int number) const
+{
+    return findChild<QCheckBox*>(QStringLiteral("Check") + QString::number(number));
+}
+
+QString BuildingEditor::nukeSectionForRead() const
+{
+    const bool yuri = variant_.nukeRule == NukeSectionRule::ByEditionTag && leadingNumber(editionTag()) == 2.0;
+    return yuri ? QStringLiteral("NukeSpecial") : QStringLiteral("MultiSpecial");
+}
+
+QString BuildingEditor::nukeSectionForSave() const
+{
+    const bool yuri = variant_.nukeRule == NukeSectionRule::ByEditionTag && editionTag() == u"2";
+    return yuri ? QStringLiteral("NukeSpecial") : QStringLiteral("MultiSpecial");
+}
+
+void BuildingEditor::readSettings()
+{
+    for (const Setting& s : kSettings) {
+        const QString section = s.section ? latin(s.section) : nukeSectionForRead();
+        QString value = GetFromINI(section, latin(s.key), rulesPath_);
+        if (s.shown > 0)
+            value = value.left(s.shown);
+        box(s.box)->setText(value);
+    }
+    if (variant_.yuriTimers)
+        for (const Setting& s : kYuriTimers)
+            box(s.box)->setText(GetFromINI(latin(s.section), latin(s.key), rulesPath_));
+}
+
+void BuildingEditor::Command10_Click()
+{
+    readSettings();
+    command2_->setEnabled(true);
+}
+
+void BuildingEditor::Command2_Click()
+{
+    QList<IniWrite> writes;
+    for (const Setting& s : kSettings) {
+        const QString section = s.section ? latin(s.section) : nukeSectionForSave();
+        writes.append({section, latin(s.key), box(s.box)->text()});
+    }
+    // The Yuri's Revenge timers are saved only into a Yuri's Revenge file, so
+    // that no Yuri-only section is added to a Red Alert 2 file.
+    if (variant_.yuriTimers && editionTag() == u"2")
+        for (const Setting& s : kYuriTimers)
+            writes.append({latin(s.section), latin(s.key), box(s.box)->text()});
+    if (!rules::WriteManyToINI(writes, rulesPath_))
+        reportWriteFailure(context(), this);
+    formLoad();
+}
+
+void BuildingEditor::clearBuildingControls()
+{
+    text14_->clear();
+    for (int i = 0; i < 5; ++i)
+        combos_[i]->clearEditText();
+    for (const BuildingKey& k : kBuildingKeys)
+        if (k.box)
+            box(k.box)->clear();
+    powerBox_->clear();
+    check10_->setChecked(false);
+    for (const rules::House& house : rules::houses())
+        if (QCheckBox* check = ownerBox(house.buildingBox); check && (!house.yuriOnly || variant_.yuriOwnerBox))
+            check->setChecked(false);
+}
+
+void BuildingEditor::List1_Click()
+{
+    for (int i = 0; i < 5; ++i)
+        combos_[i]->clear();
+    const QListWidgetItem* item = list1_->currentItem();
+    const QString id = item ? catalogue::entryId(item->text()) : QString();
+    if (id.isEmpty()) {
+        // An entry without "=" names no building: nothing stays selected.
+        clearBuildingControls();
+        return;
+    }
+    text14_->setText(id);
+
+    // A missing weapon catalogue leaves the weapon lists empty; the rest loads.
+    const catalogue::LineCatalogue weapons =
+        catalogue::readLineCatalogue(context().programFile(latin(variant_.weaponCatalogue)));
+    combos_[0]->addItems(weapons.lines);
+    combos_[1]->addItems(weapons.lines);
+    combos_[2]->addItems(rules::armorItems());
+    combos_[3]->addItems(rules::techLevelItems());
+    combos_[4]->addItems(rules::requiredHousesChoices(variant_.yuriHouseChoiceByTag && editionTag() == u"2"));
+
+    for (const BuildingKey& k : kBuildingKeys) {
+        const QString value = GetFromINI(id, latin(k.readKey), rulesPath_);
+        if (k.combo)
+            combos_[k.combo - 1]->setEditText(value);
+        else if (k.box)
+            box(k.box)->setText(value);
+        else
+            powerBox_->setText(value);
+    }
+    check10_->setChecked(rules::isYes(GetFromINI(id, QStringLiteral("AIBuildThis"), rulesPath_)));
+    const QString owners = GetFromINI(id, QStringLiteral("Owner"), rulesPath_);
+    for (const rules::House& house : rules::houses()) {
+        if (house.yuriOnly && !variant_.yuriOwnerBox)
+            continue;
+        ownerBox(house.buildingBox)->setChecked(rules::ownerListNames(owners, latin(house.key)));
+    }
+}
+
+void BuildingEditor::Command3_Click()
+{
+    const QString section = text14_->text();
+    if (section.isEmpty())
+        return;
+    QList<IniWrite> writes;
+    for (const BuildingKey& k : kBuildingKeys) {
+        QString value;
+        if (k.combo)
+            value = combos_[k.combo - 1]->currentText();
+        else if (k.box)
+            value = box(k.box)->text();
+        else
+            value = powerBox_->text();
+        writes.append({section, latin(k.writeKey), value});
+    }
+    writes.append({section, QStringLiteral("AIBuildThis"), rules::yesNo(check10_->isChecked())});
+
+    QStringList ticked;
+    for (const rules::House& house : rules::houses()) {
+        if (house.yuriOnly && !variant_.yuriOwnerBox)
+            continue;
+        if (ownerBox(house.buildingBox)->isChecked())
+            ticked.append(latin(house.key));
+    }
+    // With no house ticked the file keeps the owner list it had.
+    const QString owners = rules::buildOwnerList(ticked);
+    if (!owners.isEmpty())
+        writes.append({section, QStringLiteral("Owner"), owners});
+
+    if (!rules::WriteManyToINI(writes, rulesPath_))
+        reportWriteFailure(context(), this);
+}
+
+void BuildingEditor::Command4_Click()
+{
+    box("Text20")->clear();
+}
+
+void BuildingEditor::Command5_Click()
+{
+    QLineEdit* text20 = box("Text20");
+    text20->setText(rules::addPrerequisite(text20->text(), combos_[5]->currentText()));
+}
+
+void BuildingEditor::Command6_Click()
+{
+    hide();
+    if (QWidget* units = context().windows().window(variant_.unitEditor))
+        units->show();
+}
+
+void BuildingEditor::Command8_Click()
+{
+    if (openAdvancedWindow(context(), variant_.advancedCaller))
+        hide();
+}
+
+void BuildingEditor::Command9_Click()
+{
+    close();
+}
+
+void BuildingEditor::Label10_Click()
+{
+    text15_->setText(QString::fromUtf16(kLabel10ClickHint));
 }
 
 QString BuildingEditor::editionTag() const
@@ -65,8 +698,8 @@ void BuildingEditor::setYuriControlsEnabled(bool enabled)
 {
     if (!variant_.editionAware)
         return;
-    text16_->setEnabled(enabled);
-    text21_->setEnabled(enabled);
+    geneticBox_->setEnabled(enabled);
+    psychicBox_->setEnabled(enabled);
     check11_->setEnabled(enabled);
 }
 

@@ -1,20 +1,70 @@
 #pragma once
 // The building and game-settings editor, one class for both twins: Form2
-// (Red Alert 2 only) and Formx2 (either edition, with an edition tag).
+// (Red Alert 2 only, plain catalogues) and Formx2 (either edition, with an
+// edition tag, building list from the rules file's BuildingTypes).
+//
+// The window has the game settings panel on top, the building list with the
+// selected building's properties below it, a row of buttons and the hint line
+// Text15 at the bottom. Every value shown was read from the rules file; every
+// save writes its keys straight back.
 
 #include "app/formwindow.h"
 #include "app/windowregistry.h"
+#include "editors/advanced/advancedwindow.h"
+
+#include <QHash>
 
 class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
+class QListWidget;
+class QPushButton;
 
 namespace zerabel {
+
+/// Where a twin takes its building entries from.
+enum class BuildingListSource {
+    LineCatalogue, ///< every line of the catalogue is one entry
+    TypeList,      ///< BuildingTypes of the rules file, named through a keyed catalogue
+};
+
+/// Which section holds the nuclear missile timer.
+enum class NukeSectionRule {
+    Fixed,         ///< always MultiSpecial
+    ByEditionTag,  ///< NukeSpecial for Yuri's Revenge, MultiSpecial otherwise
+};
 
 /// Everything in which Form2 and Formx2 differ.
 struct BuildingEditorVariant {
     WindowId id;
     WindowId unitEditor;
+    AdvancedCaller advancedCaller;
+    /// Holds an edition tag (Typee) and the Yuri-only controls Text16, Text21, Check11.
     bool editionAware;
+
+    BuildingListSource buildingSource;
+    const char* buildingCatalogue; // buiding.dat or ybuiding.dat
+    int typeListBound;             // how many BuildingTypes numbers are read
+    const char* weaponCatalogue;   // weapons.dat or yweapons.dat
+
+    /// The twelve settings are read by the load step (else only by "读入数据").
+    bool loadReadsSettings;
+    /// Command10 "读入数据" exists; the settings save waits for a first read.
+    bool hasReadButton;
+    const char16_t* settingsSaveCaption; // Command2
+    NukeSectionRule nukeRule;
+    /// Text16 and Text21 edit the Genetic Converter and Psychic Dominator timers.
+    bool yuriTimers;
+
+    const char* powerBox;   // text box of Power
+    const char* powerLabel; // its label (only Label29 carries a hint)
+    /// Check11 "尤里" is an owner box (YuriCountry, written last).
+    bool yuriOwnerBox;
+    /// The house combo gets "YuriCountry" when the edition tag is "2".
+    bool yuriHouseChoiceByTag;
 };
 const BuildingEditorVariant& form2Variant();
 const BuildingEditorVariant& formx2Variant();
@@ -38,15 +88,50 @@ public:
 
 protected:
     void formUnload() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildSettingsPanel(QGridLayout* grid);
+    QWidget* buildBuildingHalf();
+    void installHints();
+
+    void readSettings();
+    QString nukeSectionForRead() const;
+    QString nukeSectionForSave() const;
+    void clearBuildingControls();
+
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command8_Click();
+    void Command9_Click();
+    void Command10_Click();
+    void List1_Click();
+    void Label10_Click();
+
+    QLineEdit* box(const char* name) const;
+    QCheckBox* ownerBox(int number) const;
+
     const BuildingEditorVariant& variant_;
     QString rulesPath_;
+    int list1RowBeforePress_ = -1;
+
     QLineEdit* typee_ = nullptr;
     QLineEdit* text14_ = nullptr;
-    QLineEdit* text16_ = nullptr;
-    QLineEdit* text21_ = nullptr;
+    QLineEdit* text15_ = nullptr;
+    QLineEdit* geneticBox_ = nullptr; // Text16 on Formx2
+    QLineEdit* psychicBox_ = nullptr; // Text21 on Formx2
+    QLineEdit* powerBox_ = nullptr;   // Text16 on Form2, Text22 on Formx2
     QCheckBox* check11_ = nullptr;
+    QCheckBox* check10_ = nullptr;
+    QGroupBox* frame1_ = nullptr;
+    QListWidget* list1_ = nullptr;
+    QComboBox* combos_[6] = {};
+    QPushButton* command2_ = nullptr;
+    QHash<QString, QLineEdit*> boxes_;
+    QHash<QObject*, QString> moveHints_;
 };
 
 } // namespace zerabel
