@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -19,8 +20,10 @@ using namespace zerabel::test;
 
 namespace {
 
-const QByteArray ra2Template = "[General]\r\nName=Red Alert 2 -Rules\r\n[BuildingTypes]\r\n1=GAPOWR\r\n";
-const QByteArray yrTemplate = "[General]\r\nName=Yuri's Revenge Rules\r\n[BuildingTypes]\r\n1=YAPOWR";
+const QByteArray ra2Template =
+    "[General]\r\nName=Red Alert 2 -Rules\r\n[MultiplayerDialogSettings]\r\nMaxMoney=10000\r\n[BuildingTypes]\r\n1=GAPOWR\r\n";
+const QByteArray yrTemplate =
+    "[General]\r\nName=Yuri's Revenge Rules\r\n[MultiplayerDialogSettings]\r\nMaxMoney=10000\r\n[BuildingTypes]\r\n1=YAPOWR";
 
 void trigger(MainWindow& main, const QString& action)
 {
@@ -74,7 +77,8 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QString, editor);
         QFETCH(bool, existingTarget);
-        TestApp app;
+        // The shipped files, for the editors' catalogues; the template is ours.
+        TestApp app(true);
         writeBytes(app.file(templateName), content);
         QDir(app.dir()).mkdir(QStringLiteral("game"));
         const QString target = app.file(QStringLiteral("game/") + proposed);
@@ -99,6 +103,10 @@ private slots:
                                                                                             : WindowId::Formx2);
         QVERIFY(shown);
         QVERIFY(shown->isVisible());
+        // Form2 reads the settings as it loads; Formx2 waits for "读入数据".
+        auto* maxMoney = shown->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        QVERIFY(maxMoney);
+        QCOMPARE(maxMoney->text(), editor == QStringLiteral("Form2") ? QStringLiteral("10000") : QString());
         if (editor == QStringLiteral("Formx2")) {
             QCOMPARE(app.context().windows().existing<BuildingEditor>(WindowId::Formx2)->editionTag(),
                      QStringLiteral("2"));
@@ -124,8 +132,10 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(int, beeps);
         QFETCH(bool, message);
-        TestApp app;
-        if (failure != QStringLiteral("no template"))
+        TestApp app(true);
+        if (failure == QStringLiteral("no template"))
+            QVERIFY(QFile::remove(app.file(QStringLiteral("sys1.dat"))));
+        else
             writeBytes(app.file(QStringLiteral("sys1.dat")), ra2Template);
         const QString target =
             app.file(failure == QStringLiteral("no folder") ? QStringLiteral("nowhere/Rules.ini") : QStringLiteral("Rules.ini"));
@@ -215,7 +225,7 @@ private slots:
     {
         QFETCH(bool, closeBox);
         QFETCH(bool, copies);
-        TestApp app;
+        TestApp app(true);
         const QString rules = app.file(QStringLiteral("rules.ini"));
         writeBytes(rules, ra2Template);
         const QString other = app.file(QStringLiteral("temp/other.ini"));

@@ -59,9 +59,10 @@ QStringList items(QComboBox* combo)
     return result;
 }
 
-/// A program folder with the three catalogues and the rules file above.
+/// A program folder with the shipped files (the editors load their own
+/// catalogues), small catalogues of this window and the rules file above.
 struct Fixture {
-    TestApp app;
+    TestApp app{true};
     QString rules;
 
     Fixture()
