@@ -1,24 +1,219 @@
 #include "uniteditor.h"
 
 #include "app/appcontext.h"
+#include "catalogue/catalogue.h"
+#include "rules/editions.h"
+#include "rules/profile.h"
+#include "rules/values.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace zerabel {
 
+namespace {
+
+QString latin1(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+QString numbered(const char* kind, int number)
+{
+    return latin1(kind) + QString::number(number);
+}
+
+// How choosing a category treats a group of controls.
+enum class Rule { Keep, Enable, Disable };
+
+struct Category {
+    const char16_t* name;
+    Rule passengers;        // Label5, Text6
+    Rule crateAndCrusher;   // Check1, Check2
+    Rule infantryAbilities; // Check5, Check6, Check8, Check21
+};
+
+// The items of Combo1, in their order; the variants' unit lists follow it.
+constexpr std::array<Category, UnitCategoryCount> Categories{{
+    {u"步兵", Rule::Disable, Rule::Disable, Rule::Enable},
+    {u"坦克和车船", Rule::Enable, Rule::Enable, Rule::Disable},
+    {u"飞机", Rule::Enable, Rule::Enable, Rule::Disable},
+    {u"新增兵种", Rule::Keep, Rule::Keep, Rule::Keep},
+}};
+constexpr const char16_t* InitialCategory = u"坦克和车船";
+constexpr int CrateAndCrusherChecks[] = {1, 2};
+constexpr int InfantryAbilityChecks[] = {5, 6, 8, 21};
+
+// Text boxes, in the order a save writes them.
+struct TextKey {
+    const char* key;
+    int box;   // TextN
+    int label; // LabelN
+    const char16_t* caption;
+};
+constexpr TextKey TextKeys[] = {
+    {"Cost", 1, 1, u"生产成本："},
+    {"Strength", 2, 2, u"生命："},
+    {"Speed", 3, 3, u"移动速度："},
+    {"Sight", 4, 4, u"视野："},
+    {"Passengers", 6, 5, u"装载乘客："},
+    {"Size", 5, 6, u"大小："},
+    {"Prerequisite", 20, 24, u"生产前提："},
+};
+constexpr int PassengersBox = 6;
+constexpr int PrerequisiteBox = 20;
+// The six number boxes stand in two columns, in this order.
+constexpr int NumberBoxGrid[3][2] = {{1, 2}, {3, 4}, {6, 5}};
+
+// What a combo offers, filled by the load sequence.
+enum class Items { Weapons, Armor, TechLevel, Houses };
+
+// Combos, in the order a save writes them; the window shows them in pairs in
+// this same order.
+struct ComboKey {
+    const char* key;
+    int box;   // ComboN
+    int label; // LabelN
+    const char16_t* caption;
+    Items items;
+};
+constexpr ComboKey ComboKeys[] = {
+    {"Primary", 2, 7, u"主要武器：", Items::Weapons},
+    {"Secondary", 3, 8, u"辅助武器：", Items::Weapons},
+    {"ElitePrimary", 4, 9, u"升级武器：", Items::Weapons},
+    {"EliteSecondary", 5, 10, u"辅助升级：", Items::Weapons},
+    {"DeathWeapon", 8, 13, u"死亡武器：", Items::Weapons},
+    {"Armor", 7, 11, u"装甲：", Items::Armor},
+    {"TechLevel", 9, 12, u"科技等级：", Items::TechLevel},
+    {"RequiredHouses", 10, 14, u"仅谁拥有：", Items::Houses},
+};
+
+// Flags, in the order a save writes them and the window shows them (rows of three).
+struct FlagKey {
+    const char* key;
+    int box; // CheckN
+    const char16_t* caption;
+};
+constexpr FlagKey FlagKeys[] = {
+    {"CrateGoodie", 1, u"可从宝箱获得"},
+    {"Crusher", 2, u"可以碾压步兵"},
+    {"SelfHealing", 3, u"自动回复生命"},
+    {"Explodes", 4, u"毁灭后爆炸"},
+    {"C4", 5, u"可以爆破建筑物"},
+    {"Occupier", 6, u"可以进入建筑物"},
+    {"Deployer", 7, u"可以展开"},
+    {"DeployerFire", 20, u"展开后可以射击"},
+    {"ImmuneToPsionics", 9, u"不受控制"},
+    {"AllowedToStartInMultiplayer", 19, u"游戏开始就拥有"},
+    {"CanDisguise", 8, u"可以变身"},
+    {"PermaDisguise", 21, u"长时间变身"},
+};
+constexpr int DeployerBox = 7;
+constexpr const char16_t* DeployerHint = u"在游戏中双击这个车辆即可展开为建筑物！";
+
+// The house boxes inside the frame, row by row (keys of the house table).
+constexpr const char* HouseGrid[3][3] = {
+    {"Americans", "Confederation", "Russians"},
+    {"Germans", "French", "Alliance"},
+    {"British", "Africans", "Arabs"},
+};
+
+struct Button {
+    int number; // CommandN
+    const char16_t* caption;
+};
+constexpr Button BottomButtons[] = {
+    {1, u"保存这个兵种的修改"}, {2, u"修改建筑"}, {3, u"高级"}, {7, u"新增兵种车辆"}, {6, u"退出"},
+};
+
+int categoryIndex(const QString& name)
+{
+    for (std::size_t i = 0; i < Categories.size(); ++i)
+        if (name == QString::fromUtf16(Categories[i].name))
+            return int(i);
+    return -1;
+}
+
+// Adds items to a combo without touching the text it shows: the text may
+// already be a unit's value that is not one of the items.
+void showText(QComboBox* combo, const QString& text)
+{
+    combo->setCurrentIndex(combo->findText(text));
+    combo->setEditText(text);
+}
+
+void addItemsKeepingText(QComboBox* combo, const QStringList& items)
+{
+    const QString text = combo->currentText();
+    combo->addItems(items);
+    showText(combo, text);
+}
+
+QComboBox* editableCombo(QWidget* parent, const QString& name)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    // The items are suggestions: typing adds none, and completion keeps the
+    // letter case the user typed.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    if (combo->completer())
+        combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    return combo;
+}
+
+} // namespace
+
 const UnitEditorVariant& form3Variant()
 {
-    static const UnitEditorVariant variant{WindowId::Form3, WindowId::Form2, false};
+    static const UnitEditorVariant variant{
+        WindowId::Form3,
+        WindowId::Form2,
+        false,
+        false,
+        false,
+        true,
+        {{
+            {"sol.dat", nullptr, nullptr, 0},
+            {"car.dat", nullptr, nullptr, 0},
+            {"pla.dat", nullptr, nullptr, 0},
+            {"new.dat", nullptr, nullptr, 0},
+        }},
+        {"buiding.dat", nullptr, nullptr, 0},
+        AdvancedCaller::Form3,
+    };
     return variant;
 }
 
 const UnitEditorVariant& formx3Variant()
 {
-    static const UnitEditorVariant variant{WindowId::Formx3, WindowId::Formx2, true};
+    static const UnitEditorVariant variant{
+        WindowId::Formx3,
+        WindowId::Formx2,
+        true,
+        true,
+        true,
+        false,
+        {{
+            {nullptr, "InfantryTypes", "ysol.dat", 550},
+            {nullptr, "VehicleTypes", "ycar.dat", 550},
+            {nullptr, "AircraftTypes", "ypla.dat", 550},
+            {"new.dat", nullptr, nullptr, 0},
+        }},
+        {nullptr, "BuildingTypes", "ybuiding.dat", 450},
+        AdvancedCaller::Formx3,
+    };
     return variant;
 }
 
@@ -27,20 +222,187 @@ UnitEditor::UnitEditor(AppContext& context, const UnitEditorVariant& variant)
     , variant_(variant)
 {
     setWindowTitle(QStringLiteral("修改兵种和坦克车辆"));
-    auto* layout = new QVBoxLayout(this);
-    combo1_ = new QComboBox(this);
-    combo1_->setObjectName(QStringLiteral("Combo1"));
-    combo1_->setEditable(true);
-    combo1_->addItems({QStringLiteral("步兵"), QStringLiteral("坦克和车船"), QStringLiteral("飞机"),
-                       QStringLiteral("新增兵种")});
-    combo1_->setCurrentText(QStringLiteral("坦克和车船"));
-    layout->addWidget(combo1_);
+    buildControls();
+}
+
+void UnitEditor::buildControls()
+{
+    // Widgets are made in the order Tab visits them.
+    auto* layout = new QGridLayout(this);
+
+    // Left: the category and the unit list.
+    auto* left = new QVBoxLayout;
+    combo1_ = editableCombo(this, QStringLiteral("Combo1"));
+    for (const Category& category : Categories)
+        combo1_->addItem(QString::fromUtf16(category.name));
+    combo1_->setCurrentIndex(categoryIndex(QString::fromUtf16(InitialCategory)));
+    combo1_->setAccessibleName(QStringLiteral("兵种类别"));
+    left->addWidget(combo1_);
     list1_ = new QListWidget(this);
     list1_->setObjectName(QStringLiteral("List1"));
-    layout->addWidget(list1_);
+    list1_->setAccessibleName(QStringLiteral("兵种列表"));
+    list1_->setMinimumWidth(200);
+    left->addWidget(list1_, 1);
+    layout->addLayout(left, 0, 0);
+
+    auto* right = new QVBoxLayout;
+    layout->addLayout(right, 0, 1);
+
+    // Top: the house frame and the number boxes.
+    auto* top = new QHBoxLayout;
+    right->addLayout(top);
+    auto* frame2 = new QGroupBox(QStringLiteral("拥有的国家"), this);
+    frame2->setObjectName(QStringLiteral("Frame2"));
+    auto* houseGrid = new QGridLayout(frame2);
+    const auto& houses = rules::houses();
+    auto houseIndex = [&](const char* key) {
+        for (std::size_t i = 0; i < houses.size(); ++i)
+            if (qstrcmp(houses[i].key, key) == 0)
+                return i;
+        return houses.size();
+    };
+    auto makeHouseBox = [&](std::size_t index) {
+        auto* box = new QCheckBox(QString::fromUtf16(houses[index].caption), frame2);
+        box->setObjectName(numbered("Check", houses[index].unitBox));
+        houseBoxes_[index] = box;
+        return box;
+    };
+    if (variant_.hasYuriHouse) {
+        // 尤里 sits along the frame's top edge, above the three rows.
+        for (std::size_t i = 0; i < houses.size(); ++i)
+            if (houses[i].yuriOnly)
+                check22_ = makeHouseBox(i);
+        houseGrid->addWidget(check22_, 0, 2);
+    }
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            houseGrid->addWidget(makeHouseBox(houseIndex(HouseGrid[row][column])), row + 1, column);
+    top->addWidget(frame2);
+
+    auto* numbers = new QGridLayout;
+    top->addLayout(numbers, 1);
+    auto makeTextBox = [this](const TextKey& key) {
+        auto* label = new QLabel(QString::fromUtf16(key.caption), this);
+        label->setObjectName(numbered("Label", key.label));
+        auto* box = new QLineEdit(this);
+        box->setObjectName(numbered("Text", key.box));
+        label->setBuddy(box);
+        return std::pair{label, box};
+    };
+    std::array<QLineEdit*, 21> textByNumber{};
+    std::array<QLabel*, 21> labelByNumber{};
+    auto textKeyOf = [](int box) -> const TextKey& {
+        for (const TextKey& key : TextKeys)
+            if (key.box == box)
+                return key;
+        return TextKeys[0];
+    };
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 2; ++column) {
+            const TextKey& key = textKeyOf(NumberBoxGrid[row][column]);
+            auto [label, box] = makeTextBox(key);
+            textByNumber[std::size_t(key.box)] = box;
+            labelByNumber[std::size_t(key.box)] = label;
+            numbers->addWidget(label, row, column * 2, Qt::AlignRight);
+            numbers->addWidget(box, row, column * 2 + 1);
+        }
+
+    // The prerequisites.
+    auto* prerequisites = new QGridLayout;
+    right->addLayout(prerequisites);
+    {
+        auto [label, box] = makeTextBox(textKeyOf(PrerequisiteBox));
+        textByNumber[PrerequisiteBox] = box;
+        text20_ = box;
+        prerequisites->addWidget(label, 0, 0, Qt::AlignRight);
+        prerequisites->addWidget(box, 0, 1);
+        auto* command4 = new QPushButton(QStringLiteral("清除前提"), this);
+        command4->setObjectName(QStringLiteral("Command4"));
+        connect(command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+        prerequisites->addWidget(command4, 0, 2);
+
+        auto* label27 = new QLabel(QStringLiteral("增加前提："), this);
+        label27->setObjectName(QStringLiteral("Label27"));
+        combo6_ = editableCombo(this, QStringLiteral("Combo6"));
+        label27->setBuddy(combo6_);
+        prerequisites->addWidget(label27, 1, 0, Qt::AlignRight);
+        prerequisites->addWidget(combo6_, 1, 1);
+        auto* command5 = new QPushButton(QStringLiteral("增加前提"), this);
+        command5->setObjectName(QStringLiteral("Command5"));
+        connect(command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+        prerequisites->addWidget(command5, 1, 2);
+        prerequisites->setColumnStretch(1, 1);
+    }
+    for (const TextKey& key : TextKeys)
+        texts_ << textByNumber[std::size_t(key.box)];
+    text6_ = textByNumber[PassengersBox];
+    label5_ = labelByNumber[PassengersBox];
+
+    // Weapons and the other combos, in pairs.
+    auto* comboGrid = new QGridLayout;
+    right->addLayout(comboGrid);
+    int index = 0;
+    for (const ComboKey& key : ComboKeys) {
+        auto* label = new QLabel(QString::fromUtf16(key.caption), this);
+        label->setObjectName(numbered("Label", key.label));
+        QComboBox* combo = editableCombo(this, numbered("Combo", key.box));
+        label->setBuddy(combo);
+        const int row = index / 2;
+        const int column = index % 2;
+        comboGrid->addWidget(label, row, column * 2, Qt::AlignRight);
+        comboGrid->addWidget(combo, row, column * 2 + 1);
+        combos_ << combo;
+        ++index;
+    }
+    comboGrid->setColumnStretch(1, 1);
+    comboGrid->setColumnStretch(3, 1);
+
+    // The flags, in rows of three.
+    auto* flagGrid = new QGridLayout;
+    right->addLayout(flagGrid);
+    index = 0;
+    for (const FlagKey& key : FlagKeys) {
+        auto* box = new QCheckBox(QString::fromUtf16(key.caption), this);
+        box->setObjectName(numbered("Check", key.box));
+        flagGrid->addWidget(box, index / 3, index % 3);
+        flags_ << box;
+        if (key.box == DeployerBox)
+            check7_ = box;
+        ++index;
+    }
+    check7_->setMouseTracking(true);
+    check7_->installEventFilter(this);
+
+    // The buttons.
+    auto* buttons = new QHBoxLayout;
+    right->addLayout(buttons);
+    for (const Button& button : BottomButtons) {
+        auto* push = new QPushButton(QString::fromUtf16(button.caption), this);
+        push->setObjectName(numbered("Command", button.number));
+        buttons->addWidget(push);
+        switch (button.number) {
+        case 1: connect(push, &QPushButton::clicked, this, [this] { Command1_Click(); }); break;
+        case 2: connect(push, &QPushButton::clicked, this, [this] { Command2_Click(); }); break;
+        case 3: connect(push, &QPushButton::clicked, this, [this] { Command3_Click(); }); break;
+        case 7: connect(push, &QPushButton::clicked, this, [this] { Command7_Click(); }); break;
+        case 6: connect(push, &QPushButton::clicked, this, [this] { close(); }); break;
+        default: break;
+        }
+    }
+    right->addStretch(1);
+
+    // The full-width box along the bottom edge.
+    text7_ = new QLineEdit(this);
+    text7_->setObjectName(QStringLiteral("Text7"));
+    text7_->setReadOnly(true);
+    text7_->setAccessibleName(QStringLiteral("提示"));
+    layout->addWidget(text7_, 1, 0, 1, 2);
+    layout->setColumnStretch(1, 1);
+
+    // Hidden boxes: the unit ID, the wizard's hand-over fields, the edition tag.
     auto hidden = [this](const char* name) {
         auto* edit = new QLineEdit(this);
-        edit->setObjectName(QString::fromLatin1(name));
+        edit->setObjectName(latin1(name));
         edit->hide();
         return edit;
     };
@@ -49,17 +411,236 @@ UnitEditor::UnitEditor(AppContext& context, const UnitEditorVariant& variant)
     tmode_ = hidden("Tmode");
     timg_ = hidden("Timg");
     tmove_ = hidden("Tmove");
-    if (variant_.editionAware) {
+    if (variant_.editionAware)
         typee_ = hidden("Typee");
-        check22_ = new QCheckBox(QStringLiteral("尤里"), this);
-        check22_->setObjectName(QStringLiteral("Check22"));
-        layout->addWidget(check22_);
-    }
+
+    connect(combo1_, &QComboBox::activated, this, [this] { Combo1_Click(); });
+    connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            List1_Click();
+    });
+    // A click on the row that was already selected loads it again.
+    list1_->viewport()->installEventFilter(this);
+    connect(list1_, &QListWidget::clicked, this, [this](const QModelIndex& clicked) {
+        if (clicked.row() == rowAtPress_)
+            List1_Click();
+    });
+}
+
+bool UnitEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list1_->viewport() && event->type() == QEvent::MouseButtonPress)
+        rowAtPress_ = list1_->currentRow();
+    else if (watched == check7_ && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove))
+        Check7_MouseMove();
+    return FormWindow::eventFilter(watched, event);
 }
 
 void UnitEditor::formLoad()
 {
+    loadSequence();
+}
+
+void UnitEditor::Combo1_Click()
+{
+    loadSequence();
+}
+
+void UnitEditor::loadSequence()
+{
+    for (QComboBox* combo : std::as_const(combos_))
+        combo->clear();
+    list1_->clear();
     rulesPath_ = context().rulesPath();
+    combo6_->clear();
+    const int category = categoryIndex(combo1_->currentText());
+    applyCategoryRules(category);
+
+    const int error = fillLists(category);
+    if (error == catalogue::NoError)
+        return;
+    if (error == catalogue::InputPastEndOfFile || error == catalogue::PathNotFound)
+        context().dialogs().beep();
+    else
+        context().dialogs().message(this, catalogue::unitLoadErrorMessage(error), QStringLiteral("发生错误"),
+                                    MessageIcon::Critical, MessageButtons::Ok);
+}
+
+void UnitEditor::applyCategoryRules(int category)
+{
+    if (category < 0)
+        return;
+    const Category& rules = Categories[std::size_t(category)];
+    auto apply = [](QWidget* widget, Rule rule) {
+        if (rule != Rule::Keep)
+            widget->setEnabled(rule == Rule::Enable);
+    };
+    apply(label5_, rules.passengers);
+    apply(text6_, rules.passengers);
+    for (int number : CrateAndCrusherChecks)
+        apply(findChild<QCheckBox*>(numbered("Check", number)), rules.crateAndCrusher);
+    for (int number : InfantryAbilityChecks)
+        apply(findChild<QCheckBox*>(numbered("Check", number)), rules.infantryAbilities);
+}
+
+QStringList UnitEditor::entriesOf(const UnitListSource& source, int* error) const
+{
+    *error = catalogue::NoError;
+    if (source.typeList)
+        return catalogue::entriesFromTypeList(rulesPath_, latin1(source.typeList),
+                                              context().programFile(latin1(source.keyedCatalogue)), source.bound);
+    const catalogue::LineCatalogue lines = catalogue::readLineCatalogue(context().programFile(latin1(source.lineCatalogue)));
+    *error = lines.error;
+    return lines.lines;
+}
+
+// Steps 5 to 11 of the load sequence; returns the error that stopped them.
+int UnitEditor::fillLists(int category)
+{
+    int error = catalogue::NoError;
+    if (category >= 0) {
+        list1_->addItems(entriesOf(variant_.unitLists[std::size_t(category)], &error));
+        if (error != catalogue::NoError)
+            return error;
+        if (list1_->count() > 0)
+            list1_->setCurrentRow(variant_.selectLastEntry ? list1_->count() - 1 : 0);
+    }
+
+    addItemsKeepingText(combo6_, entriesOf(variant_.buildings, &error));
+    if (error != catalogue::NoError)
+        return error;
+
+    const catalogue::LineCatalogue weapons =
+        catalogue::readLineCatalogue(context().programFile(QStringLiteral("weapons.dat")));
+    if (!weapons.ok())
+        return weapons.error;
+    const bool withYuriCountry = variant_.yuriCountryByTag && editionTag() == u"yuri";
+    for (const Items items : {Items::Weapons, Items::TechLevel, Items::Armor, Items::Houses})
+        for (qsizetype i = 0; i < combos_.size(); ++i) {
+            if (ComboKeys[i].items != items)
+                continue;
+            switch (items) {
+            case Items::Weapons: addItemsKeepingText(combos_[i], weapons.lines); break;
+            case Items::TechLevel: addItemsKeepingText(combos_[i], rules::techLevelItems()); break;
+            case Items::Armor: addItemsKeepingText(combos_[i], rules::armorItems()); break;
+            case Items::Houses: addItemsKeepingText(combos_[i], rules::requiredHousesChoices(withYuriCountry)); break;
+            }
+        }
+    return catalogue::NoError;
+}
+
+void UnitEditor::List1_Click()
+{
+    const QListWidgetItem* item = list1_->currentItem();
+    if (!item)
+        return;
+    const QString id = catalogue::entryId(item->text());
+    if (id.isEmpty()) {
+        // Not a catalogue entry: no unit, so that a save cannot write what the
+        // boxes still show into the unit shown before.
+        text8_->clear();
+        clearUnitControls();
+        return;
+    }
+    text8_->setText(id);
+    loadUnit(id);
+}
+
+void UnitEditor::loadUnit(const QString& unitId)
+{
+    auto read = [&](const char* key) { return rules::GetFromINI(unitId, latin1(key), rulesPath_); };
+    const QString owner = read("Owner");
+    const auto& houses = rules::houses();
+    for (std::size_t i = 0; i < houses.size(); ++i)
+        if (houseBoxes_[i])
+            houseBoxes_[i]->setChecked(rules::ownerListNames(owner, latin1(houses[i].key)));
+    for (qsizetype i = 0; i < texts_.size(); ++i)
+        texts_[i]->setText(read(TextKeys[i].key));
+    for (qsizetype i = 0; i < combos_.size(); ++i)
+        showText(combos_[i], read(ComboKeys[i].key));
+    for (qsizetype i = 0; i < flags_.size(); ++i)
+        flags_[i]->setChecked(rules::isYes(read(FlagKeys[i].key)));
+}
+
+void UnitEditor::clearUnitControls()
+{
+    for (QCheckBox* box : houseBoxes_)
+        if (box)
+            box->setChecked(false);
+    for (QLineEdit* box : std::as_const(texts_))
+        box->clear();
+    for (QComboBox* combo : std::as_const(combos_))
+        showText(combo, QString());
+    for (QCheckBox* box : std::as_const(flags_))
+        box->setChecked(false);
+}
+
+QString UnitEditor::ownerListFromBoxes() const
+{
+    QStringList ticked;
+    const auto& houses = rules::houses();
+    for (std::size_t i = 0; i < houses.size(); ++i)
+        if (houseBoxes_[i] && houseBoxes_[i]->isChecked())
+            ticked << latin1(houses[i].key);
+    return rules::buildOwnerList(ticked);
+}
+
+void UnitEditor::Command1_Click()
+{
+    const QString section = text8_->text();
+    if (section.isEmpty())
+        return;
+    QList<rules::IniWrite> writes;
+    for (qsizetype i = 0; i < texts_.size(); ++i) {
+        if (TextKeys[i].box == PassengersBox && !text6_->isEnabled())
+            continue;
+        writes << rules::IniWrite{section, latin1(TextKeys[i].key), texts_[i]->text()};
+    }
+    for (qsizetype i = 0; i < combos_.size(); ++i)
+        if (const QString text = combos_[i]->currentText(); !text.isEmpty())
+            writes << rules::IniWrite{section, latin1(ComboKeys[i].key), text};
+    for (qsizetype i = 0; i < flags_.size(); ++i)
+        writes << rules::IniWrite{section, latin1(FlagKeys[i].key), rules::yesNo(flags_[i]->isChecked())};
+    // With no house ticked the file keeps its owner list.
+    if (const QString owner = ownerListFromBoxes(); !owner.isEmpty())
+        writes << rules::IniWrite{section, QStringLiteral("Owner"), owner};
+    if (!rules::WriteManyToINI(writes, rulesPath_))
+        reportWriteFailure(context(), this);
+}
+
+void UnitEditor::Command2_Click()
+{
+    hide();
+    if (QWidget* editor = context().windows().window(variant_.buildingEditor))
+        editor->show();
+}
+
+void UnitEditor::Command3_Click()
+{
+    if (openAdvancedWindow(context(), variant_.advancedCaller))
+        hide();
+}
+
+void UnitEditor::Command4_Click()
+{
+    text20_->clear();
+}
+
+void UnitEditor::Command5_Click()
+{
+    text20_->setText(rules::addPrerequisite(text20_->text(), combo6_->currentText()));
+}
+
+void UnitEditor::Command7_Click()
+{
+    hide();
+    if (QWidget* wizard = context().windows().window(WindowId::Form4))
+        wizard->show();
+}
+
+void UnitEditor::Check7_MouseMove()
+{
+    text7_->setText(QString::fromUtf16(DeployerHint));
 }
 
 QString UnitEditor::editionTag() const
@@ -87,7 +668,7 @@ QString UnitEditor::unitId() const
 void UnitEditor::showNewUnits(const QStringList& entries)
 {
     list1_->clear();
-    combo1_->setCurrentText(QStringLiteral("新增兵种"));
+    showText(combo1_, QString::fromUtf16(Categories[3].name));
     list1_->addItems(entries);
     if (list1_->count() > 0)
         list1_->setCurrentRow(list1_->count() - 1);
@@ -95,6 +676,10 @@ void UnitEditor::showNewUnits(const QStringList& entries)
 
 void UnitEditor::formUnload()
 {
+    // Each step goes on whether the one before worked or not.
+    QFile newUnits(context().programFile(QStringLiteral("new.dat")));
+    if (newUnits.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        newUnits.close();
     text8_->clear();
     if (QWidget* editor = context().windows().window(variant_.buildingEditor))
         editor->show();

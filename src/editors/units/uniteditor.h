@@ -1,22 +1,53 @@
 #pragma once
 // The unit editor, one class for both twins: Form3 (Red Alert 2 catalogues)
 // and Formx3 (type lists of the rules file, with an edition tag).
+//
+// The window lists the units of one category (infantry, vehicles and ships,
+// aircraft, or the units the wizard made), loads the selected unit's keys
+// into its controls and saves them back. Every list is rebuilt, and the rules
+// path copied again, whenever a category is chosen.
 
 #include "app/formwindow.h"
 #include "app/windowregistry.h"
+#include "editors/advanced/advancedwindow.h"
+
+#include <QList>
+#include <QStringList>
+#include <array>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
+class QWidget;
 
 namespace zerabel {
+
+/// Where a list's entries come from: the lines of a line catalogue, or a type
+/// list of the rules file (keys 1 to bound) named through a keyed catalogue.
+struct UnitListSource {
+    const char* lineCatalogue;  // set for a line catalogue
+    const char* typeList;       // set for a type list ...
+    const char* keyedCatalogue; // ... named through this keyed catalogue
+    int bound;
+};
+
+/// The categories of Combo1, in the order of its items.
+constexpr std::size_t UnitCategoryCount = 4;
 
 /// Everything in which Form3 and Formx3 differ.
 struct UnitEditorVariant {
     WindowId id;
-    WindowId buildingEditor;
-    bool editionAware;
+    WindowId buildingEditor;   // shown by "修改建筑" and when the window closes
+    bool editionAware;         // holds the edition tag Typee
+    bool hasYuriHouse;         // Check22 "尤里" and YuriCountry in the owner list
+    bool yuriCountryByTag;     // Combo10 offers YuriCountry when the tag is "yuri"
+    bool selectLastEntry;      // after loading: the last entry, else the first
+    std::array<UnitListSource, UnitCategoryCount> unitLists; // one per category
+    UnitListSource buildings;  // the prerequisite choices of Combo6
+    AdvancedCaller advancedCaller;
 };
 const UnitEditorVariant& form3Variant();
 const UnitEditorVariant& formx3Variant();
@@ -51,19 +82,56 @@ public:
 
 protected:
     void formUnload() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildControls();
+    void loadSequence();
+    int fillLists(int category);
+    void applyCategoryRules(int category);
+    QStringList entriesOf(const UnitListSource& source, int* error) const;
+
+    void Combo1_Click();
+    void List1_Click();
+    void loadUnit(const QString& unitId);
+    void clearUnitControls();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command7_Click();
+    void Check7_MouseMove();
+
+    QString ownerListFromBoxes() const;
+
     const UnitEditorVariant& variant_;
     QString rulesPath_;
+    int rowAtPress_ = -1;
+
     QComboBox* combo1_ = nullptr;
     QListWidget* list1_ = nullptr;
     QLineEdit* text8_ = nullptr;
     QLineEdit* typee_ = nullptr;
-    QCheckBox* check22_ = nullptr;
     QLineEdit* tname_ = nullptr;
     QLineEdit* tmode_ = nullptr;
     QLineEdit* timg_ = nullptr;
     QLineEdit* tmove_ = nullptr;
+    QLineEdit* text7_ = nullptr;
+    QLabel* label5_ = nullptr;
+    QLineEdit* text6_ = nullptr;
+    QLineEdit* text20_ = nullptr;
+    QComboBox* combo6_ = nullptr;
+    QCheckBox* check7_ = nullptr;
+    QCheckBox* check22_ = nullptr;
+
+    /// The text boxes, combos and flags, in the order of their keys' tables.
+    QList<QLineEdit*> texts_;
+    QList<QComboBox*> combos_;
+    QList<QCheckBox*> flags_;
+    /// The house boxes in the house table's order (no box for a house the
+    /// window does not offer).
+    std::array<QCheckBox*, 10> houseBoxes_{};
 };
 
 } // namespace zerabel
