@@ -247,7 +247,7 @@ bool WriteToINI(const QString& section, const QString& key, const QString& value
     return WriteManyToINI({IniWrite{section, key, value}}, file);
 }
 
-bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file)
+bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file, IfMissing ifMissing)
 {
     if (file.isEmpty())
         return false;
@@ -256,8 +256,8 @@ bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file)
     const Identity id = identityOf(native);
     if (isReadOnly(native, id))
         return false;
-    if (!id.exists && QFileInfo::exists(path))
-        return false; // a folder or another non-file of that name
+    if (!id.exists && (ifMissing == IfMissing::Fail || QFileInfo::exists(path)))
+        return false; // removed, or a folder or another non-file of that name
 
     IniDocument document;
     if (id.exists) {

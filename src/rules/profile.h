@@ -36,6 +36,11 @@ QString GetFromINI(const QString& section, const QString& key, const QString& fi
 /// replaced (read-only, missing folder, I/O error); the file is then untouched.
 bool WriteToINI(const QString& section, const QString& key, const QString& value, const QString& file);
 
+/// What a write does when the file does not exist: create it (as a single
+/// write does), or fail (the saves of the editors, whose rules file was
+/// removed behind their back: a new file holding one object would not be it).
+enum class IfMissing { Create, Fail };
+
 struct IniWrite {
     QString section;
     QString key;
@@ -46,7 +51,7 @@ struct IniWrite {
 /// result are those of the writes made one by one with WriteToINI; a refused
 /// write is skipped and the others still apply. Returns false when any write
 /// was refused or the file could not be replaced (then nothing is written).
-bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file);
+bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file, IfMissing ifMissing = IfMissing::Create);
 
 /// Switches the in-memory cache on or off (the benchmark measures what it buys).
 /// With the cache off every call reads and parses the file afresh.

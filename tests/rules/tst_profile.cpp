@@ -171,6 +171,9 @@ private slots:
     {
         const QString created = path(QStringLiteral("new.ini"));
         QFile::remove(created);
+        const QList<IniWrite> save{{QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")}};
+        QVERIFY(!WriteManyToINI(save, created, IfMissing::Fail));
+        QVERIFY(!QFile::exists(created));
         QVERIFY(WriteToINI(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"), created));
         QCOMPARE(readBytes(created), QByteArray("[S]\r\nk=v\r\n"));
     }
