@@ -210,6 +210,7 @@ WizardStepOne::WizardStepOne(AppContext& context)
 
     kinds_ = new QButtonGroup(this);
     auto* options = new QVBoxLayout;
+    options->addStretch();
     for (std::size_t i = 0; i < Kinds.size(); ++i) {
         auto* option = new QRadioButton(QString::fromUtf16(Kinds[i].caption), this);
         option->setObjectName(latin1(Kinds[i].objectName));
@@ -233,7 +234,8 @@ WizardStepOne::WizardStepOne(AppContext& context)
     connect(command2, &QPushButton::clicked, this, &WizardStepOne::Command2_Click);
 
     auto* middle = new QHBoxLayout;
-    middle->addWidget(image1);
+    middle->addWidget(image1, 0, Qt::AlignVCenter);
+    middle->addSpacing(24);
     middle->addLayout(options, 1);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(label2);
@@ -247,7 +249,7 @@ WizardStepOne::WizardStepOne(AppContext& context)
     layout->addLayout(middle, 1);
     layout->addLayout(nameRow);
     layout->addLayout(buttons);
-    resize(560, 380);
+    resize(540, 300);
 }
 
 QString WizardStepOne::kindText() const
@@ -357,7 +359,7 @@ WizardStepTwo::WizardStepTwo(AppContext& context)
     layout->addWidget(frame1);
     layout->addStretch();
     layout->addLayout(buttons);
-    resize(560, 240);
+    resize(560, 180);
 }
 
 UnitEditor* WizardStepTwo::unitEditor() const

@@ -130,11 +130,12 @@ public:
     QWidget* stepTwo() { return windows().existing(WindowId::Form5); }
     QString newDat() const { return app.file(QStringLiteral("new.dat")); }
 
-    /// What the unit editor's "新增兵种车辆" does: hide it, show step one.
+    /// Presses "新增兵种车辆" in a unit editor (Form3 unless told).
     void openWizard(QWidget* from = nullptr)
     {
-        (from ? from : form3)->hide();
-        windows().window(WindowId::Form4)->show();
+        click(from ? from : form3, "Command7");
+        if (!stepOne() || !stepOne()->isVisible() || (from ? from : form3)->isVisible())
+            qFatal("the unit editor did not open the wizard");
     }
 
     /// Types the name, picks the kind and presses ">>>下一步" in step one.
