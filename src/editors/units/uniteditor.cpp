@@ -306,6 +306,7 @@ void UnitEditor::buildControls()
             numbers->addWidget(label, row, column * 2, Qt::AlignRight);
             numbers->addWidget(box, row, column * 2 + 1);
         }
+    numbers->setRowStretch(3, 1);
 
     // The prerequisites.
     auto* prerequisites = new QGridLayout;
