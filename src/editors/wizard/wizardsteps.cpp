@@ -454,7 +454,8 @@ void WizardStepTwo::Command2_Click()
     const QString line = newUnitCatalogueLine(name, drawNewUnitNumber());
 
     // The slot and the whole section go to the file in one replacement, so a
-    // failure leaves the rules file as it was.
+    // failure leaves the rules file as it was; a rules file removed meanwhile
+    // is not made anew with this one unit in it.
     QList<rules::IniWrite> writes;
     writes << rules::IniWrite{typeList, QString::number(slot), name};
     writes << rules::IniWrite{name, QStringLiteral("UIName"), QStringLiteral("Name:") + name};
@@ -463,7 +464,7 @@ void WizardStepTwo::Command2_Click()
     writes << rules::IniWrite{name, QStringLiteral("Image"), image};
     writes << rules::IniWrite{name, QStringLiteral("MovementZone"), latin1(movement.movementZone)};
     writes << rules::IniWrite{name, QStringLiteral("Locomotor"), latin1(movement.locomotor)};
-    if (!rules::WriteManyToINI(writes, rulesPath)) {
+    if (!rules::WriteManyToINI(writes, rulesPath, rules::IfMissing::Fail)) {
         reportWriteFailure(context(), this);
         return;
     }

@@ -581,17 +581,31 @@ private slots:
         QCOMPARE(w.listItems(), w.initialList);
     }
 
+    void rulesWriteFailureIsReported_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("read-only") << false;
+        QTest::newRow("removed meanwhile") << true;
+    }
+
     void rulesWriteFailureIsReported()
     {
+        QFETCH(bool, removed);
         Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
         const QByteArray before = readBytes(w.rules);
-        QVERIFY(QFile::setPermissions(w.rules, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         w.openWizard();
         w.stepOneNext(QStringLiteral("Tank"), "Option2");
         w.dialogs().clear();
+        if (removed)
+            QVERIFY(QFile::remove(w.rules));
+        else
+            QVERIFY(QFile::setPermissions(w.rules, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         w.generate(QStringLiteral("HTNK=犀牛坦克"), false);
 
-        QCOMPARE(readBytes(w.rules), before);
+        if (removed)
+            QVERIFY(!QFile::exists(w.rules));
+        else
+            QCOMPARE(readBytes(w.rules), before);
         QVERIFY(readBytes(w.newDat()).isEmpty());
         const QList<DialogCall> messages = w.dialogs().messages();
         QCOMPARE(messages.size(), 2);
@@ -600,7 +614,8 @@ private slots:
         QVERIFY(w.stepTwo()->isVisible());
         QVERIFY(w.form3->isHidden());
         QCOMPARE(w.listItems(), w.initialList);
-        QVERIFY(QFile::setPermissions(w.rules, QFile::ReadOwner | QFile::WriteOwner));
+        if (!removed)
+            QVERIFY(QFile::setPermissions(w.rules, QFile::ReadOwner | QFile::WriteOwner));
     }
 
     void newDatFailureIsReported()
