@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "appcontext.h"
+#include "formwindow.h"
 #include "editors/buildings/buildingeditor.h"
 #include "editors/units/uniteditor.h"
 
@@ -98,15 +99,26 @@ void MainWindow::openRulesFile()
         editor->show();
 }
 
+void MainWindow::reloadUnitEditor(WindowId id)
+{
+    if (auto* editor = qobject_cast<FormWindow*>(context_.windows().existing(id)))
+        editor->formLoad();
+}
+
 void MainWindow::applyEdition(rules::Edition edition)
 {
     const bool yuri = edition == rules::Edition::YurisRevenge;
+    // A unit editor left hidden behind a building editor that was closed
+    // still holds the previous file's path and lists.
+    const bool unitsExisted = context_.windows().existing(WindowId::Formx3) != nullptr;
     auto* buildings = context_.windows().window<BuildingEditor>(WindowId::Formx2);
     buildings->setEditionTag(yuri ? QStringLiteral("2") : QStringLiteral("1"));
     auto* units = context_.windows().window<UnitEditor>(WindowId::Formx3);
     units->setEditionTag(yuri ? QStringLiteral("yuri") : QStringLiteral("red2"));
     buildings->setYuriControlsEnabled(yuri);
     units->setYuriControlsEnabled(yuri);
+    if (unitsExisted)
+        reloadUnitEditor(WindowId::Formx3);
 }
 
 } // namespace zerabel

@@ -3,6 +3,7 @@
 // building editor, new rules files from the templates, help, About and exit.
 
 #include "rules/editions.h"
+#include "windowregistry.h"
 
 #include <QMainWindow>
 
@@ -41,6 +42,9 @@ private:
     void newRedAlert2File() { newRulesFile(rules::Edition::RedAlert2); }
     void newYurisRevengeFile() { newRulesFile(rules::Edition::YurisRevenge); }
     void buildMenus();
+    /// Runs the load step of a unit editor that exists, so that it works on
+    /// the current rules file.
+    void reloadUnitEditor(WindowId id);
     /// The closing step: removes the temporary rules copies.
     void removeTemporaryCopies();
 

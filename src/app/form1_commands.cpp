@@ -148,6 +148,8 @@ void MainWindow::newRulesFile(rules::Edition edition)
 
     if (edition == rules::Edition::YurisRevenge)
         applyEdition(rules::Edition::YurisRevenge);
+    else
+        reloadUnitEditor(WindowId::Form3);
     hide();
     if (QWidget* editor = context_.windows().window(command.editor))
         editor->show();

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -148,6 +149,28 @@ private slots:
         QCOMPARE(app.context().rulesPath(), second);
         // The unit editor stayed alive, hidden; it now carries the second file's edition.
         QCOMPARE(text(app.context().windows().existing(WindowId::Formx3), "Typee"), QStringLiteral("yuri"));
+    }
+
+    // A unit editor left hidden from the first file works on the second one.
+    void hiddenUnitEditorFollowsTheNextFile()
+    {
+        TestApp app(true);
+        const QString first = app.file(QStringLiteral("rules.ini"));
+        const QString second = app.file(QStringLiteral("rulesmd.ini"));
+        writeBytes(first, QByteArray(ra2Rules) + "[VehicleTypes]\r\n1=HTNK\r\n[HTNK]\r\nCost=900\r\n");
+        writeBytes(second, QByteArray(yrRules) + "[VehicleTypes]\r\n1=MTNK\r\n[MTNK]\r\nCost=700\r\n");
+        app.open(first);
+        auto* units = app.context().windows().existing<UnitEditor>(WindowId::Formx3);
+        QCOMPARE(units->unitId(), QStringLiteral("HTNK"));
+        app.context().windows().existing(WindowId::Formx2)->close();
+
+        app.open(second);
+        QCOMPARE(app.context().windows().existing<UnitEditor>(WindowId::Formx3), units);
+        QCOMPARE(units->unitId(), QStringLiteral("MTNK"));
+        QCOMPARE(units->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QStringLiteral("700"));
+        auto* houses = units->findChild<QComboBox*>(QStringLiteral("Combo10"));
+        QCOMPARE(houses->itemText(houses->count() - 1), QStringLiteral("YuriCountry"));
+        QVERIFY(app.dialogs().messages().isEmpty());
     }
 };
 
