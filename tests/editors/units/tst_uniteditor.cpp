@@ -756,6 +756,23 @@ private slots:
         advanced->hide();
     }
 
+    void advancedButtonStaysWithoutUnit()
+    {
+        Fixture f;
+        writeGbk(f.app.file(QStringLiteral("new.dat")), crlf("justtext\n"));
+        UnitEditor* editor = f.editor(WindowId::Formx3);
+        chooseCategory(editor, NewUnits);
+        QCOMPARE(editor->unitId(), QString());
+        editor->show();
+        click(editor, "Command3");
+        // The advanced window refuses, and the editor stays shown.
+        QCOMPARE(f.app.dialogs().messages().size(), 1);
+        QVERIFY(editor->isVisible());
+        QWidget* advanced = f.app.context().windows().existing(WindowId::Form7);
+        QVERIFY(!advanced || !advanced->isVisible());
+        editor->hide();
+    }
+
     void exitEmptiesNewUnitsAndShowsTheBuildingEditor_data()
     {
         QTest::addColumn<QString>("window");
