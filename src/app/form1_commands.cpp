@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "appcontext.h"
+#include "rules/atomicfile.h"
 #include "rules/gbk.h"
 
 #include <QCloseEvent>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScreen>
 
 namespace zerabel {
@@ -40,39 +40,6 @@ const NewFileCommand& newFileCommand(rules::Edition edition)
         if (command.edition == edition)
             return command;
     return newFileCommands[0];
-}
-
-// The permission bits themselves; the "user" bits would tell what this user
-// may do, which for the administrator is everything.
-constexpr QFileDevice::Permissions anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-
-/// False for a file (or, when the file does not exist yet, a folder) that
-/// carries no write permission at all. The atomic replacement renames a new
-/// file over the old one, which the system allows in a writable folder even
-/// for a read-only file, and always for the administrator.
-bool mayReplace(const QString& path)
-{
-    const QFileInfo target(path);
-    if (target.exists())
-        return target.isFile() && (target.permissions() & anyWrite);
-    const QFileInfo folder(target.absolutePath());
-    return folder.isDir() && (folder.permissions() & anyWrite);
-}
-
-/// Replaces \a path with \a content atomically; false, with the file
-/// untouched, when it cannot be done.
-bool replaceFile(const QString& path, const QByteArray& content)
-{
-    if (!mayReplace(path))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 /// Keeps a box covering the whole of its parent as the parent is resized.
@@ -141,7 +108,7 @@ void MainWindow::newRulesFile(rules::Edition edition)
         return;
     }
     content.append("\r\n");
-    if (!replaceFile(*chosen, content)) {
+    if (!rules::replaceFileAtomically(*chosen, content)) {
         context_.dialogs().beep();
         return;
     }

@@ -1,5 +1,6 @@
 #include "profile.h"
 
+#include "atomicfile.h"
 #include "gbk.h"
 #include "inidocument.h"
 
@@ -8,11 +9,8 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace zerabel::rules {
 
@@ -36,7 +34,6 @@ struct Identity {
     std::int64_t mtimeNs = 0;
     std::uint64_t inode = 0;
     std::uint64_t device = 0;
-    mode_t mode = 0;
     bool operator==(const Identity& o) const
     {
         return exists == o.exists && size == o.size && mtimeNs == o.mtimeNs && inode == o.inode && device == o.device;
@@ -54,7 +51,6 @@ Identity identityOf(const QByteArray& nativePath)
     id.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     id.inode = st.st_ino;
     id.device = st.st_dev;
-    id.mode = st.st_mode;
     return id;
 }
 
@@ -164,60 +160,6 @@ std::optional<EncodedWrite> encode(const IniWrite& w)
     return EncodedWrite{*s, *k, *v};
 }
 
-// True when the file may not be written by this user, or when its permission
-// bits let nobody write it (which holds for root too).
-bool isReadOnly(const QByteArray& native, const Identity& id)
-{
-    if (!id.exists)
-        return false;
-    if ((id.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return true;
-    return ::access(native.constData(), W_OK) != 0;
-}
-
-// Replaces the file with \a bytes: a temporary file in the same folder, written,
-// flushed to disk and renamed over the original, which keeps its permission bits.
-bool replaceFile(const QString& path, const QByteArray& bytes, const Identity& id)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    QByteArray tmpl = folder + "/.zerabel-XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    qsizetype written = 0;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += n;
-    }
-    mode_t mode = id.exists ? (id.mode & 07777) : mode_t(0666);
-    if (!id.exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    ok = ok && ::fchmod(fd, mode) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmpl.constData(), native.constData()) == 0;
-    if (!ok) {
-        ::unlink(tmpl.constData());
-        return false;
-    }
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
-}
-
 // The path a write goes to: the target of a symbolic link, so that the link stays.
 QString writeTarget(const QString& file)
 {
@@ -254,7 +196,7 @@ bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file, IfMissin
     const QString path = writeTarget(file);
     const QByteArray native = QFile::encodeName(path);
     const Identity id = identityOf(native);
-    if (isReadOnly(native, id))
+    if (isReadOnlyTarget(path))
         return false;
     if (!id.exists && (ifMissing == IfMissing::Fail || QFileInfo::exists(path)))
         return false; // removed, or a folder or another non-file of that name
@@ -278,7 +220,7 @@ bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file, IfMissin
     }
     if (!changed)
         return allApplied;
-    if (!replaceFile(path, document.bytes(), id)) {
+    if (!replaceFileAtomically(path, document.bytes())) {
         cache().files.remove(path);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "catalogue/catalogue.h"
 #include "editors/units/uniteditor.h"
+#include "rules/atomicfile.h"
 #include "rules/gbk.h"
 #include "rules/profile.h"
 
@@ -15,7 +16,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -146,15 +146,7 @@ bool writeNewUnitsCatalogue(const QString& path, const QString& line)
     const std::optional<QByteArray> bytes = rules::toGbk(line);
     if (!bytes)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray content = *bytes + "\r\n";
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return rules::replaceFileAtomically(path, *bytes + "\r\n");
 }
 
 QPushButton* button(const char* name, const QString& caption, QWidget* parent)
