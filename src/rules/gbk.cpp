@@ -19,9 +19,20 @@ QString fromGbk(QByteArrayView bytes)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
+    // A lead byte at the very end has no second byte; the codec would keep it
+    // back waiting for one, so it is shown as a replacement character here.
+    bool incomplete = false;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const bool pair = isGbkLead(bytes, i);
+        incomplete = !pair && i == bytes.size() - 1 && static_cast<unsigned char>(bytes[i]) >= 0x81;
+        i += pair ? 2 : 1;
+    }
     static QStringDecoder decoder("GBK");
     decoder.resetState();
-    return decoder.decode(bytes);
+    QString text = decoder.decode(incomplete ? bytes.chopped(1) : bytes);
+    if (incomplete)
+        text += QChar(QChar::ReplacementCharacter);
+    return text;
 }
 
 std::optional<QByteArray> toGbk(QStringView text)
@@ -34,15 +45,12 @@ std::optional<QByteArray> toGbk(QStringView text)
         }
     if (ascii)
         return text.toLatin1();
-    static QStringEncoder encoder("GBK");
-    encoder.resetState();
+    // A fresh codec each time: the ICU-backed codec keeps its error flag
+    // through resetState(), and one reassigned after a failure reports none.
+    QStringEncoder encoder("GBK");
     QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError()) {
-        // resetState() leaves the error flag of the ICU-backed codecs set, so
-        // a codec that failed once would fail every later text: start afresh.
-        encoder = QStringEncoder("GBK");
+    if (encoder.hasError())
         return std::nullopt;
-    }
     return bytes;
 }
 

@@ -207,13 +207,6 @@ bool IniDocument::set(const QString& section, const QString& key, const QByteArr
         auto [b, e] = valueRange(line);
         if (QByteArrayView(bytes_).sliced(b, e - b) == QByteArrayView(valueBytes))
             return false;
-        // Writing back the value a read returned keeps a longer stored value
-        // whole: the read showed only its first 254 bytes.
-        if (e - b > MaxValueBytes) {
-            const std::optional<QString> shown = value(section, key);
-            if (shown && fromGbk(valueBytes) == *shown)
-                return false;
-        }
         bytes_.replace(b, e - b, valueBytes);
         const qsizetype delta = valueBytes.size() - (e - b);
         lines_[line].end += delta;

@@ -211,6 +211,11 @@ bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file, IfMissin
     bool allApplied = true;
     bool changed = false;
     for (const IniWrite& w : writes) {
+        // Writing back the value a read showed keeps the stored bytes: the
+        // read may have shown only the first 254 bytes of a longer value, or
+        // bytes that are no GBK text.
+        if (const std::optional<QString> shown = document.value(w.section, w.key); shown && *shown == w.value)
+            continue;
         const std::optional<EncodedWrite> e = encode(w);
         if (!e) {
             allApplied = false;

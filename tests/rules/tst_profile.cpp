@@ -75,6 +75,8 @@ private slots:
             << gbk(QStringLiteral("[A]\r\n乤=1\r\n")) << "A" << QStringLiteral("丄") << "";
         QTest::newRow("254 of 300 bytes") << QByteArray("[A]\r\nk=" + QByteArray(300, 'x') + "\r\n") << "A" << "k"
                                           << QString(254, u'x');
+        QTest::newRow("a lone lead byte at the end") << QByteArray("[A]\r\nk=caf\xE9\r\n") << "A" << "k"
+                                                     << QStringLiteral("caf\uFFFD");
         QTest::newRow("cut on a whole character")
             << QByteArray("[A]\r\nk=" + QByteArray(253, 'x') + gbk(QStringLiteral("中文")) + "\r\n") << "A" << "k"
             << QString(253, u'x');
@@ -140,6 +142,9 @@ private slots:
             << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << "A" << "K" << "3" << QByteArray("[A]\r\nk=3\r\nK=2\r\n");
         QTest::newRow("GBK value") << QByteArray("[type]\r\n") << "type" << "GAPOWR" << QStringLiteral("盟军发电厂")
                                    << QByteArray("[type]\r\n" + gbk(QStringLiteral("GAPOWR=盟军发电厂")) + "\r\n");
+        QTest::newRow("a value that is no GBK text written back as read stays")
+            << QByteArray("[A]\r\nk=caf\xE9\r\n") << "A" << "k" << QStringLiteral("caf\uFFFD")
+            << QByteArray("[A]\r\nk=caf\xE9\r\n");
         QTest::newRow("bytes that are not GBK stay")
             << QByteArray("[A]\r\n; caf\xE9\r\nk=1\r\n") << "A" << "k" << "2"
             << QByteArray("[A]\r\n; caf\xE9\r\nk=2\r\n");
@@ -204,6 +209,15 @@ private slots:
         writeBytes(path(), before);
         QVERIFY(!WriteToINI(section, key, value, path()));
         QCOMPARE(readBytes(path()), before);
+    }
+
+    // A text GBK cannot hold is refused without spoiling later writes of Chinese text.
+    void refusedTextLeavesLaterWritesWorking()
+    {
+        writeBytes(path(), "[A]\r\n");
+        QVERIFY(!WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QString::fromUtf8("\xF0\x9F\x98\x80"), path()));
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("盟军"), path()));
+        QCOMPARE(readBytes(path()), QByteArray("[A]\r\nk=" + gbk(QStringLiteral("盟军")) + "\r\n"));
     }
 
     void failedWritesLeaveTheFile()

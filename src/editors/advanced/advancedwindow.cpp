@@ -237,7 +237,7 @@ void AdvancedWindow::Command1_Click()
     }
     writes.append({section_, QStringLiteral("DeploysInto"),
                    check3_->isChecked() ? catalogue::idPart(combo4_->currentText()) : QString()});
-    if (!rules::WriteManyToINI(writes, rulesPath_))
+    if (!rules::WriteManyToINI(writes, rulesPath_, rules::IfMissing::Fail))
         reportWriteFailure(context(), this);
 }
 

@@ -555,7 +555,7 @@ void BuildingEditor::Command2_Click()
     if (variant_.yuriTimers && editionTag() == u"2")
         for (const Setting& s : kYuriTimers)
             writes.append({latin(s.section), latin(s.key), box(s.box)->text()});
-    if (!rules::WriteManyToINI(writes, rulesPath_))
+    if (!rules::WriteManyToINI(writes, rulesPath_, rules::IfMissing::Fail))
         reportWriteFailure(context(), this);
     formLoad();
 }
@@ -645,7 +645,7 @@ void BuildingEditor::Command3_Click()
     if (!owners.isEmpty())
         writes.append({section, QStringLiteral("Owner"), owners});
 
-    if (!rules::WriteManyToINI(writes, rulesPath_))
+    if (!rules::WriteManyToINI(writes, rulesPath_, rules::IfMissing::Fail))
         reportWriteFailure(context(), this);
 }
 

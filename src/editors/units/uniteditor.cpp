@@ -605,7 +605,7 @@ void UnitEditor::Command1_Click()
     // With no house ticked the file keeps its owner list.
     if (const QString owner = ownerListFromBoxes(); !owner.isEmpty())
         writes << rules::IniWrite{section, QStringLiteral("Owner"), owner};
-    if (!rules::WriteManyToINI(writes, rulesPath_))
+    if (!rules::WriteManyToINI(writes, rulesPath_, rules::IfMissing::Fail))
         reportWriteFailure(context(), this);
 }
 

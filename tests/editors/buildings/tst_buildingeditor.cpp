@@ -857,27 +857,37 @@ private slots:
     void readOnlyFileTellsOnce_data()
     {
         QTest::addColumn<QString>("button");
-        QTest::newRow("building save") << QStringLiteral("Command3");
-        QTest::newRow("settings save") << QStringLiteral("Command2");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("building save, read-only") << QStringLiteral("Command3") << false;
+        QTest::newRow("settings save, read-only") << QStringLiteral("Command2") << false;
+        QTest::newRow("building save, file removed") << QStringLiteral("Command3") << true;
     }
 
     void readOnlyFileTellsOnce()
     {
         QFETCH(QString, button);
+        QFETCH(bool, removed);
         Setup s;
         BuildingEditor* w = s.form2();
         select(w, QStringLiteral("GAPOWR"));
         edit(w, "Text9")->setText(QStringLiteral("1"));
         edit(w, "Text1")->setText(QStringLiteral("1"));
         const QByteArray before = readBytes(s.rules);
-        QVERIFY(QFile::setPermissions(s.rules, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        if (removed)
+            QVERIFY(QFile::remove(s.rules));
+        else
+            QVERIFY(QFile::setPermissions(s.rules, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
-        QCOMPARE(readBytes(s.rules), before);
+        // A removed file is not made again holding one building.
+        QCOMPARE(QFile::exists(s.rules), !removed);
+        if (!removed)
+            QCOMPARE(readBytes(s.rules), before);
         const QList<DialogCall> messages = s.app.dialogs().messages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].title, QStringLiteral("发生错误"));
         QCOMPARE(messages[0].icon, MessageIcon::Critical);
-        QVERIFY(QFile::setPermissions(s.rules, QFile::ReadOwner | QFile::WriteOwner));
+        if (!removed)
+            QVERIFY(QFile::setPermissions(s.rules, QFile::ReadOwner | QFile::WriteOwner));
         w->close();
     }
 };
