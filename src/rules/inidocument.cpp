@@ -122,6 +122,18 @@ void IniDocument::parse()
         sections_.back().end = int(lines_.size());
 }
 
+QByteArrayView IniDocument::entryKey(int line) const
+{
+    const QByteArrayView text = content(line);
+    const qsizetype eq = text.indexOf('=');
+    if (eq < 0)
+        return {};
+    const QByteArrayView key = trimmed(text.first(eq));
+    if (key.isEmpty() || key[0] == ';')
+        return {};
+    return key;
+}
+
 void IniDocument::index(const Section& section) const
 {
     if (section.indexed)
@@ -129,12 +141,8 @@ void IniDocument::index(const Section& section) const
     section.indexed = true;
     section.keys.reserve(section.end - section.header);
     for (int line = section.header + 1; line < section.end; ++line) {
-        const QByteArrayView text = content(line);
-        const qsizetype eq = text.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QByteArrayView key = trimmed(text.first(eq));
-        if (key.isEmpty() || key[0] == ';')
+        const QByteArrayView key = entryKey(line);
+        if (key.isEmpty())
             continue;
         const QString folded = foldBytes(key);
         if (!section.keys.contains(folded))
@@ -245,8 +253,7 @@ bool IniDocument::set(const QString& section, const QString& key, const QByteArr
     // the next section stay before it.
     int after = sec.header;
     for (int l = sec.end - 1; l > sec.header; --l) {
-        const QByteArrayView text = trimmed(content(l));
-        if (!text.isEmpty() && text[0] != ';' && text.contains('=')) {
+        if (!entryKey(l).isEmpty()) {
             after = l;
             break;
         }
@@ -286,14 +293,8 @@ std::optional<QStringList> IniDocument::sectionValues(const QString& section) co
         return std::nullopt;
     const Section& sec = sections_[*s];
     QStringList values;
-    // Entries as the key index sees them: a "=" and a key that is no comment.
     for (int line = sec.header + 1; line < sec.end; ++line) {
-        const QByteArrayView text = content(line);
-        const qsizetype eq = text.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QByteArrayView key = trimmed(text.first(eq));
-        if (key.isEmpty() || key[0] == ';')
+        if (entryKey(line).isEmpty())
             continue;
         const auto [b, e] = valueRange(line);
         values << fromGbk(QByteArrayView(bytes_).sliced(b, e - b));

@@ -50,6 +50,9 @@ private:
     /// The line of a key in the first section of that name, or -1.
     int findKey(const QString& section, const QString& key, int* sectionIndex) const;
     QByteArrayView content(int line) const;
+    /// The key of an entry line ("key=value" whose key is no ";" comment);
+    /// empty for every other line.
+    QByteArrayView entryKey(int line) const;
     /// Byte range of the trimmed value of an entry line.
     std::pair<qsizetype, qsizetype> valueRange(int line) const;
 
