@@ -666,6 +666,12 @@ QString UnitEditor::unitId() const
     return text8_->text();
 }
 
+void UnitEditor::followCurrentRulesFile()
+{
+    if (rulesPath_ != context().rulesPath())
+        loadSequence();
+}
+
 void UnitEditor::showNewUnits(const QStringList& entries)
 {
     list1_->clear();

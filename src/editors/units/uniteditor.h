@@ -73,6 +73,11 @@ public:
     QLineEdit* timg() const { return timg_; }
     QLineEdit* tmove() const { return tmove_; }
 
+    /// Runs the load sequence again when the main window's rules file is not
+    /// the one this window loaded from: a window left hidden while another
+    /// file was opened would otherwise show and save that earlier file's unit.
+    void followCurrentRulesFile();
+
     /// Shows the new units: empties the unit list, sets the category text to
     /// "新增兵种" (without reloading the window) and lists \a entries; then,
     /// when the list is not empty, selects (and so loads) the last entry.

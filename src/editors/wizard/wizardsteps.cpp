@@ -149,6 +149,16 @@ bool writeNewUnitsCatalogue(const QString& path, const QString& line)
     return rules::replaceFileAtomically(path, *bytes + "\r\n");
 }
 
+// The Red Alert 2 unit editor, where the wizard hands over and ends, on the
+// main window's current rules file.
+UnitEditor* redAlert2UnitEditor(AppContext& context)
+{
+    auto* form3 = context.windows().window<UnitEditor>(WindowId::Form3);
+    if (form3)
+        form3->followCurrentRulesFile();
+    return form3;
+}
+
 QPushButton* button(const char* name, const QString& caption, QWidget* parent)
 {
     auto* b = new QPushButton(caption, parent);
@@ -163,7 +173,9 @@ bool newUnitNameDrawsWarning(const QString& name)
     if (name.isEmpty())
         return true;
     const char16_t first = name.at(0).unicode();
-    return first < 65 || first > 122 || name.size() < 2 || name.size() > 8;
+    // The length is counted in characters: one beyond the BMP is one, not two.
+    const qsizetype length = name.toUcs4().size();
+    return first < 65 || first > 122 || length < 2 || length > 8;
 }
 
 QString newUnitCatalogueLine(const QString& name, int number)
@@ -271,7 +283,7 @@ void WizardStepOne::Command1_Click()
         if (answer != MessageAnswer::Ignore)
             return; // Retry: the name stays for correction
     }
-    if (auto* form3 = context().windows().window<UnitEditor>(WindowId::Form3)) {
+    if (UnitEditor* form3 = redAlert2UnitEditor(context())) {
         form3->tname()->setText(name);
         form3->tmode()->setText(kindText());
     }
@@ -293,7 +305,7 @@ void WizardStepOne::formUnload()
 
 void WizardStepOne::showUnitEditor()
 {
-    if (QWidget* form3 = context().windows().window(WindowId::Form3))
+    if (QWidget* form3 = redAlert2UnitEditor(context()))
         form3->show();
 }
 
@@ -356,7 +368,7 @@ WizardStepTwo::WizardStepTwo(AppContext& context)
 
 UnitEditor* WizardStepTwo::unitEditor() const
 {
-    return context().windows().window<UnitEditor>(WindowId::Form3);
+    return redAlert2UnitEditor(context());
 }
 
 void WizardStepTwo::formLoad()

@@ -7,6 +7,7 @@
 #include "editors/units/uniteditor.h"
 #include "editors/wizard/wizardsteps.h"
 #include "rules/gbk.h"
+#include "rules/profile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -218,6 +219,8 @@ private slots:
         QTest::newRow("nine") << QStringLiteral("ABCDEFGHI") << true;
         QTest::newRow("chinese first") << QStringLiteral("坦克A") << true;
         QTest::newRow("brace after z") << QStringLiteral("{abc") << true;
+        QTest::newRow("eight characters, nine code units") << QStringLiteral("Abcdefg\U0001F600") << false;
+        QTest::newRow("nine characters, one beyond the BMP") << QStringLiteral("Abcdefgh\U0001F600") << true;
     }
 
     void nameChecks()
@@ -497,6 +500,65 @@ private slots:
         QCOMPARE(list->currentRow(), 0);
         QVERIFY(list->currentItem()->text().startsWith(QStringLiteral("Tank=新增兵种 ")));
         QCOMPARE(w.form3->unitId(), QStringLiteral("Tank"));
+    }
+
+    void form3LeftFromAnotherFileWorksOnTheNewUnitsFile()
+    {
+        // Form3 still holds the file it was made for; another one is open now.
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        const QByteArray firstBefore = readBytes(w.rules);
+        const QString second = w.app.file(QStringLiteral("second.ini"));
+        writeGbk(second, typeList(QStringLiteral("VehicleTypes"), {1, 2}) + Models);
+        w.app.context().setRulesPath(second);
+        w.createUnit(QStringLiteral("Tank"), "Option2", QStringLiteral("HTNK=犀牛坦克"));
+        QVERIFY(readBytes(second).contains("2=V2\r\n3=Tank\r\n"));
+
+        // The editor shows the unit as it was generated, and saves it there.
+        QCOMPARE(w.form3->unitId(), QStringLiteral("Tank"));
+        QCOMPARE(child<QComboBox>(w.form3, "Combo9")->currentText(), QStringLiteral("1"));
+        child<QLineEdit>(w.form3, "Text1")->setText(QStringLiteral("900"));
+        click(w.form3, "Command1");
+        QCOMPARE(rules::GetFromINI(QStringLiteral("Tank"), QStringLiteral("Cost"), second), QStringLiteral("900"));
+        QCOMPARE(readBytes(w.rules), firstBefore);
+    }
+
+    void wizardExitsShowForm3OnTheCurrentFile_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("step one exit") << QStringLiteral("one exit");
+        QTest::newRow("step one close box") << QStringLiteral("one close");
+        QTest::newRow("step two exit") << QStringLiteral("two exit");
+    }
+
+    void wizardExitsShowForm3OnTheCurrentFile()
+    {
+        QFETCH(QString, way);
+        // Form3 was left hidden with NOIMG of the first file; the second file
+        // is open and the wizard starts from the edition-aware editor.
+        Wizard w(Models);
+        const QByteArray firstBefore = readBytes(w.rules);
+        QCOMPARE(w.form3->unitId(), QStringLiteral("NOIMG"));
+        w.form3->hide();
+        const QString second = w.app.file(QStringLiteral("second.ini"));
+        writeGbk(second, QStringLiteral("[NOIMG]\r\nStrength=77\r\n"));
+        w.app.context().setRulesPath(second);
+        auto* formx3 = w.windows().window<UnitEditor>(WindowId::Formx3);
+        formx3->show();
+        w.openWizard(formx3);
+        if (way == u"one exit") {
+            click(w.stepOne(), "Command2");
+        } else if (way == u"one close") {
+            w.stepOne()->close();
+        } else {
+            w.stepOneNext(QStringLiteral("Tank"), "Option2");
+            click(w.stepTwo(), "Command3");
+        }
+        QVERIFY(w.form3->isVisible());
+        QCOMPARE(child<QLineEdit>(w.form3, "Text2")->text(), QStringLiteral("77"));
+        click(w.form3, "Command1");
+        QCOMPARE(readBytes(w.rules), firstBefore);
+        QCOMPARE(rules::GetFromINI(QStringLiteral("NOIMG"), QStringLiteral("Crusher"), second), QStringLiteral("no"));
+        w.form3->hide();
     }
 
     void secondGenerationLeavesOneLine()
