@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -219,9 +218,10 @@ QComboBox* makeCombo(QWidget* parent, const QString& name)
     combo->setObjectName(name);
     combo->setEditable(true);
     // Typed text is the value: it is neither added to the items nor
-    // completed into an item of another letter case.
+    // completed into an item ("120" stays "120" beside "120mm", a bare ID
+    // typed into the prerequisite choices does not become its entry).
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    combo->setCompleter(nullptr);
     return combo;
 }
 
@@ -346,13 +346,16 @@ QWidget* BuildingEditor::buildBuildingHalf()
     left->addWidget(label13);
     left->addWidget(list1_);
     row->addLayout(left, 1);
-    connect(list1_, &QListWidget::currentRowChanged, this, [this](int current) {
-        if (current >= 0)
+    // A building is chosen when it becomes selected (click or keyboard). The
+    // focus rectangle alone, which the list puts on its first row when it is
+    // reached with Tab, chooses nothing.
+    connect(list1_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selectedRow() >= 0)
             List1_Click();
     });
     // A click on the building already selected reloads it from the file.
     connect(list1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (list1_->row(item) == list1RowBeforePress_)
+        if (item->isSelected() && list1_->row(item) == list1RowBeforePress_)
             List1_Click();
     });
 
@@ -457,7 +460,7 @@ bool BuildingEditor::eventFilter(QObject* watched, QEvent* event)
                 text15_->setText(it.value());
         }
     } else if (type == QEvent::MouseButtonPress && watched == list1_->viewport()) {
-        list1RowBeforePress_ = list1_->currentRow();
+        list1RowBeforePress_ = selectedRow();
     } else if (type == QEvent::MouseButtonRelease && watched->objectName() == u"Label10") {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         auto* label = static_cast<QWidget*>(watched);
@@ -504,6 +507,12 @@ void BuildingEditor::formLoad()
 QLineEdit* BuildingEditor::box(const char* name) const
 {
     return boxes_.value(latin(name));
+}
+
+int BuildingEditor::selectedRow() const
+{
+    const QList<QListWidgetItem*> selected = list1_->selectedItems();
+    return selected.isEmpty() ? -1 : list1_->row(selected.first());
 }
 
 QCheckBox* BuildingEditor::ownerBox(int number) const
@@ -579,7 +588,8 @@ void BuildingEditor::List1_Click()
 {
     for (int i = 0; i < 5; ++i)
         combos_[i]->clear();
-    const QListWidgetItem* item = list1_->currentItem();
+    const int row = selectedRow();
+    const QListWidgetItem* item = row >= 0 ? list1_->item(row) : nullptr;
     const QString id = item ? catalogue::entryId(item->text()) : QString();
     if (id.isEmpty()) {
         // An entry without "=" names no building: nothing stays selected.

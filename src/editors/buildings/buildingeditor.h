@@ -113,6 +113,8 @@ private:
 
     QLineEdit* box(const char* name) const;
     QCheckBox* ownerBox(int number) const;
+    /// Row of the selected building entry, or -1.
+    int selectedRow() const;
 
     const BuildingEditorVariant& variant_;
     QString rulesPath_;

@@ -520,6 +520,51 @@ private slots:
         w->close();
     }
 
+    void keyboardChoosesBySelection()
+    {
+        Setup s;
+        BuildingEditor* w = s.form2();
+        auto* list = child<QListWidget>(w, QStringLiteral("List1"));
+        // Reaching the list with Tab puts the focus on its first row: no building is chosen yet.
+        list->setFocus(Qt::TabFocusReason);
+        QVERIFY(list->hasFocus());
+        QCOMPARE(w->selectedSection(), QString());
+        QCOMPARE(edit(w, "Text9")->text(), QString());
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(w->selectedSection(), QStringLiteral("GAPOWR"));
+        QCOMPARE(edit(w, "Text9")->text(), QStringLiteral("800"));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(w->selectedSection(), QStringLiteral("NAPOWR"));
+        QCOMPARE(edit(w, "Text9")->text(), QString());
+        w->close();
+    }
+
+    void typedTextStaysAsTyped()
+    {
+        Setup s;
+        BuildingEditor* w = s.form2();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        select(w, QStringLiteral("GAEMPTY"));
+        // Each text is the start of an item: "RedEye2", "Americans", "GAPOWR=盟军发电厂".
+        const QList<QPair<const char*, QString>> typed{
+            {"Combo1", QStringLiteral("RedEye")}, {"Combo5", QStringLiteral("Ame")}, {"Combo6", QStringLiteral("GAPOWR")}};
+        for (const auto& [name, text] : typed) {
+            QComboBox* box = combo(w, name);
+            box->setFocus();
+            box->lineEdit()->clear();
+            QTest::keyClicks(box->lineEdit(), text);
+            QCOMPARE(box->currentText(), text);
+        }
+        // A bare ID typed into the prerequisite choices adds nothing.
+        click(w, "Command5");
+        QCOMPARE(edit(w, "Text20")->text(), QString());
+        click(w, "Command3");
+        QCOMPARE(rules::GetFromINI(QStringLiteral("GAEMPTY"), QStringLiteral("Primary"), s.rules), QStringLiteral("RedEye"));
+        QCOMPARE(rules::GetFromINI(QStringLiteral("GAEMPTY"), QStringLiteral("RequiredHouses"), s.rules), QStringLiteral("Ame"));
+        w->close();
+    }
+
     void entryWithoutIdSelectsNothing()
     {
         Setup s;
