@@ -33,6 +33,8 @@ QComboBox* makeCombo(QWidget* parent, const char* name)
     combo->setObjectName(QString::fromLatin1(name));
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // What the user types is saved as typed, never completed into an item.
+    combo->setCompleter(nullptr);
     combo->setMinimumContentsLength(24);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return combo;

@@ -297,6 +297,32 @@ private slots:
         window->close();
     }
 
+    void typedTextIsSavedAsTyped()
+    {
+        Fixture f;
+        AdvancedWindow* window = f.open(AdvancedCaller::Form2, QStringLiteral("HTNK"));
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* check1 = child<QCheckBox>(window, "Check1");
+        auto* check2 = child<QCheckBox>(window, "Check2");
+        QTest::mouseClick(check1, Qt::LeftButton, {}, QPoint(4, check1->height() / 2));
+        QTest::mouseClick(check2, Qt::LeftButton, {}, QPoint(4, check2->height() / 2));
+        // Each text is the start of a listed item: "105mm", "AMCV=盟军基地车".
+        const QList<QPair<const char*, QString>> typed{{"Combo1", QStringLiteral("105")},
+                                                       {"Combo3", QStringLiteral("AMC")}};
+        for (const auto& [name, text] : typed) {
+            auto* combo = child<QComboBox>(window, name);
+            combo->setFocus();
+            QTest::keyClicks(combo->lineEdit(), text);
+            QCOMPARE(combo->currentText(), text);
+        }
+        save(window);
+        QCOMPARE(f.value(QStringLiteral("HTNK"), QStringLiteral("ElitePrimary")), QStringLiteral("105"));
+        QCOMPARE(f.value(QStringLiteral("HTNK"), QStringLiteral("UndeploysInto")), QStringLiteral("AMC"));
+        window->close();
+    }
+
     void noSelectionRefuses_data()
     {
         QTest::addColumn<AdvancedCaller>("caller");
