@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
@@ -165,11 +164,10 @@ QComboBox* editableCombo(QWidget* parent, const QString& name)
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(true);
-    // The items are suggestions: typing adds none, and completion keeps the
-    // letter case the user typed.
+    // The items are suggestions: typing adds none, and what is typed stays as
+    // typed (no completion into an item: "105" is not "105mm").
     combo->setInsertPolicy(QComboBox::NoInsert);
-    if (combo->completer())
-        combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    combo->setCompleter(nullptr);
     return combo;
 }
 

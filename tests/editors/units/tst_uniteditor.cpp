@@ -674,6 +674,35 @@ private slots:
         QCOMPARE(read(QStringLiteral("SREF"), "Cost", f.rules), QStringLiteral("1200"));
     }
 
+    // Text typed into a combo stays as typed, even when it starts an item.
+    void typedTextStaysAsTyped()
+    {
+        Fixture f;
+        UnitEditor* editor = f.editor(WindowId::Formx3);
+        editor->show();
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QCOMPARE(editor->unitId(), QStringLiteral("MTNK"));
+        // "105mm", "Americans" and "GAPOWR=盟军发电厂" are items.
+        const QList<QPair<const char*, QString>> typed{{"Combo2", QStringLiteral("105")},
+                                                       {"Combo10", QStringLiteral("Ame")},
+                                                       {"Combo6", QStringLiteral("GAPOWR")}};
+        for (const auto& [name, value] : typed) {
+            QComboBox* box = combo(editor, name);
+            box->setFocus();
+            box->lineEdit()->clear();
+            QTest::keyClicks(box->lineEdit(), value);
+            QCOMPARE(box->currentText(), value);
+        }
+        const QString before = text(editor, "Text20")->text();
+        click(editor, "Command5"); // a bare ID adds nothing
+        QCOMPARE(text(editor, "Text20")->text(), before);
+        click(editor, "Command1");
+        QCOMPARE(read(QStringLiteral("MTNK"), "Primary", f.rules), QStringLiteral("105"));
+        QCOMPARE(read(QStringLiteral("MTNK"), "RequiredHouses", f.rules), QStringLiteral("Ame"));
+        editor->close();
+    }
+
     void prerequisites()
     {
         Fixture f;
