@@ -1,6 +1,7 @@
 #include "advancedwindow.h"
 
 #include "app/appcontext.h"
+#include "app/controls.h"
 #include "catalogue/catalogue.h"
 #include "editors/buildings/buildingeditor.h"
 #include "editors/units/uniteditor.h"
@@ -29,12 +30,7 @@ const QString& weaponCatalogue()
 
 QComboBox* makeCombo(QWidget* parent, const char* name)
 {
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    // What the user types is saved as typed, never completed into an item.
-    combo->setCompleter(nullptr);
+    QComboBox* combo = makeValueCombo(parent, QString::fromLatin1(name));
     combo->setMinimumContentsLength(24);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return combo;

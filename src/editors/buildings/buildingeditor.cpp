@@ -1,6 +1,7 @@
 #include "buildingeditor.h"
 
 #include "app/appcontext.h"
+#include "app/controls.h"
 #include "catalogue/catalogue.h"
 #include "rules/editions.h"
 #include "rules/profile.h"
@@ -212,19 +213,6 @@ double leadingNumber(const QString& text)
     return ok ? value : 0.0;
 }
 
-QComboBox* makeCombo(QWidget* parent, const QString& name)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->setEditable(true);
-    // Typed text is the value: it is neither added to the items nor
-    // completed into an item ("120" stays "120" beside "120mm", a bare ID
-    // typed into the prerequisite choices does not become its entry).
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setCompleter(nullptr);
-    return combo;
-}
-
 } // namespace
 
 BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant& variant)
@@ -369,7 +357,7 @@ QWidget* BuildingEditor::buildBuildingHalf()
         label->setObjectName(labelName);
         QWidget* field = nullptr;
         if (k.combo) {
-            auto* combo = makeCombo(half, QStringLiteral("Combo") + QString::number(k.combo));
+            auto* combo = makeValueCombo(half, QStringLiteral("Combo") + QString::number(k.combo));
             combos_[k.combo - 1] = combo;
             field = combo;
         } else {
@@ -390,7 +378,7 @@ QWidget* BuildingEditor::buildBuildingHalf()
 
     auto* label27 = new QLabel(QStringLiteral("增加前提："), half);
     label27->setObjectName(QStringLiteral("Label27"));
-    auto* combo6 = makeCombo(half, QStringLiteral("Combo6"));
+    auto* combo6 = makeValueCombo(half, QStringLiteral("Combo6"));
     combo6->setAccessibleName(QStringLiteral("增加前提："));
     combos_[5] = combo6;
     label27->setBuddy(combo6);

@@ -1,6 +1,7 @@
 #include "uniteditor.h"
 
 #include "app/appcontext.h"
+#include "app/controls.h"
 #include "catalogue/catalogue.h"
 #include "rules/editions.h"
 #include "rules/profile.h"
@@ -159,18 +160,6 @@ void addItemsKeepingText(QComboBox* combo, const QStringList& items)
     showText(combo, text);
 }
 
-QComboBox* editableCombo(QWidget* parent, const QString& name)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->setEditable(true);
-    // The items are suggestions: typing adds none, and what is typed stays as
-    // typed (no completion into an item: "105" is not "105mm").
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setCompleter(nullptr);
-    return combo;
-}
-
 } // namespace
 
 const UnitEditorVariant& form3Variant()
@@ -230,7 +219,7 @@ void UnitEditor::buildControls()
 
     // Left: the category and the unit list.
     auto* left = new QVBoxLayout;
-    combo1_ = editableCombo(this, QStringLiteral("Combo1"));
+    combo1_ = makeValueCombo(this, QStringLiteral("Combo1"));
     for (const Category& category : Categories)
         combo1_->addItem(QString::fromUtf16(category.name));
     combo1_->setCurrentIndex(categoryIndex(QString::fromUtf16(InitialCategory)));
@@ -322,7 +311,7 @@ void UnitEditor::buildControls()
 
         auto* label27 = new QLabel(QStringLiteral("增加前提："), this);
         label27->setObjectName(QStringLiteral("Label27"));
-        combo6_ = editableCombo(this, QStringLiteral("Combo6"));
+        combo6_ = makeValueCombo(this, QStringLiteral("Combo6"));
         label27->setBuddy(combo6_);
         prerequisites->addWidget(label27, 1, 0, Qt::AlignRight);
         prerequisites->addWidget(combo6_, 1, 1);
@@ -344,7 +333,7 @@ void UnitEditor::buildControls()
     for (const ComboKey& key : ComboKeys) {
         auto* label = new QLabel(QString::fromUtf16(key.caption), this);
         label->setObjectName(numbered("Label", key.label));
-        QComboBox* combo = editableCombo(this, numbered("Combo", key.box));
+        QComboBox* combo = makeValueCombo(this, numbered("Combo", key.box));
         label->setBuddy(combo);
         const int row = index / 2;
         const int column = index % 2;

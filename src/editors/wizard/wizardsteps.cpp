@@ -1,6 +1,7 @@
 #include "wizardsteps.h"
 
 #include "app/appcontext.h"
+#include "app/controls.h"
 #include "catalogue/catalogue.h"
 #include "editors/units/uniteditor.h"
 #include "rules/atomicfile.h"
@@ -319,13 +320,7 @@ WizardStepTwo::WizardStepTwo(AppContext& context)
 
     auto* label1 = new QLabel(QStringLiteral("请选择它的外观"), this);
     label1->setObjectName(QStringLiteral("Label1"));
-    combo1_ = new QComboBox(this);
-    combo1_->setObjectName(QStringLiteral("Combo1"));
-    combo1_->setEditable(true);
-    // The text stays as the user typed or picked it: no completion, and
-    // Enter adds nothing to the list.
-    combo1_->setCompleter(nullptr);
-    combo1_->setInsertPolicy(QComboBox::NoInsert);
+    combo1_ = makeValueCombo(this, QStringLiteral("Combo1"));
     combo1_->setMinimumWidth(320);
     combo1_->setEditText(chooseAppearanceText());
     label1->setBuddy(combo1_);
