@@ -1,22 +1,35 @@
 #pragma once
 // Replacing a whole file so that a crash or a full disk never leaves half of it.
 
+#include "platform.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace zerabel::rules {
 
-/// True when \a path may not be replaced: an existing file that this user may
-/// not write or whose permission bits let nobody write it, or, for a file not
-/// there yet, a folder that is missing or whose bits let nobody write in it.
-/// The bits count for the administrator too, for whom the system would allow
-/// the replacement anyway.
+/// True when \a path may not be replaced (see platform::checkReplaceable):
+/// a read-only or inaccessible file, or a folder that is missing or cannot
+/// take a new file.
 bool isReadOnlyTarget(const QString& path);
 
 /// Replaces \a path with \a bytes: a temporary file in the same folder,
 /// written, flushed to disk and renamed over the original, whose permission
-/// bits it keeps (a new file gets those the umask allows). Returns false, with
-/// the file untouched and no temporary file left, when it cannot be done.
+/// bits, owner and group it keeps (a new file gets the bits the umask
+/// allows). Returns false, with the file untouched and no temporary file
+/// left, when it cannot be done.
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes);
+
+/// The same, saying why it failed.
+platform::FileResult replaceFile(const QString& path, const QByteArray& bytes);
+
+/// How old a temporary file of this program must be before it counts as a
+/// leftover of a save that never finished.
+inline constexpr int LeftoverAgeSeconds = 5 * 60;
+
+/// Removes the leftover temporary files of this program (its own name
+/// pattern only) in the folder of \a file: those older than a few minutes
+/// that no running save holds open. Returns how many were removed.
+int removeLeftoverTemporaryFiles(const QString& file);
 
 } // namespace zerabel::rules

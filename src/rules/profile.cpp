@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "gbk.h"
 #include "inidocument.h"
+#include "platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QHash>
 
 #include <chrono>
-#include <sys/stat.h>
 
 namespace zerabel::rules {
 
@@ -28,30 +28,11 @@ std::int64_t nowNs()
         .count();
 }
 
-struct Identity {
-    bool exists = false;
-    std::int64_t size = 0;
-    std::int64_t mtimeNs = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t device = 0;
-    bool operator==(const Identity& o) const
-    {
-        return exists == o.exists && size == o.size && mtimeNs == o.mtimeNs && inode == o.inode && device == o.device;
-    }
-};
+using Identity = platform::FileIdentity;
 
-Identity identityOf(const QByteArray& nativePath)
+Identity identityOf(const QString& path)
 {
-    Identity id;
-    struct stat st {};
-    if (::stat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return id;
-    id.exists = true;
-    id.size = st.st_size;
-    id.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    id.inode = st.st_ino;
-    id.device = st.st_dev;
-    return id;
+    return platform::fileIdentity(path);
 }
 
 std::optional<QByteArray> readWhole(const QString& path)
@@ -66,7 +47,6 @@ std::optional<QByteArray> readWhole(const QString& path)
 }
 
 struct CachedFile {
-    QByteArray nativePath;
     Identity identity;
     std::int64_t readAtNs = 0; // when the bytes were last known to match the file
     IniDocument document;
@@ -89,8 +69,7 @@ const CachedFile* current(const QString& path)
 {
     Cache& c = cache();
     auto it = c.files.find(path);
-    const QByteArray native = it != c.files.end() ? it->nativePath : QFile::encodeName(path);
-    const Identity before = identityOf(native);
+    const Identity before = identityOf(path);
     if (!before.exists) {
         if (it != c.files.end())
             c.files.erase(it);
@@ -116,8 +95,8 @@ const CachedFile* current(const QString& path)
     }
     // The file may have changed while it was read: keep the identity seen
     // after the read only if it is the one seen before.
-    const Identity after = identityOf(native);
-    CachedFile entry{native, after == before ? before : Identity{}, readAt, IniDocument(std::move(*bytes))};
+    const Identity after = identityOf(path);
+    CachedFile entry{after == before ? before : Identity{}, readAt, IniDocument(std::move(*bytes))};
     if (!c.enabled) {
         static CachedFile uncached;
         uncached = std::move(entry);
@@ -194,8 +173,7 @@ bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file, IfMissin
     if (file.isEmpty())
         return false;
     const QString path = writeTarget(file);
-    const QByteArray native = QFile::encodeName(path);
-    const Identity id = identityOf(native);
+    const Identity id = identityOf(path);
     if (isReadOnlyTarget(path))
         return false;
     if (!id.exists && (ifMissing == IfMissing::Fail || QFileInfo::exists(path)))
@@ -231,7 +209,7 @@ bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file, IfMissin
     }
     Cache& c = cache();
     if (c.enabled) {
-        CachedFile entry{native, identityOf(native), nowNs(), std::move(document)};
+        CachedFile entry{identityOf(path), nowNs(), std::move(document)};
         c.files.emplace(path, std::move(entry));
     }
     return allApplied;

@@ -10,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-
 using namespace zerabel::rules;
 using namespace zerabel::test;
 
@@ -242,12 +240,14 @@ private slots:
 
     void writeKeepsPermissionBits()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows files have no permission bits; the replacement keeps their attributes");
+#endif
         writeBytes(path(), "[A]\r\nk=1\r\n");
-        QVERIFY(::chmod(QFile::encodeName(path()).constData(), 0640) == 0);
+        const auto bits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        QVERIFY(QFile::setPermissions(path(), bits));
         QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), path()));
-        struct stat st {};
-        QVERIFY(::stat(QFile::encodeName(path()).constData(), &st) == 0);
-        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        QCOMPARE(QFile::permissions(path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), bits);
     }
 
     void manyWritesEqualWritesOneByOne()

@@ -1,0 +1,150 @@
+#pragma once
+// The calls into the operating system that the rules-file layer needs, behind
+// one interface: platform_posix.cpp implements them for Linux and the other
+// POSIX systems, platform_windows.cpp for Windows (wide-character Win32 calls
+// throughout, so paths with Chinese characters work). No other file of the
+// program includes a system header; everything else is Qt and standard C++.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace zerabel::rules::platform {
+
+// ---------------------------------------------------------------------------
+// File identity
+
+/// What the system tells of a file without reading it. Two looks at a path
+/// give equal identities only when the file was neither replaced nor (as far
+/// as its clock can tell) written in between. A symbolic link is followed.
+struct FileIdentity {
+    bool exists = false;      // a regular file is there
+    std::int64_t size = 0;    // bytes
+    std::int64_t mtimeNs = 0; // last write, ns since 1970-01-01 UTC
+    std::uint64_t fileId = 0; // inode, or the Windows file index
+    std::uint64_t volume = 0; // device, or the Windows volume serial number
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity fileIdentity(const QString& path);
+
+// ---------------------------------------------------------------------------
+// Errors
+
+/// Why a file operation failed, in the terms the user is told.
+enum class FileError {
+    None,
+    ReadOnly,          // the file may not be written (read-only attribute or bits, no access, read-only disk)
+    FileMissing,       // the file is gone
+    FolderMissing,     // the folder of the file is gone
+    FolderNotWritable, // the folder cannot take the temporary file a replacement needs
+    DiskFull,          // no room on the disk or over the user's quota
+    OwnerWouldChange,  // the replacement would belong to another owner or group
+    Other,             // anything else: see the system's own text
+};
+
+struct FileResult {
+    FileError error = FileError::None;
+    QString systemMessage; // the system's own text for the error, when it gave one
+    bool ok() const { return error == FileError::None; }
+};
+
+/// Whether \a path may be replaced, without touching anything: an existing
+/// file must be a regular file this user may write whose attributes or bits
+/// let someone write it, and its folder must take a new file; for a file not
+/// there yet, the folder must exist and take a new file. The read-only bits
+/// count for the administrator too, for whom the system would allow the
+/// replacement anyway.
+FileResult checkReplaceable(const QString& path);
+
+// ---------------------------------------------------------------------------
+// Atomic replacement
+
+/// The name every temporary file of this program starts with; the rest is
+/// made of letters and digits. Leftovers are found by this pattern only.
+inline constexpr char TemporaryPrefix[] = ".zerabel-";
+inline constexpr int TemporarySuffixLength = 6;
+
+/// One replacement of a file: the new bytes go into a temporary file in the
+/// same folder, which gets the original's permission bits (or attributes) and,
+/// where the process may set them, its owner and group; it is flushed to disk,
+/// and only commit() moves it over the original in one step. Until then the
+/// original is untouched; a replacement that is not committed removes its
+/// temporary file. While the temporary file exists it is held open, so that
+/// the leftover sweep of another copy of the program leaves it alone.
+class Replacement {
+public:
+    /// \a target must be the real file (links already resolved by the caller).
+    explicit Replacement(const QString& target);
+    ~Replacement();
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    /// Writes, flushes and closes off the temporary file. Fails with
+    /// FolderNotWritable when the folder cannot take it, DiskFull, or
+    /// OwnerWouldChange when the original belongs to an owner or group the
+    /// process may not give the new file (nothing is replaced then).
+    FileResult write(const QByteArray& bytes);
+
+    /// The identity the target has once this replacement is committed, taken
+    /// from the temporary file itself after write() (never from the path,
+    /// which another program may replace at any time).
+    FileIdentity written() const;
+
+    /// Moves the temporary file over the target in one step and flushes the
+    /// folder; the identity of the result is written().
+    FileResult commit();
+
+    /// The temporary file, once write() made it (tests look at it).
+    QString temporaryPath() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------------------
+// The lock around a read-modify-replace
+
+/// An advisory lock that copies of this program take around a save (read the
+/// file, change it, replace it), so that two of them never interleave. Other
+/// programs do not take it; the check before the replacement guards against
+/// them. Where the platform offers no such lock for a path, held() is false
+/// and the save goes on without it; a lock that another copy keeps beyond a
+/// few seconds gives a failure.
+class SaveLock {
+public:
+    explicit SaveLock(const QString& target);
+    ~SaveLock();
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+    bool held() const;
+    /// Set when another copy of the program kept the lock too long.
+    FileResult failure() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------------------
+// Leftover temporary files
+
+/// Removes \a path, a leftover temporary file of this program, unless a
+/// running replacement still holds it open. Returns whether it was removed.
+/// The caller has matched the name and the age.
+bool removeUnusedTemporaryFile(const QString& path);
+
+// ---------------------------------------------------------------------------
+// Text in code page 936
+//
+// Qt builds without ICU (the Windows build) have no GBK codec; there the
+// conversion between GBK bytes and text goes through the system's code page
+// 936 (MultiByteToWideChar / WideCharToMultiByte with strict flags). The
+// Windows side declares and implements it here; gbk.cpp uses it when Qt's
+// own codec is missing.
+
+} // namespace zerabel::rules::platform

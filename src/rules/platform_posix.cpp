@@ -1,0 +1,324 @@
+// The platform calls on Linux and the other POSIX systems.
+#include "platform.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zerabel::rules::platform {
+
+namespace {
+
+constexpr mode_t AnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QByteArray folderOf(const QString& path)
+{
+    return native(QFileInfo(path).absolutePath());
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+FileResult failed(FileError kind, int error)
+{
+    return FileResult{kind, systemText(error)};
+}
+
+// The error of a write or flush of file data.
+FileResult dataFailure(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return failed(FileError::DiskFull, error);
+    return failed(FileError::Other, error);
+}
+
+FileIdentity identityOf(const struct stat& st)
+{
+    FileIdentity id;
+    if (!S_ISREG(st.st_mode))
+        return id;
+    id.exists = true;
+    id.size = st.st_size;
+    id.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    id.fileId = st.st_ino;
+    id.volume = st.st_dev;
+    return id;
+}
+
+// Whether the folder takes a new file, by its bits and this user's access.
+FileResult folderTakesFiles(const QByteArray& folder)
+{
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0)
+        return failed(FileError::FolderMissing, errno);
+    if (!S_ISDIR(st.st_mode))
+        return failed(FileError::FolderMissing, ENOTDIR);
+    if ((st.st_mode & AnyWrite) == 0)
+        return failed(FileError::FolderNotWritable, EACCES);
+    if (::access(folder.constData(), W_OK) != 0)
+        return failed(errno == EROFS ? FileError::ReadOnly : FileError::FolderNotWritable, errno);
+    return {};
+}
+
+void flushFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+FileIdentity fileIdentity(const QString& path)
+{
+    struct stat st {};
+    if (::stat(native(path).constData(), &st) != 0)
+        return {};
+    return identityOf(st);
+}
+
+FileResult checkReplaceable(const QString& path)
+{
+    const QByteArray file = native(path);
+    struct stat st {};
+    if (::stat(file.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return failed(FileError::Other, EISDIR);
+        if (!S_ISREG(st.st_mode) || (st.st_mode & AnyWrite) == 0)
+            return failed(FileError::ReadOnly, EACCES);
+        if (::access(file.constData(), W_OK) != 0)
+            return failed(FileError::ReadOnly, errno);
+    } else if (errno != ENOENT) {
+        return failed(errno == ENOTDIR ? FileError::FolderMissing : FileError::Other, errno);
+    }
+    return folderTakesFiles(folderOf(path));
+}
+
+// ---------------------------------------------------------------------------
+// Replacement
+
+struct Replacement::Impl {
+    QByteArray target;
+    QByteArray folder;
+    QByteArray temporary; // empty until made
+    int fd = -1;
+    FileIdentity written;
+
+    void discard()
+    {
+        if (!temporary.isEmpty())
+            ::unlink(temporary.constData());
+        temporary.clear();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+Replacement::Replacement(const QString& target)
+    : impl_(std::make_unique<Impl>())
+{
+    impl_->target = native(target);
+    impl_->folder = folderOf(target);
+}
+
+Replacement::~Replacement()
+{
+    impl_->discard();
+}
+
+FileResult Replacement::write(const QByteArray& bytes)
+{
+    Impl& d = *impl_;
+    d.discard();
+    struct stat original {};
+    const bool exists = ::stat(d.target.constData(), &original) == 0;
+    mode_t mode;
+    if (exists) {
+        mode = original.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    QByteArray name = d.folder + '/' + TemporaryPrefix + QByteArray(TemporarySuffixLength, 'X');
+    d.fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (d.fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return failed(FileError::FolderMissing, error);
+        if (error == EROFS)
+            return failed(FileError::ReadOnly, error);
+        if (error == ENOSPC || error == EDQUOT)
+            return failed(FileError::DiskFull, error);
+        if (error == EACCES || error == EPERM)
+            return failed(FileError::FolderNotWritable, error);
+        return failed(FileError::Other, error);
+    }
+    d.temporary = name;
+    // Held while the file exists: the leftover sweep leaves locked files alone.
+    ::flock(d.fd, LOCK_EX | LOCK_NB);
+
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(d.fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const FileResult result = dataFailure(n < 0 ? errno : ENOSPC);
+            d.discard();
+            return result;
+        }
+        done += n;
+    }
+
+    struct stat made {};
+    if (::fstat(d.fd, &made) != 0) {
+        const FileResult result = failed(FileError::Other, errno);
+        d.discard();
+        return result;
+    }
+    // Owner and group first: changing them may clear the set-id bits that
+    // the mode then restores.
+    if (exists && (made.st_uid != original.st_uid || made.st_gid != original.st_gid) &&
+        ::fchown(d.fd, original.st_uid, original.st_gid) != 0) {
+        const FileResult result = failed(FileError::OwnerWouldChange, errno);
+        d.discard();
+        return result;
+    }
+    if (::fchmod(d.fd, mode) != 0 || ::fsync(d.fd) != 0) {
+        const FileResult result = dataFailure(errno);
+        d.discard();
+        return result;
+    }
+    if (::fstat(d.fd, &made) != 0) {
+        const FileResult result = failed(FileError::Other, errno);
+        d.discard();
+        return result;
+    }
+    d.written = identityOf(made);
+    return {};
+}
+
+FileIdentity Replacement::written() const
+{
+    return impl_->written;
+}
+
+FileResult Replacement::commit()
+{
+    Impl& d = *impl_;
+    if (d.temporary.isEmpty())
+        return failed(FileError::Other, EINVAL);
+    if (::rename(d.temporary.constData(), d.target.constData()) != 0) {
+        const int error = errno;
+        d.discard();
+        if (error == ENOSPC || error == EDQUOT)
+            return failed(FileError::DiskFull, error);
+        if (error == EACCES || error == EPERM)
+            return failed(FileError::FolderNotWritable, error);
+        if (error == EROFS)
+            return failed(FileError::ReadOnly, error);
+        return failed(FileError::Other, error);
+    }
+    d.temporary.clear();
+    // The rename itself reaches the disk with the folder.
+    flushFolder(d.folder);
+    ::close(d.fd);
+    d.fd = -1;
+    return {};
+}
+
+QString Replacement::temporaryPath() const
+{
+    return QFile::decodeName(impl_->temporary);
+}
+
+// ---------------------------------------------------------------------------
+// Save lock: an flock on the folder, which stays while files in it are replaced.
+
+struct SaveLock::Impl {
+    int fd = -1;
+    FileResult failure;
+};
+
+SaveLock::SaveLock(const QString& target)
+    : impl_(std::make_unique<Impl>())
+{
+    using namespace std::chrono;
+    const int fd = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return; // no lock to be had here; the save goes on without it
+    const auto giveUp = steady_clock::now() + seconds(5);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || steady_clock::now() > giveUp) {
+            if (errno == EWOULDBLOCK)
+                impl_->failure = failed(FileError::Other, errno);
+            ::close(fd);
+            return;
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    impl_->fd = fd;
+}
+
+SaveLock::~SaveLock()
+{
+    if (impl_->fd >= 0)
+        ::close(impl_->fd); // closing releases the lock
+}
+
+bool SaveLock::held() const
+{
+    return impl_->fd >= 0;
+}
+
+FileResult SaveLock::failure() const
+{
+    return impl_->failure;
+}
+
+// ---------------------------------------------------------------------------
+// Leftovers
+
+bool removeUnusedTemporaryFile(const QString& path)
+{
+    const QByteArray file = native(path);
+    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat opened {};
+    struct stat named {};
+    // A running replacement holds the lock on its temporary file; the name
+    // must still be the file that was locked.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        ::lstat(file.constData(), &named) == 0 && S_ISREG(named.st_mode) && opened.st_ino == named.st_ino &&
+        opened.st_dev == named.st_dev)
+        removed = ::unlink(file.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+} // namespace zerabel::rules::platform

@@ -1,0 +1,357 @@
+// The platform calls on Windows: wide-character Win32 calls throughout, so
+// that paths with Chinese characters work.
+#include "platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace zerabel::rules::platform {
+
+namespace {
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::wstring wide(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+}
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+QString systemText(DWORD error)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, error, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    QString text = length > 0 ? QString::fromWCharArray(buffer, int(length)).trimmed() : QString::number(error);
+    if (buffer)
+        ::LocalFree(buffer);
+    return text;
+}
+
+FileResult failed(FileError kind, DWORD error)
+{
+    return FileResult{kind, systemText(error)};
+}
+
+// The error kind of a failed call; \a denied is what "access denied" means
+// for that call (the file, or the folder that should take a new file).
+FileError kindOf(DWORD error, FileError denied)
+{
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return FileError::DiskFull;
+    case ERROR_FILE_NOT_FOUND:
+        return FileError::FileMissing;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+        return FileError::FolderMissing;
+    case ERROR_ACCESS_DENIED:
+        return denied;
+    case ERROR_WRITE_PROTECT:
+        return FileError::ReadOnly;
+    default:
+        return FileError::Other;
+    }
+}
+
+FileResult lastFailure(FileError denied)
+{
+    const DWORD error = ::GetLastError();
+    return failed(kindOf(error, denied), error);
+}
+
+std::int64_t nanoseconds(const FILETIME& time)
+{
+    ULARGE_INTEGER value;
+    value.LowPart = time.dwLowDateTime;
+    value.HighPart = time.dwHighDateTime;
+    // FILETIME counts 100 ns steps from 1601-01-01.
+    constexpr std::int64_t From1601To1970 = 116444736000000000LL;
+    return (std::int64_t(value.QuadPart) - From1601To1970) * 100;
+}
+
+FileIdentity identityOf(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    FileIdentity id;
+    id.exists = true;
+    id.size = std::int64_t((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    id.mtimeNs = nanoseconds(info.ftLastWriteTime);
+    id.fileId = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.volume = info.dwVolumeSerialNumber;
+    return id;
+}
+
+bool isFolder(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+QString temporaryName()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = QString::fromLatin1(TemporaryPrefix);
+    for (int i = 0; i < TemporarySuffixLength; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+    return name;
+}
+
+} // namespace
+
+FileIdentity fileIdentity(const QString& path)
+{
+    const HANDLE handle = ::CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    const FileIdentity id = identityOf(handle);
+    ::CloseHandle(handle);
+    return id;
+}
+
+FileResult checkReplaceable(const QString& path)
+{
+    const std::wstring file = wide(path);
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return failed(FileError::Other, ERROR_DIRECTORY);
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            return failed(FileError::ReadOnly, ERROR_ACCESS_DENIED);
+        // Write access as this user has it; opening for writing changes nothing.
+        const HANDLE handle =
+            ::CreateFileW(file.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return lastFailure(FileError::ReadOnly);
+        ::CloseHandle(handle);
+    } else {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            return failed(kindOf(error, FileError::ReadOnly), error);
+    }
+    // The folder's read-only attribute means nothing to Windows; whether it
+    // takes the temporary file shows when the replacement makes it.
+    if (!isFolder(wide(folderOf(path))))
+        return failed(FileError::FolderMissing, ERROR_PATH_NOT_FOUND);
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Replacement
+
+struct Replacement::Impl {
+    std::wstring target;
+    QString folder;
+    QString temporaryPath;
+    std::wstring temporary; // empty until made
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    FileIdentity written;
+
+    void close()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+    void discard()
+    {
+        close();
+        if (!temporary.empty())
+            ::DeleteFileW(temporary.c_str());
+        temporary.clear();
+        temporaryPath.clear();
+    }
+};
+
+Replacement::Replacement(const QString& target)
+    : impl_(std::make_unique<Impl>())
+{
+    impl_->target = wide(target);
+    impl_->folder = folderOf(target);
+}
+
+Replacement::~Replacement()
+{
+    impl_->discard();
+}
+
+FileResult Replacement::write(const QByteArray& bytes)
+{
+    Impl& d = *impl_;
+    d.discard();
+    // No FILE_SHARE_DELETE: while it is open, no leftover sweep can remove it.
+    for (int attempt = 0; attempt < 100 && d.handle == INVALID_HANDLE_VALUE; ++attempt) {
+        const QString path = d.folder + u'/' + temporaryName();
+        const std::wstring name = wide(path);
+        d.handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (d.handle != INVALID_HANDLE_VALUE) {
+            d.temporary = name;
+            d.temporaryPath = path;
+        } else if (::GetLastError() != ERROR_FILE_EXISTS) {
+            return lastFailure(FileError::FolderNotWritable);
+        }
+    }
+    if (d.handle == INVALID_HANDLE_VALUE)
+        return failed(FileError::Other, ERROR_FILE_EXISTS);
+
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = DWORD(std::min<qsizetype>(bytes.size() - done, 1 << 30));
+        DWORD n = 0;
+        if (!::WriteFile(d.handle, bytes.constData() + done, chunk, &n, nullptr) || n == 0) {
+            const FileResult result = lastFailure(FileError::Other);
+            d.discard();
+            return result;
+        }
+        done += n;
+    }
+    if (!::FlushFileBuffers(d.handle)) {
+        const FileResult result = lastFailure(FileError::Other);
+        d.discard();
+        return result;
+    }
+    d.written = identityOf(d.handle);
+    return {};
+}
+
+FileIdentity Replacement::written() const
+{
+    return impl_->written;
+}
+
+FileResult Replacement::commit()
+{
+    Impl& d = *impl_;
+    if (d.temporary.empty())
+        return failed(FileError::Other, ERROR_INVALID_FUNCTION);
+    // The replacing calls open the temporary file themselves.
+    d.close();
+    const bool replacing = ::GetFileAttributesW(d.target.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // ReplaceFileW keeps the original's attributes and security; a file
+    // that is new is moved into place, flushed through to the disk.
+    const BOOL moved = replacing ? ::ReplaceFileW(d.target.c_str(), d.temporary.c_str(), nullptr,
+                                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                                 : ::MoveFileExW(d.temporary.c_str(), d.target.c_str(),
+                                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!moved) {
+        const FileResult result = lastFailure(FileError::ReadOnly);
+        d.discard();
+        return result;
+    }
+    d.temporary.clear();
+    d.temporaryPath.clear();
+    return {};
+}
+
+QString Replacement::temporaryPath() const
+{
+    return impl_->temporaryPath;
+}
+
+// ---------------------------------------------------------------------------
+// Save lock: LockFileEx on one byte far beyond the end of the rules file, so
+// that readers and writers of its content are never blocked.
+
+struct SaveLock::Impl {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    FileResult failure;
+};
+
+namespace {
+constexpr DWORD LockOffsetLow = 0xFFFFFFF0u;
+constexpr DWORD LockOffsetHigh = 0x7FFFFFFFu;
+} // namespace
+
+SaveLock::SaveLock(const QString& target)
+    : impl_(std::make_unique<Impl>())
+{
+    using namespace std::chrono;
+    const std::wstring file = wide(target);
+    const auto giveUp = steady_clock::now() + seconds(5);
+    for (;;) {
+        const HANDLE handle =
+            ::CreateFileW(file.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return; // a new file, or none to be had: the save goes on without a lock
+        OVERLAPPED at = {};
+        at.Offset = LockOffsetLow;
+        at.OffsetHigh = LockOffsetHigh;
+        if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            // The copy that held the lock may have replaced the file meanwhile:
+            // the lock counts only on the file that has the name now.
+            if (identityOf(handle) == fileIdentity(target)) {
+                impl_->handle = handle;
+                return;
+            }
+            ::UnlockFileEx(handle, 0, 1, 0, &at);
+            ::CloseHandle(handle);
+            continue;
+        }
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(handle);
+        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
+            return;
+        if (steady_clock::now() > giveUp) {
+            impl_->failure = failed(FileError::Other, error);
+            return;
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+}
+
+SaveLock::~SaveLock()
+{
+    if (impl_->handle != INVALID_HANDLE_VALUE)
+        ::CloseHandle(impl_->handle); // closing releases the lock
+}
+
+bool SaveLock::held() const
+{
+    return impl_->handle != INVALID_HANDLE_VALUE;
+}
+
+FileResult SaveLock::failure() const
+{
+    return impl_->failure;
+}
+
+// ---------------------------------------------------------------------------
+// Leftovers
+
+bool removeUnusedTemporaryFile(const QString& path)
+{
+    const std::wstring file = wide(path);
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return false;
+    // A running replacement holds its temporary file open without delete
+    // sharing, so the deletion fails while it runs.
+    return ::DeleteFileW(file.c_str()) != 0;
+}
+
+} // namespace zerabel::rules::platform
