@@ -1,0 +1,51 @@
+#pragma once
+// The benchmark's shared parts: figures made of timed samples, the generated
+// rules files, and the two groups of figures (the rules-file layer, the
+// user's commands on the real windows).
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace zerabel::bench
+{
+
+/// One measured figure: every sample of it in milliseconds, in the order taken.
+struct Figure {
+    QString name;
+    std::vector<double> samples;
+    /// A figure that is not a time (a ratio, a size) sets its value here.
+    bool isTime = true;
+
+    double median() const;
+    double max() const;
+};
+using Figures = QList<Figure>;
+
+/// Runs \a work \a runs times, \a setup (untimed) before each run.
+std::vector<double> timeRuns(int runs, const std::function<void()>& setup, const std::function<void()>& work);
+
+/// A rules file of about \a bytes bytes laid out as a large Yuri's Revenge
+/// mod is: commented header, the settings sections, type lists of a few
+/// hundred entries, one section per listed object with commented keys (some
+/// comments in Chinese, GBK), and weapons, projectiles and warheads. The type
+/// lists start with the IDs the keyed catalogues of \a programDir name.
+QByteArray generatedRules(qint64 bytes, const QString& programDir);
+
+/// The rules-file layer: parse, type lists, single and many-key writes.
+void profileFigures(Figures& figures, const QString& rules, const QString& scratchDir, int runs);
+
+/// The user's commands on the real windows, offscreen, with \a programDir
+/// holding the shipped files and \a rules the file they are run on.
+void commandFigures(Figures& figures, const QString& rules, const QString& programDir, int runs);
+
+/// The process's resident memory now and its peak since the last reset, in bytes
+/// (0 where the system does not tell).
+qint64 residentBytes();
+qint64 peakResidentBytes();
+/// Starts a new peak at the current resident size (where the system allows it).
+void resetPeakResident();
+
+} // namespace zerabel::bench

@@ -1,0 +1,256 @@
+// The user's commands on the real windows, offscreen: each is timed from the
+// command until every window it changed has been painted.
+#include "bench.h"
+
+#include "app/appcontext.h"
+#include "app/dialogs.h"
+#include "app/form1.h"
+#include "app/windowregistry.h"
+#include "rules/profile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTextStream>
+
+namespace zerabel::bench
+{
+
+namespace
+{
+
+    /// Answers as a user who goes on: file dialogs choose the path the benchmark
+    /// set, every box is answered OK (a warning that offers to ignore is ignored).
+    /// Errors and refusals are kept so that a command that did not do its work
+    /// is not timed as if it had.
+    class BenchDialogs final : public Dialogs
+    {
+    public:
+        QString nextFile;
+        QStringList refusals;
+
+        MessageAnswer message(
+            QWidget*, const QString& prompt, const QString& title, MessageIcon, MessageButtons buttons) override
+        {
+            if (title == u"发生错误" || title == u"对不起")
+                refusals << title + QStringLiteral(": ") + prompt;
+            return buttons == MessageButtons::AbortRetryIgnore ? MessageAnswer::Ignore : MessageAnswer::Ok;
+        }
+        std::optional<QString> chooseFile(QWidget*, const FileDialogRequest&) override { return nextFile; }
+        void beep() override { }
+    };
+
+    /// Sees every paint and update request of the application.
+    class PaintWatch final : public QObject
+    {
+    public:
+        PaintWatch() { qApp->installEventFilter(this); }
+        ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+        /// Runs the event loop until nothing more is painted and \a window (when
+        /// given) has been painted at least once.
+        bool settle(QWidget* window)
+        {
+            painted_.clear();
+            for (int pass = 0; pass < 200; ++pass) {
+                const int before = events_;
+                QCoreApplication::processEvents();
+                if (events_ == before && (!window || painted_.contains(window)))
+                    return true;
+            }
+            return !window || painted_.contains(window);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) {
+                ++events_;
+                if (event->type() == QEvent::Paint && watched->isWidgetType())
+                    painted_.insert(static_cast<QWidget*>(watched)->window());
+            }
+            return false;
+        }
+
+    private:
+        int events_ = 0;
+        QSet<QWidget*> painted_;
+    };
+
+    template <class T> T* child(QWidget* window, const char* name)
+    {
+        T* found = window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+        if (!found)
+            qFatal("benchmark: %s has no %s", window ? qPrintable(window->objectName()) : "(no window)", name);
+        return found;
+    }
+
+    /// A fresh name for the wizard: "Bz" and four letters.
+    QString wizardName(int n)
+    {
+        QString name = QStringLiteral("Bz");
+        for (int i = 0; i < 4; ++i, n /= 26)
+            name += QChar(u'A' + n % 26);
+        return name;
+    }
+
+} // namespace
+
+void commandFigures(Figures& figures, const QString& rules, const QString& programDir, int runs)
+{
+    BenchDialogs dialogs;
+    AppContext context(dialogs, programDir);
+    registerWindows(context);
+    WindowRegistry& windows = context.windows();
+    PaintWatch watch;
+    auto* mainWindow = new MainWindow(context);
+    mainWindow->show();
+    watch.settle(mainWindow);
+
+    auto action = [&](const char16_t* name) {
+        auto* found = mainWindow->findChild<QAction*>(QString::fromUtf16(name));
+        if (!found)
+            qFatal("benchmark: the main window has no such command");
+        return found;
+    };
+    auto window = [&](WindowId id) { return windows.existing(id); };
+    auto settled = [&](WindowId id) {
+        if (!watch.settle(window(id)))
+            QTextStream(stderr) << "benchmark: " << windowName(id) << " was not painted\n";
+    };
+    auto checkDone = [&](const QString& figure) {
+        if (dialogs.refusals.isEmpty())
+            return true;
+        QTextStream(stderr) << "benchmark: " << figure << " refused: " << dialogs.refusals.join(u'\n') << "\n";
+        dialogs.refusals.clear();
+        return false;
+    };
+    // Closes the shown editors the way a user does, until the main window is back.
+    auto backToMain = [&] {
+        for (int round = 0; round < 10 && !mainWindow->isVisible(); ++round) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != mainWindow && w->isVisible() && !w->objectName().isEmpty())
+                    w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        watch.settle(mainWindow);
+    };
+    // A command timed once per run, with samples from the first run kept apart when asked.
+    auto measure = [&](const QString& name, int count, const std::function<void()>& setup,
+                       const std::function<void()>& command, WindowId shown, bool firstApart = false) {
+        std::vector<double> samples = timeRuns(count + (firstApart ? 1 : 0), setup, [&] {
+            command();
+            settled(shown);
+        });
+        if (!checkDone(name))
+            return;
+        if (firstApart) {
+            figures << Figure { name + QStringLiteral("_first"), { samples.front() } };
+            samples.erase(samples.begin());
+        }
+        figures << Figure { name, samples };
+    };
+
+    // Open, from the main window, until the building editor is shown, filled and painted.
+    measure(
+        QStringLiteral("open"), runs,
+        [&] {
+            backToMain();
+            dialogs.nextFile = rules;
+        },
+        [&] { action(u"打开配置文件")->trigger(); }, WindowId::Formx2, true);
+
+    QWidget* formx2 = window(WindowId::Formx2);
+    auto* buildings = child<QListWidget>(formx2, "List1");
+    int row = 0;
+    const int rows = std::max(1, std::min(buildings->count(), 12));
+    measure(
+        QStringLiteral("select_building"), runs, nullptr, [&] { buildings->setCurrentRow(++row % rows); },
+        WindowId::Formx2);
+
+    child<QPushButton>(formx2, "Command10")->click();
+    int round = 0;
+    measure(
+        QStringLiteral("settings_save"), runs,
+        [&] { child<QLineEdit>(formx2, "Text1")->setText(QString::number(10000 + ++round)); },
+        [&] { child<QPushButton>(formx2, "Command2")->click(); }, WindowId::Formx2);
+
+    child<QPushButton>(formx2, "Command6")->click();
+    settled(WindowId::Formx3);
+    QWidget* formx3 = window(WindowId::Formx3);
+    auto* category = child<QComboBox>(formx3, "Combo1");
+    int categoryRound = 0;
+    measure(
+        QStringLiteral("category_switch"), runs, nullptr,
+        [&] {
+            const int index = ++categoryRound % 3;
+            category->setCurrentIndex(index);
+            emit category->activated(index);
+        },
+        WindowId::Formx3);
+    // Vehicles, as after Open.
+    category->setCurrentIndex(1);
+    emit category->activated(1);
+    auto* units = child<QListWidget>(formx3, "List1");
+    const int unitRows = std::max(1, std::min(units->count(), 12));
+    measure(
+        QStringLiteral("select_unit"), runs, nullptr, [&] { units->setCurrentRow(++row % unitRows); },
+        WindowId::Formx3);
+    measure(
+        QStringLiteral("unit_save"), runs,
+        [&] { child<QLineEdit>(formx3, "Text1")->setText(QString::number(500 + ++round)); },
+        [&] { child<QPushButton>(formx3, "Command1")->click(); }, WindowId::Formx3);
+
+    // The wizard, from the unit editor: step one and step two are untimed, the generation is timed.
+    child<QPushButton>(formx3, "Command7")->click();
+    int generated = 0;
+    measure(
+        QStringLiteral("wizard_generation"), runs,
+        [&] {
+            if (QWidget* form3 = window(WindowId::Form3); form3 && form3->isVisible())
+                child<QPushButton>(form3, "Command7")->click();
+            QWidget* form4 = window(WindowId::Form4);
+            child<QRadioButton>(form4, "Option3")->setChecked(true);
+            child<QLineEdit>(form4, "Text1")->setText(wizardName(generated++));
+            child<QPushButton>(form4, "Command1")->click();
+            child<QComboBox>(window(WindowId::Form5), "Combo1")->setCurrentIndex(1);
+            watch.settle(nullptr);
+        },
+        [&] { child<QPushButton>(window(WindowId::Form5), "Command2")->click(); }, WindowId::Form3, true);
+
+    const QDir dir(programDir);
+    struct NewFile {
+        const char* figure;
+        const char16_t* action;
+        const char* name;
+        WindowId editor;
+    };
+    for (const NewFile& file :
+        { NewFile { "new_file_yuris_revenge", u"新建尤里的复仇配置文件", "new/RulesMD.ini", WindowId::Formx2 },
+            NewFile { "new_file_red_alert_2", u"新建红色警戒配置文件", "new/Rules.ini", WindowId::Form2 } }) {
+        dir.mkpath(QStringLiteral("new"));
+        measure(
+            QString::fromLatin1(file.figure), runs,
+            [&] {
+                backToMain();
+                dialogs.nextFile = dir.filePath(QString::fromLatin1(file.name));
+            },
+            [&] { action(file.action)->trigger(); }, file.editor);
+    }
+
+    backToMain();
+    context.setQuitting(true);
+    windows.destroyAllButMain();
+    delete mainWindow;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rules::clearProfileCache();
+}
+
+} // namespace zerabel::bench
