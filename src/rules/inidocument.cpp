@@ -2,6 +2,8 @@
 
 #include "gbk.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace zerabel::rules {
@@ -10,9 +12,11 @@ namespace {
 
 constexpr qsizetype MaxValueBytes = 254;
 
+// Space and tab, the blanks the Windows profile calls trim; every other byte
+// is part of a name or value.
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    return c == ' ' || c == '\t';
 }
 
 QByteArrayView trimmed(QByteArrayView text)
@@ -26,11 +30,49 @@ QByteArrayView trimmed(QByteArrayView text)
     return text.sliced(b, e - b);
 }
 
-// The closing "]" of a section header, found character by character: the
-// trail byte of a GBK character can look like "]".
-qsizetype headerClose(QByteArrayView text, qsizetype from)
+bool hasByteOrderMark(QByteArrayView bytes)
 {
-    for (qsizetype i = from; i < text.size(); ++i) {
+    return bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0;
+}
+
+// The length of the well-formed UTF-8 character at \a i, or 0 (overlong forms,
+// surrogates and code points past U+10FFFF are not well-formed).
+qsizetype utf8CharAt(QByteArrayView bytes, qsizetype i)
+{
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80)
+        return 1;
+    qsizetype n = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        n = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        n = 4;
+    else
+        return 0;
+    if (i + n > bytes.size())
+        return 0;
+    char32_t cp = lead & (0x3F >> (n - 1));
+    for (qsizetype k = 1; k < n; ++k) {
+        const auto c = static_cast<unsigned char>(bytes[i + k]);
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+// The closing "]" of a section header. In GBK it is found character by
+// character: the second byte of a GBK character can look like "]". No byte
+// of a UTF-8 character other than "]" itself can.
+qsizetype headerClose(QByteArrayView text, Encoding encoding)
+{
+    if (encoding == Encoding::Utf8)
+        return text.indexOf(']');
+    for (qsizetype i = 0; i < text.size(); ++i) {
         if (isGbkLead(text, i))
             ++i;
         else if (text[i] == ']')
@@ -39,24 +81,130 @@ qsizetype headerClose(QByteArrayView text, qsizetype from)
     return -1;
 }
 
-QString foldBytes(QByteArrayView name)
+QString decodeAs(QByteArrayView bytes, Encoding encoding)
+{
+    return encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : fromGbk(bytes);
+}
+
+// A name of the file as the program matches it. Names with non-ASCII bytes
+// are decoded first: in GBK the second byte of a character can look like an
+// ASCII letter, and must not be folded as one.
+QString foldBytes(QByteArrayView name, Encoding encoding)
 {
     QString folded(name.size(), Qt::Uninitialized);
     QChar* out = folded.data();
     for (qsizetype i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c >= 0x80)
-            return fromGbk(name).toCaseFolded();
+            return decodeAs(name, encoding).toCaseFolded();
         out[i] = QChar(char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c));
     }
     return folded;
 }
 
+// The key of an entry line ("key=value" whose key is no ";" comment); empty
+// for every other line.
+QByteArrayView entryKey(QByteArrayView line)
+{
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0)
+        return {};
+    const QByteArrayView key = trimmed(line.first(eq));
+    if (key.isEmpty() || key[0] == ';')
+        return {};
+    return key;
+}
+
+// Walks the lines of a byte range. A line ends at CR LF, LF or a lone CR; the
+// next CR and LF are looked up once each and remembered, so that a file with
+// only one kind of line break is not searched again for the other per line.
+class LineScanner {
+public:
+    struct Span {
+        qsizetype end;  // end of the line's text
+        qsizetype next; // first byte of the next line
+    };
+
+    LineScanner(const char* data, qsizetype limit)
+        : data_(data)
+        , limit_(limit)
+    {
+    }
+
+    Span at(qsizetype pos)
+    {
+        if (lf_ < pos)
+            lf_ = find('\n', pos);
+        if (cr_ < pos)
+            cr_ = find('\r', pos);
+        if (cr_ < lf_)
+            return {cr_, cr_ + 1 == lf_ && lf_ < limit_ ? lf_ + 1 : cr_ + 1};
+        if (lf_ < limit_)
+            return {lf_, lf_ + 1};
+        return {limit_, limit_};
+    }
+
+private:
+    qsizetype find(char c, qsizetype from) const
+    {
+        const void* hit = std::memchr(data_ + from, c, size_t(limit_ - from));
+        return hit ? static_cast<const char*>(hit) - data_ : limit_;
+    }
+
+    const char* data_;
+    qsizetype limit_;
+    qsizetype lf_ = -1;
+    qsizetype cr_ = -1;
+};
+
 } // namespace
+
+// Without a mark, only a character of three or four bytes counts as UTF-8
+// text: one Chinese character in GBK is often a valid two-byte UTF-8
+// character as well (值 is D6 B5, which UTF-8 reads as U+05B5), so a GBK
+// file with a few Chinese characters, or an ASCII file into which Chinese
+// text was written as GBK, would otherwise read as UTF-8. Chinese UTF-8 text
+// is three bytes a character.
+Encoding detectEncoding(QByteArrayView bytes)
+{
+    if (hasByteOrderMark(bytes))
+        return Encoding::Utf8;
+    bool wide = false;
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        // Runs of ASCII eight bytes at a time.
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const qsizetype n = utf8CharAt(bytes, i);
+        if (n == 0)
+            return Encoding::Gbk;
+        wide = wide || n > 2;
+        i += n;
+    }
+    return wide ? Encoding::Utf8 : Encoding::Gbk;
+}
+
+QStringView trimBlanks(QStringView name)
+{
+    qsizetype b = 0;
+    qsizetype e = name.size();
+    while (b < e && (name[b] == u' ' || name[b] == u'\t'))
+        ++b;
+    while (e > b && (name[e - 1] == u' ' || name[e - 1] == u'\t'))
+        --e;
+    return name.sliced(b, e - b);
+}
 
 QString foldName(QStringView name)
 {
-    name = name.trimmed();
+    name = trimBlanks(name);
     QString folded(name.size(), Qt::Uninitialized);
     QChar* out = folded.data();
     for (qsizetype i = 0; i < name.size(); ++i) {
@@ -74,64 +222,80 @@ IniDocument::IniDocument(QByteArray bytes)
     parse();
 }
 
-QByteArrayView IniDocument::content(int line) const
+const QByteArray& IniDocument::bytes() const
 {
-    const Line& l = lines_[line];
-    return QByteArrayView(bytes_).sliced(l.start, l.end - l.start);
+    // Pending edits exist only in a document that set() was called on, which
+    // is therefore not a const object: applying them here is sound.
+    const_cast<IniDocument*>(this)->applyPending();
+    return bytes_;
+}
+
+std::optional<QByteArray> IniDocument::encode(QStringView text) const
+{
+    if (encoding_ == Encoding::Gbk)
+        return toGbk(text);
+    // UTF-8 holds every character; only a lone half of a surrogate pair is no text.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return std::nullopt;
+    }
+    return text.toUtf8();
+}
+
+QString IniDocument::decode(QByteArrayView bytes) const
+{
+    return decodeAs(bytes, encoding_);
 }
 
 void IniDocument::parse()
 {
-    lines_.clear();
     sections_.clear();
     sectionIndex_.clear();
+    pending_ = {};
     lastSection_ = -1;
+    encoding_ = detectEncoding(bytes_);
     const char* data = bytes_.constData();
     const qsizetype size = bytes_.size();
-    qsizetype pos = 0;
     // A UTF-8 byte-order mark before the first line is no part of its text.
-    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
-        pos = 3;
-    lines_.reserve(std::size_t(size / 16 + 1));
-    while (pos < size) {        const char* nl = static_cast<const char*>(std::memchr(data + pos, '\n', size_t(size - pos)));
-        const qsizetype lineEnd = nl ? nl - data : size;
-        qsizetype end = lineEnd;
-        if (end > pos && data[end - 1] == '\r')
-            --end;
-        const int lineNo = int(lines_.size());
-        lines_.push_back({pos, end, nl ? lineEnd + 1 : size});
+    qsizetype pos = hasByteOrderMark(bytes_) ? 3 : 0;
+    qsizetype crlf = 0;
+    qsizetype lf = 0;
+    qsizetype cr = 0;
+    LineScanner lines(data, size);
+    while (pos < size) {
+        const auto [end, next] = lines.at(pos);
+        if (next - end == 2)
+            ++crlf;
+        else if (next - end == 1)
+            ++(data[end] == '\n' ? lf : cr);
 
         qsizetype p = pos;
-        while (p < end && (data[p] == ' ' || data[p] == '\t'))
+        while (p < end && isBlank(data[p]))
             ++p;
         if (p < end && data[p] == '[') {
-            const QByteArrayView text(data + pos, end - pos);
-            const qsizetype close = headerClose(text, p - pos + 1);
+            const QByteArrayView text(data + p + 1, end - p - 1);
+            const qsizetype close = headerClose(text, encoding_);
             if (close >= 0) {
                 if (!sections_.empty())
-                    sections_.back().end = lineNo;
-                sections_.push_back(Section{lineNo, lineNo + 1, false, {}});
-                const QString name = foldBytes(trimmed(text.sliced(p - pos + 1, close - (p - pos + 1))));
+                    sections_.back().end = pos;
+                sections_.push_back(Section{pos, size, false, 0, {}});
+                const QString name = foldBytes(trimmed(text.first(close)), encoding_);
                 if (!sectionIndex_.contains(name))
                     sectionIndex_.insert(name, int(sections_.size()) - 1);
             }
         }
-        pos = nl ? lineEnd + 1 : size;
+        pos = next;
     }
-    if (!sections_.empty())
-        sections_.back().end = int(lines_.size());
-}
-
-QByteArrayView IniDocument::entryKey(int line) const
-{
-    const QByteArrayView text = content(line);
-    const qsizetype eq = text.indexOf('=');
-    if (eq < 0)
-        return {};
-    const QByteArrayView key = trimmed(text.first(eq));
-    if (key.isEmpty() || key[0] == ';')
-        return {};
-    return key;
+    // Added lines take the line break most lines of the file end with, CR LF
+    // when the file has none or when two kinds are equally common.
+    if (lf > crlf && lf >= cr)
+        lineBreak_ = "\n";
+    else if (cr > crlf && cr > lf)
+        lineBreak_ = "\r";
+    else
+        lineBreak_ = "\r\n";
 }
 
 void IniDocument::index(const Section& section) const
@@ -139,44 +303,61 @@ void IniDocument::index(const Section& section) const
     if (section.indexed)
         return;
     section.indexed = true;
-    section.keys.reserve(section.end - section.header);
-    for (int line = section.header + 1; line < section.end; ++line) {
-        const QByteArrayView key = entryKey(line);
-        if (key.isEmpty())
-            continue;
-        const QString folded = foldBytes(key);
-        if (!section.keys.contains(folded))
-            section.keys.insert(folded, line - section.header);
+    section.keys.clear();
+    LineScanner lines(bytes_.constData(), section.end);
+    qsizetype pos = lines.at(section.header).next;
+    section.insertAt = pos - section.header;
+    while (pos < section.end) {
+        const auto [end, next] = lines.at(pos);
+        const QByteArrayView key = entryKey(QByteArrayView(bytes_).sliced(pos, end - pos));
+        if (!key.isEmpty()) {
+            const QString folded = foldBytes(key, encoding_);
+            if (!section.keys.contains(folded))
+                section.keys.insert(folded, pos - section.header);
+            section.insertAt = next - section.header;
+        }
+        pos = next;
     }
 }
 
-int IniDocument::findKey(const QString& section, const QString& key, int* sectionIndex) const
+int IniDocument::findSection(const QString& section) const
 {
     if (lastSection_ < 0 || section != lastSectionAsked_) {
         const auto s = sectionIndex_.constFind(foldName(section));
         lastSectionAsked_ = section;
         lastSection_ = s == sectionIndex_.constEnd() ? int(sections_.size()) : *s;
     }
-    const int found = lastSection_ < int(sections_.size()) ? lastSection_ : -1;
-    if (sectionIndex)
-        *sectionIndex = found;
-    if (found < 0)
-        return -1;
-    const Section& sec = sections_[found];
-    index(sec);
-    const auto k = sec.keys.constFind(foldName(key));
-    return k == sec.keys.constEnd() ? -1 : sec.header + *k;
+    return lastSection_ < int(sections_.size()) ? lastSection_ : -1;
 }
 
-std::pair<qsizetype, qsizetype> IniDocument::valueRange(int line) const
+IniDocument::Slot IniDocument::locate(const QString& section, const QString& key) const
 {
-    const Line& l = lines_[line];
+    Slot slot;
+    slot.section = findSection(section);
+    const QString folded = foldName(key);
+    if (slot.section >= 0) {
+        const Section& sec = sections_[std::size_t(slot.section)];
+        index(sec);
+        if (const auto k = sec.keys.constFind(folded); k != sec.keys.constEnd()) {
+            slot.line = sec.header + *k;
+            return slot;
+        }
+    }
+    if (pending_.grown.empty())
+        return slot;
+    slot.growth = slot.section >= 0 ? pending_.grownOf.value(slot.section, -1)
+                                    : pending_.createdOf.value(foldName(section), -1);
+    if (slot.growth >= 0)
+        slot.added = pending_.grown[std::size_t(slot.growth)].keys.value(folded, -1);
+    return slot;
+}
+
+std::pair<qsizetype, qsizetype> IniDocument::valueRange(qsizetype line, qsizetype limit) const
+{
     const char* data = bytes_.constData();
-    qsizetype b = l.start;
-    while (data[b] != '=')
-        ++b;
-    ++b;
-    qsizetype e = l.end;
+    const qsizetype end = LineScanner(data, limit).at(line).end;
+    qsizetype b = static_cast<const char*>(std::memchr(data + line, '=', size_t(end - line))) - data + 1;
+    qsizetype e = end;
     while (b < e && isBlank(data[b]))
         ++b;
     while (e > b && isBlank(data[e - 1]))
@@ -184,103 +365,186 @@ std::pair<qsizetype, qsizetype> IniDocument::valueRange(int line) const
     return {b, e};
 }
 
-std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
+QString IniDocument::shown(QByteArrayView raw) const
 {
-    const int line = findKey(section, key, nullptr);
-    if (line < 0)
-        return std::nullopt;
-    auto [b, e] = valueRange(line);
-    QByteArrayView text = QByteArrayView(bytes_).sliced(b, e - b);
-    if (text.size() > MaxValueBytes) {
-        // Cut on a whole character: a two-byte character that would be split
-        // at the limit is left out.
-        qsizetype cut = 0;
+    if (raw.size() <= MaxValueBytes)
+        return decode(raw);
+    // Cut on a whole character: one that would be split at the limit is left out.
+    qsizetype cut = 0;
+    if (encoding_ == Encoding::Utf8) {
+        cut = MaxValueBytes;
+        for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(raw[cut]) & 0xC0) == 0x80; ++back)
+            --cut;
+    } else {
         while (cut < MaxValueBytes) {
-            const qsizetype width = isGbkLead(text, cut) ? 2 : 1;
+            const qsizetype width = isGbkLead(raw, cut) ? 2 : 1;
             if (cut + width > MaxValueBytes)
                 break;
             cut += width;
         }
-        text = text.first(cut);
     }
-    return fromGbk(text);
+    return decode(raw.first(cut));
+}
+
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
+{
+    const Slot slot = locate(section, key);
+    if (slot.line >= 0) {
+        if (const auto r = pending_.replacedAt.constFind(slot.line); r != pending_.replacedAt.constEnd())
+            return shown(pending_.replaced[std::size_t(*r)].value);
+        const auto [b, e] = valueRange(slot.line, sections_[std::size_t(slot.section)].end);
+        return shown(QByteArrayView(bytes_).sliced(b, e - b));
+    }
+    if (slot.added >= 0)
+        return shown(pending_.grown[std::size_t(slot.growth)].lines[std::size_t(slot.added)].value);
+    return std::nullopt;
 }
 
 bool IniDocument::set(const QString& section, const QString& key, const QByteArray& keyBytes,
                       const QByteArray& sectionBytes, const QByteArray& valueBytes)
 {
-    int sectionNo = -1;
-    const int line = findKey(section, key, &sectionNo);
-    if (line >= 0) {
-        auto [b, e] = valueRange(line);
+    Slot slot = locate(section, key);
+    if (slot.line >= 0) {
+        if (const auto r = pending_.replacedAt.constFind(slot.line); r != pending_.replacedAt.constEnd()) {
+            QByteArray& pendingValue = pending_.replaced[std::size_t(*r)].value;
+            if (pendingValue == valueBytes)
+                return false;
+            pendingValue = valueBytes;
+            return true;
+        }
+        const auto [b, e] = valueRange(slot.line, sections_[std::size_t(slot.section)].end);
         if (QByteArrayView(bytes_).sliced(b, e - b) == QByteArrayView(valueBytes))
             return false;
-        bytes_.replace(b, e - b, valueBytes);
-        const qsizetype delta = valueBytes.size() - (e - b);
-        lines_[line].end += delta;
-        lines_[line].next += delta;
-        for (std::size_t l = std::size_t(line) + 1; l < lines_.size(); ++l) {
-            lines_[l].start += delta;
-            lines_[l].end += delta;
-            lines_[l].next += delta;
-        }
+        pending_.replacedAt.insert(slot.line, int(pending_.replaced.size()));
+        pending_.replaced.push_back(Replacement{b, e, valueBytes, slot.section});
         return true;
     }
-
-    const QByteArray entry = keyBytes + '=' + valueBytes + "\r\n";
-    if (sectionNo < 0) {
-        // A new section goes at the end of the file.
-        if (!bytes_.isEmpty() && !bytes_.endsWith('\n')) {
-            bytes_.append("\r\n");
-            if (!lines_.empty())
-                lines_.back().next = bytes_.size();
-        }
-        const QByteArray header = '[' + sectionBytes + "]\r\n";
-        const qsizetype at = bytes_.size();
-        bytes_.append(header).append(entry);
-        const int headerLine = int(lines_.size());
-        lines_.push_back({at, at + header.size() - 2, at + header.size()});
-        const qsizetype entryAt = at + header.size();
-        lines_.push_back({entryAt, entryAt + entry.size() - 2, entryAt + entry.size()});
-        sections_.push_back(Section{headerLine, headerLine + 2, false, {}});
-        sectionIndex_.insert(foldName(section), int(sections_.size()) - 1);
-        lastSection_ = -1;
+    if (slot.added >= 0) {
+        QByteArray& pendingValue = pending_.grown[std::size_t(slot.growth)].lines[std::size_t(slot.added)].value;
+        if (pendingValue == valueBytes)
+            return false;
+        pendingValue = valueBytes;
         return true;
     }
-
-    Section& sec = sections_[sectionNo];
-    // After the section's last entry, so that blank lines and comments before
-    // the next section stay before it.
-    int after = sec.header;
-    for (int l = sec.end - 1; l > sec.header; --l) {
-        if (!entryKey(l).isEmpty()) {
-            after = l;
-            break;
+    if (slot.growth < 0) {
+        slot.growth = int(pending_.grown.size());
+        Growth growth;
+        growth.section = slot.section;
+        if (slot.section >= 0) {
+            pending_.grownOf.insert(slot.section, slot.growth);
+        } else {
+            growth.name = sectionBytes;
+            growth.folded = foldName(section);
+            pending_.createdOf.insert(growth.folded, slot.growth);
         }
+        pending_.grown.push_back(std::move(growth));
     }
-    Line& prev = lines_[after];
-    if (prev.next == 0 || bytes_.at(prev.next - 1) != '\n') {
-        // The file's last line has no line break: it gets one first.
-        bytes_.insert(prev.next, "\r\n");
-        prev.next += 2;
-    }
-    const qsizetype at = prev.next;
-    bytes_.insert(at, entry);
-    for (std::size_t l = std::size_t(after) + 1; l < lines_.size(); ++l) {
-        lines_[l].start += entry.size();
-        lines_[l].end += entry.size();
-        lines_[l].next += entry.size();
-    }
-    const int newLine = after + 1;
-    lines_.insert(lines_.begin() + newLine, Line{at, at + entry.size() - 2, at + entry.size()});
-    for (std::size_t s = std::size_t(sectionNo) + 1; s < sections_.size(); ++s) {
-        ++sections_[s].header;
-        ++sections_[s].end;
-    }
-    ++sec.end;
-    if (sec.indexed)
-        sec.keys.insert(foldName(key), newLine - sec.header);
+    Growth& growth = pending_.grown[std::size_t(slot.growth)];
+    growth.keys.insert(foldName(key), int(growth.lines.size()));
+    growth.lines.push_back(Added{keyBytes, valueBytes});
     return true;
+}
+
+// Puts every pending edit into the bytes in one pass: the new bytes are built
+// once, and the section index is moved along instead of parsed again. Only the
+// sections that were edited lose their key index (it is rebuilt when they are
+// next read); the others keep it, as their keys are counted from their header.
+void IniDocument::applyPending()
+{
+    if (pending_.empty())
+        return;
+    struct Op {
+        qsizetype at;      // where in the old bytes
+        qsizetype removed; // bytes replaced from there
+        int order;         // among ops at the same place: value, then added entries, then new sections
+        QByteArray text;
+    };
+    const qsizetype size = bytes_.size();
+    // The file's last line has no line break: it gets one before anything goes after it.
+    const bool open = size > (hasByteOrderMark(bytes_) ? 3 : 0) && bytes_.back() != '\n' && bytes_.back() != '\r';
+    bool lastLineClosed = false;
+    std::vector<Op> ops;
+    std::vector<int> touched;
+    ops.reserve(pending_.replaced.size() + pending_.grown.size());
+    for (Replacement& r : pending_.replaced) {
+        ops.push_back(Op{r.begin, r.end - r.begin, 0, std::move(r.value)});
+        touched.push_back(r.section);
+    }
+    const auto appendEntries = [this](QByteArray& text, const Growth& growth) {
+        for (const Added& line : growth.lines)
+            text.append(line.key).append('=').append(line.value).append(lineBreak_);
+    };
+    QByteArray created;
+    std::vector<qsizetype> createdHeaders; // offsets in `created`
+    for (const Growth& growth : pending_.grown) {
+        if (growth.section < 0)
+            continue;
+        const Section& sec = sections_[std::size_t(growth.section)];
+        index(sec);
+        const qsizetype at = sec.header + sec.insertAt;
+        QByteArray text;
+        if (open && at == size) {
+            text.append(lineBreak_);
+            lastLineClosed = true;
+        }
+        appendEntries(text, growth);
+        ops.push_back(Op{at, 0, 1, std::move(text)});
+        touched.push_back(growth.section);
+    }
+    for (const Growth& growth : pending_.grown) {
+        if (growth.section >= 0)
+            continue;
+        if (open && !lastLineClosed) {
+            created.append(lineBreak_);
+            lastLineClosed = true;
+        }
+        createdHeaders.push_back(created.size());
+        created.append('[').append(growth.name).append(']').append(lineBreak_);
+        appendEntries(created, growth);
+    }
+    if (!created.isEmpty())
+        ops.push_back(Op{size, 0, 2, created});
+    if (lastLineClosed && !sections_.empty())
+        touched.push_back(int(sections_.size()) - 1);
+    std::stable_sort(ops.begin(), ops.end(),
+                     [](const Op& a, const Op& b) { return a.at != b.at ? a.at < b.at : a.order < b.order; });
+
+    qsizetype newSize = size;
+    for (const Op& op : ops)
+        newSize += op.text.size() - op.removed;
+    QByteArray out;
+    out.reserve(newSize);
+    qsizetype from = 0;
+    for (const Op& op : ops) {
+        out.append(QByteArrayView(bytes_).sliced(from, op.at - from)).append(op.text);
+        from = op.at + op.removed;
+    }
+    out.append(QByteArrayView(bytes_).sliced(from));
+    bytes_ = std::move(out);
+
+    std::size_t next = 0;
+    qsizetype delta = 0;
+    for (Section& sec : sections_) {
+        for (; next < ops.size() && ops[next].at + ops[next].removed <= sec.header; ++next)
+            delta += ops[next].text.size() - ops[next].removed;
+        sec.header += delta;
+    }
+    for (int s : touched) {
+        sections_[std::size_t(s)].indexed = false;
+        sections_[std::size_t(s)].keys.clear();
+    }
+    const qsizetype createdAt = newSize - created.size();
+    std::size_t header = 0;
+    for (const Growth& growth : pending_.grown) {
+        if (growth.section >= 0)
+            continue;
+        sections_.push_back(Section{createdAt + createdHeaders[header++], newSize, false, 0, {}});
+        sectionIndex_.insert(growth.folded, int(sections_.size()) - 1);
+    }
+    for (std::size_t s = 0; s < sections_.size(); ++s)
+        sections_[s].end = s + 1 < sections_.size() ? sections_[s + 1].header : newSize;
+    pending_ = {};
+    lastSection_ = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -288,16 +552,20 @@ bool IniDocument::set(const QString& section, const QString& key, const QByteArr
 
 std::optional<QStringList> IniDocument::sectionValues(const QString& section) const
 {
-    const auto s = sectionIndex_.constFind(foldName(section));
-    if (s == sectionIndex_.constEnd())
+    const_cast<IniDocument*>(this)->applyPending(); // as in bytes()
+    const int s = findSection(section);
+    if (s < 0)
         return std::nullopt;
-    const Section& sec = sections_[*s];
+    const Section& sec = sections_[std::size_t(s)];
     QStringList values;
-    for (int line = sec.header + 1; line < sec.end; ++line) {
-        if (entryKey(line).isEmpty())
-            continue;
-        const auto [b, e] = valueRange(line);
-        values << fromGbk(QByteArrayView(bytes_).sliced(b, e - b));
+    LineScanner lines(bytes_.constData(), sec.end);
+    for (qsizetype pos = lines.at(sec.header).next; pos < sec.end;) {
+        const auto [end, next] = lines.at(pos);
+        if (!entryKey(QByteArrayView(bytes_).sliced(pos, end - pos)).isEmpty()) {
+            const auto [b, e] = valueRange(pos, sec.end);
+            values << decode(QByteArrayView(bytes_).sliced(b, e - b));
+        }
+        pos = next;
     }
     return values;
 }

@@ -1,7 +1,12 @@
 #pragma once
-// An INI file held as its bytes, with an index of its lines and sections.
+// An INI file held as its bytes, with an index of its sections.
 // Reads and edits address the first occurrence of a section and of a key;
 // an edit changes only the bytes it addresses.
+//
+// A line ends at CR LF, at LF or at a lone CR. The file's text is GBK or
+// UTF-8, decided once from its bytes when they are parsed; names and values
+// are matched, read and written in that encoding, and a UTF-8 byte-order mark
+// stays where there is one.
 
 #include <QByteArray>
 #include <QHash>
@@ -12,18 +17,39 @@
 
 namespace zerabel::rules {
 
+enum class Encoding { Gbk, Utf8 };
+
+/// The encoding of a file's bytes: UTF-8 when they start with a UTF-8
+/// byte-order mark, or are valid UTF-8 and hold text of U+0800 or above (all
+/// Chinese text is); GBK for every other file (plain ASCII included).
+Encoding detectEncoding(QByteArrayView bytes);
+
 class IniDocument {
 public:
     explicit IniDocument(QByteArray bytes = {});
 
-    const QByteArray& bytes() const { return bytes_; }
+    /// The file's bytes, every set() made so far applied.
+    const QByteArray& bytes() const;
+
+    Encoding encoding() const { return encoding_; }
+    /// The line break of the lines a set() adds: the file's own.
+    QByteArrayView lineBreak() const { return lineBreak_; }
+    /// Text in the file's encoding; nullopt when the encoding cannot hold it.
+    std::optional<QByteArray> encode(QStringView text) const;
+    /// Bytes of the file's encoding as text (invalid bytes become U+FFFD).
+    QString decode(QByteArrayView bytes) const;
 
     /// The value of a key (R4: text after the first "=", blanks at both ends
     /// removed, cut to 254 bytes on a whole character); nullopt when missing.
     std::optional<QString> value(const QString& section, const QString& key) const;
 
-    /// Sets a key, adding it (or its section) when missing. The new value is
-    /// given as GBK bytes. Returns false when nothing changed.
+    /// Sets a key, adding it (or its section) when missing. Names and value
+    /// are given in the file's encoding (see encode()). Returns false when the
+    /// key already held that value.
+    ///
+    /// The edits are collected and put into the bytes in one pass when the
+    /// bytes or a whole section are next asked for, so that a save of many
+    /// keys costs about what one costs; value() sees them at once.
     bool set(const QString& section, const QString& key, const QByteArray& keyBytes, const QByteArray& sectionBytes,
              const QByteArray& valueBytes);
 
@@ -33,37 +59,72 @@ public:
     std::optional<QStringList> sectionValues(const QString& section) const;
 
 private:
-    struct Line {
-        qsizetype start;       // first byte
-        qsizetype end;         // end of the content, before the line break
-        qsizetype next;        // first byte of the next line
-    };
     struct Section {
-        int header;            // line of "[name]"
-        int end;               // one past the section's last line
+        qsizetype header;      // first byte of the "[name]" line
+        qsizetype end;         // one past its last line
         mutable bool indexed = false;
-        mutable QHash<QString, int> keys; // folded key -> line after the header (first occurrence)
+        // Where an added entry goes, counted from header: after the line of
+        // the last entry, or after the header line when there is none.
+        mutable qsizetype insertAt = 0;
+        mutable QHash<QString, qsizetype> keys; // folded key -> start of its line, from header (first occurrence)
+    };
+    struct Replacement {
+        qsizetype begin; // the value's bytes in the file
+        qsizetype end;
+        QByteArray value;
+        int section;
+    };
+    struct Added {
+        QByteArray key;
+        QByteArray value;
+    };
+    // Entries added to one section, an existing one or a new one.
+    struct Growth {
+        int section = -1; // -1: a new section named `name`
+        QByteArray name;
+        QString folded;
+        std::vector<Added> lines;
+        QHash<QString, int> keys; // folded key -> index in lines
+    };
+    struct Pending {
+        std::vector<Replacement> replaced;
+        QHash<qsizetype, int> replacedAt; // start of the entry's line -> index in replaced
+        std::vector<Growth> grown;
+        QHash<int, int> grownOf;          // existing section -> index in grown
+        QHash<QString, int> createdOf;    // folded name of a new section -> index in grown
+        bool empty() const { return replaced.empty() && grown.empty(); }
+    };
+    // Where a key is, or would go.
+    struct Slot {
+        int section = -1;     // the existing section, or -1
+        qsizetype line = -1;  // start of the key's line in that section, or -1
+        int growth = -1;      // the section's pending growth, or -1
+        int added = -1;       // the key's line in that growth, or -1
     };
 
     void parse();
+    void applyPending();
     void index(const Section& section) const;
-    /// The line of a key in the first section of that name, or -1.
-    int findKey(const QString& section, const QString& key, int* sectionIndex) const;
-    QByteArrayView content(int line) const;
-    /// The key of an entry line ("key=value" whose key is no ";" comment);
-    /// empty for every other line.
-    QByteArrayView entryKey(int line) const;
-    /// Byte range of the trimmed value of an entry line.
-    std::pair<qsizetype, qsizetype> valueRange(int line) const;
+    int findSection(const QString& section) const;
+    Slot locate(const QString& section, const QString& key) const;
+    /// Byte range of the trimmed value of the entry line starting at \a line.
+    std::pair<qsizetype, qsizetype> valueRange(qsizetype line, qsizetype limit) const;
+    QString shown(QByteArrayView raw) const;
 
     QByteArray bytes_;
-    std::vector<Line> lines_;
+    Encoding encoding_ = Encoding::Gbk;
+    QByteArrayView lineBreak_ = "\r\n";
     std::vector<Section> sections_;
     QHash<QString, int> sectionIndex_; // folded name -> first section
+    Pending pending_;
     // Lists read one section many times in a row.
     mutable QString lastSectionAsked_;
     mutable int lastSection_ = -1;
 };
+
+/// The name without the blanks (space and tab) at its ends, as names are
+/// matched on both sides; other white space is part of the name.
+QStringView trimBlanks(QStringView name);
 
 /// The name as the program matches it: blanks around it removed, case folded.
 QString foldName(QStringView name);

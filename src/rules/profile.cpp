@@ -1,7 +1,6 @@
 #include "profile.h"
 
 #include "atomicfile.h"
-#include "gbk.h"
 #include "inidocument.h"
 #include "platform.h"
 
@@ -120,20 +119,21 @@ struct EncodedWrite {
     QByteArray value;
 };
 
-std::optional<EncodedWrite> encode(const IniWrite& w)
+std::optional<EncodedWrite> encode(const IniWrite& w, const IniDocument& document)
 {
     if (containsBreakOrNul(w.section) || containsBreakOrNul(w.key) || containsBreakOrNul(w.value))
         return std::nullopt;
-    const QString section = w.section.trimmed();
-    const QString key = w.key.trimmed();
+    const QStringView section = trimBlanks(w.section);
+    const QStringView key = trimBlanks(w.key);
     // A key holding "=" or a section holding "]" would be read back under
     // another name; one starting with ";" would read as a comment.
     if (section.isEmpty() || key.isEmpty() || section.contains(u']') || key.contains(u'=') ||
         key.startsWith(u';') || key.startsWith(u'['))
         return std::nullopt;
-    auto s = toGbk(section);
-    auto k = toGbk(key);
-    auto v = toGbk(w.value);
+    // In the file's own encoding, GBK or UTF-8.
+    auto s = document.encode(section);
+    auto k = document.encode(key);
+    auto v = document.encode(w.value);
     if (!s || !k || !v)
         return std::nullopt;
     return EncodedWrite{*s, *k, *v};
@@ -194,7 +194,7 @@ bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file, IfMissin
         // bytes that are no GBK text.
         if (const std::optional<QString> shown = document.value(w.section, w.key); shown && *shown == w.value)
             continue;
-        const std::optional<EncodedWrite> e = encode(w);
+        const std::optional<EncodedWrite> e = encode(w, document);
         if (!e) {
             allApplied = false;
             continue;

@@ -2,6 +2,7 @@
 #include "files.h"
 
 #include "rules/gbk.h"
+#include "rules/inidocument.h"
 #include "rules/profile.h"
 
 #include <QDir>
@@ -18,6 +19,11 @@ QByteArray gbk(const QString& text)
 {
     return *toGbk(text);
 }
+QByteArray utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+const QByteArray bom("\xEF\xBB\xBF");
 } // namespace
 
 class ProfileTest : public QObject {
@@ -59,6 +65,8 @@ private slots:
         QTest::newRow("first of two keys") << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << "A" << "k" << "1";
         QTest::newRow("LF line ends") << QByteArray("[A]\nk=1\nj=2\n") << "A" << "j" << "2";
         QTest::newRow("no final line break") << QByteArray("[A]\r\nk=1\r\nj=2") << "A" << "j" << "2";
+        QTest::newRow("CR line ends") << QByteArray("[A]\rk=1\rj=2\r[B]\rj=3") << "A" << "j" << "2";
+        QTest::newRow("a lone CR ends a line") << QByteArray("[A]\r\nk=1\r[B]\r\nj=3\r\n") << "B" << "j" << "3";
         QTest::newRow("value after the first =") << QByteArray("[A]\r\nk=a=b\r\n") << "A" << "k" << "a=b";
         QTest::newRow("comment line is no entry") << QByteArray("[A]\r\n;k=1\r\nk=2\r\n") << "A" << ";k" << "";
         QTest::newRow("empty value") << QByteArray("[A]\r\nk=\r\n") << "A" << "k" << "";
@@ -78,6 +86,32 @@ private slots:
         QTest::newRow("cut on a whole character")
             << QByteArray("[A]\r\nk=" + QByteArray(253, 'x') + gbk(QStringLiteral("中文")) + "\r\n") << "A" << "k"
             << QString(253, u'x');
+        // Only space and tab are blanks around a name; U+3000 and a vertical
+        // tab are part of it.
+        QTest::newRow("tabs around the names") << types << "\tBuildingTypes\t" << "\t1 " << "GAPOWR";
+        QTest::newRow("a full-width space is part of the key")
+            << gbk(QStringLiteral("[A]\r\n\u3000k=1\r\nk=2\r\n")) << "A" << QStringLiteral("\u3000k") << "1";
+        QTest::newRow("a full-width space around the caller's key is kept")
+            << gbk(QStringLiteral("[A]\r\nk=2\r\n")) << "A" << QStringLiteral("k\u3000") << "";
+        QTest::newRow("a vertical tab is part of the value") << QByteArray("[A]\r\nk= \v1\v \r\n") << "A" << "k"
+                                                             << "\v1\v";
+
+        // UTF-8 files, told by their mark or by valid UTF-8 holding non-ASCII text.
+        const QString chinese = QStringLiteral("[类型]\r\nGAPOWR=盟军发电厂 ; 注释\r\n");
+        QTest::newRow("UTF-8 with mark") << bom + utf8(chinese) << QStringLiteral("类型") << "GAPOWR"
+                                         << QStringLiteral("盟军发电厂 ; 注释");
+        QTest::newRow("UTF-8 without mark") << utf8(chinese) << QStringLiteral("类型") << "GAPOWR"
+                                            << QStringLiteral("盟军发电厂 ; 注释");
+        // The last byte of 中 in UTF-8 (E4 B8 AD) would pair with "]" or a letter in GBK.
+        QTest::newRow("UTF-8 section ending in a GBK lead byte")
+            << utf8(QStringLiteral("[中]\r\nk=1\r\n")) << QStringLiteral("中") << "k" << "1";
+        QTest::newRow("UTF-8 key case after a non-ASCII character")
+            << utf8(QStringLiteral("[S]\r\n中a=1\r\n")) << "S" << QStringLiteral("中A") << "1";
+        QTest::newRow("UTF-8 cut on a whole character")
+            << QByteArray("[A]\r\nk=" + QByteArray(253, 'x') + utf8(QStringLiteral("中文")) + "\r\n") << "A" << "k"
+            << QString(253, u'x');
+        QTest::newRow("UTF-8 mark with bytes that are no UTF-8")
+            << QByteArray(bom + "[A]\r\nk=caf\xE9\r\n") << "A" << "k" << QStringLiteral("caf\uFFFD");
     }
 
     void read()
@@ -120,8 +154,20 @@ private slots:
             << QByteArray("[A]\r\nk=1\r\nj=2\r\n\r\n; next\r\n[B]\r\n");
         QTest::newRow("new key in a section without entries")
             << QByteArray("[A]\r\n\r\n[B]\r\n") << "A" << "j" << "2" << QByteArray("[A]\r\nj=2\r\n\r\n[B]\r\n");
-        QTest::newRow("new key in an LF file ends with CR LF")
-            << QByteArray("[A]\nk=1\n") << "A" << "j" << "2" << QByteArray("[A]\nk=1\nj=2\r\n");
+        QTest::newRow("new key in an LF file takes LF")
+            << QByteArray("[A]\nk=1\n") << "A" << "j" << "2" << QByteArray("[A]\nk=1\nj=2\n");
+        QTest::newRow("new section in an LF file takes LF")
+            << QByteArray("[A]\nk=1\n") << "B" << "j" << "2" << QByteArray("[A]\nk=1\n[B]\nj=2\n");
+        QTest::newRow("LF file without final break gets LF")
+            << QByteArray("[A]\nk=1") << "A" << "j" << "2" << QByteArray("[A]\nk=1\nj=2\n");
+        QTest::newRow("most lines decide the line end")
+            << QByteArray("[A]\r\nk=1\nx=2\n[B]\n") << "A" << "j" << "3" << QByteArray("[A]\r\nk=1\nx=2\nj=3\n[B]\n");
+        QTest::newRow("a CR file takes CR")
+            << QByteArray("[A]\rk=1\r[B]\rx=2") << "A" << "j" << "3" << QByteArray("[A]\rk=1\rj=3\r[B]\rx=2");
+        QTest::newRow("replace in a CR file")
+            << QByteArray("[A]\rk=1\rj=2\r") << "A" << "j" << "30" << QByteArray("[A]\rk=1\rj=30\r");
+        QTest::newRow("new section after a CR file without final break")
+            << QByteArray("[A]\rk=1") << "B" << "j" << "2" << QByteArray("[A]\rk=1\r[B]\rj=2\r");
         QTest::newRow("new key after a last line without break")
             << QByteArray("[A]\r\nk=1") << "A" << "j" << "2" << QByteArray("[A]\r\nk=1\r\nj=2\r\n");
         QTest::newRow("new section at the end")
@@ -146,6 +192,29 @@ private slots:
         QTest::newRow("bytes that are not GBK stay")
             << QByteArray("[A]\r\n; caf\xE9\r\nk=1\r\n") << "A" << "k" << "2"
             << QByteArray("[A]\r\n; caf\xE9\r\nk=2\r\n");
+        QTest::newRow("a full-width space names another key")
+            << QByteArray("[A]\r\nk=1\r\n") << "A" << QStringLiteral("\u3000k") << "2"
+            << gbk(QStringLiteral("[A]\r\nk=1\r\n\u3000k=2\r\n"));
+        QTest::newRow("ASCII file gets GBK") << QByteArray("[A]\r\nk=1\r\n") << "A" << "k" << QStringLiteral("新值")
+                                             << gbk(QStringLiteral("[A]\r\nk=新值\r\n"));
+        QTest::newRow("GBK that is also UTF-8 reads back as GBK")
+            << QByteArray("[A]\r\nk=1\r\n") << "A" << "k" << QStringLiteral("值")
+            << gbk(QStringLiteral("[A]\r\nk=值\r\n"));
+        QTest::newRow("GBK file with Chinese stays GBK")
+            << gbk(QStringLiteral("[A]\r\n; 注释\r\nk=1\r\n")) << "A" << "j" << QStringLiteral("新值")
+            << gbk(QStringLiteral("[A]\r\n; 注释\r\nk=1\r\nj=新值\r\n"));
+        QTest::newRow("UTF-8 file with mark keeps it")
+            << bom + utf8(QStringLiteral("[甲]\r\nk=旧值 ; 注释\r\n")) << QStringLiteral("甲") << "k"
+            << QStringLiteral("新值") << bom + utf8(QStringLiteral("[甲]\r\nk=新值\r\n"));
+        QTest::newRow("UTF-8 file without mark gets none")
+            << utf8(QStringLiteral("[甲]\r\nk=旧值\r\n")) << QStringLiteral("甲") << QStringLiteral("名字")
+            << QStringLiteral("新值") << utf8(QStringLiteral("[甲]\r\nk=旧值\r\n名字=新值\r\n"));
+        QTest::newRow("UTF-8 file holds what GBK cannot")
+            << utf8(QStringLiteral("[A]\r\nk=旧值\r\n")) << QStringLiteral("乙") << "k" << QString::fromUtf8("\xF0\x9F\x98\x80")
+            << utf8(QStringLiteral("[A]\r\nk=旧值\r\n[乙]\r\nk=\U0001F600\r\n"));
+        QTest::newRow("UTF-8 value written back as read stays")
+            << QByteArray(bom + "[A]\r\nk=caf\xE9\r\n") << "A" << "k" << QStringLiteral("caf\uFFFD")
+            << QByteArray(bom + "[A]\r\nk=caf\xE9\r\n");
         const QByteArray longValue(300, 'x');
         QTest::newRow("a long value written back as read stays whole")
             << QByteArray("[A]\r\nk=" + longValue + "\r\n") << "A" << "k" << QString(254, u'x')
@@ -206,6 +275,25 @@ private slots:
         const QByteArray before("[A]\r\nk=1\r\n");
         writeBytes(path(), before);
         QVERIFY(!WriteToINI(section, key, value, path()));
+        QCOMPARE(readBytes(path()), before);
+    }
+
+    // A UTF-8 file holds every character; only half of a surrogate pair is no text.
+    void loneSurrogatesRefusedInUtf8_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("high") << QString(QChar(0xD83D)) + u'x';
+        QTest::newRow("low") << u'x' + QString(QChar(0xDE00));
+        QTest::newRow("reversed pair") << QString(QChar(0xDE00)) + QChar(0xD83D);
+    }
+
+    void loneSurrogatesRefusedInUtf8()
+    {
+        QFETCH(QString, value);
+        const QByteArray before = utf8(QStringLiteral("[A]\r\nk=旧值\r\n"));
+        writeBytes(path(), before);
+        QVERIFY(!WriteToINI(QStringLiteral("A"), QStringLiteral("k"), value, path()));
+        QVERIFY(!WriteToINI(QStringLiteral("A"), value, QStringLiteral("1"), path()));
         QCOMPARE(readBytes(path()), before);
     }
 
@@ -306,7 +394,7 @@ private slots:
     }
 
     // Real rules files: a no-op write keeps every byte, a changed value
-    // changes exactly one line.
+    // changes exactly one line, in the file's own encoding.
     void corpusRoundTrip_data()
     {
         QTest::addColumn<QString>("file");
@@ -321,6 +409,7 @@ private slots:
     {
         QFETCH(QString, file);
         const QByteArray original = readBytes(file);
+        const IniDocument parsed(original);
         const QString copy = path(QStringLiteral("corpus-copy.ini"));
         writeBytes(copy, original);
 
@@ -337,14 +426,14 @@ private slots:
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QByteArray t = lines[i].trimmed();
             if (t.startsWith('[') && t.contains(']')) {
-                section = fromGbk(t.mid(1, t.indexOf(']') - 1)).trimmed();
+                section = parsed.decode(t.mid(1, t.indexOf(']') - 1)).trimmed();
                 firstOccurrence = !seenSections.contains(section.toCaseFolded());
                 seenSections.insert(section.toCaseFolded());
                 continue;
             }
             if (section.isEmpty() || t.isEmpty() || t.startsWith(';') || !t.contains('='))
                 continue;
-            const QString key = fromGbk(t.left(t.indexOf('='))).trimmed();
+            const QString key = parsed.decode(t.left(t.indexOf('='))).trimmed();
             const QString id = section.toCaseFolded() + u'\n' + key.toCaseFolded();
             if (!firstOccurrence || seenKeys.contains(id) || key.isEmpty())
                 continue;
@@ -358,7 +447,8 @@ private slots:
         QVERIFY2(readBytes(copy) == original, "a no-op write changed the file");
 
         const auto [s, k] = probes[probes.size() / 2];
-        QVERIFY(WriteToINI(s, k, QStringLiteral("zerabel-test"), copy));
+        const QString edited = QStringLiteral("zerabel-测试");
+        QVERIFY(WriteToINI(s, k, edited, copy));
         const QList<QByteArray> before = original.split('\n');
         const QList<QByteArray> after = readBytes(copy).split('\n');
         QCOMPARE(after.size(), before.size());
@@ -366,10 +456,10 @@ private slots:
         for (qsizetype i = 0; i < before.size(); ++i)
             if (before[i] != after[i]) {
                 ++changed;
-                QVERIFY(after[i].contains("zerabel-test"));
+                QVERIFY(after[i].contains(*parsed.encode(edited)));
             }
         QCOMPARE(changed, 1);
-        QCOMPARE(GetFromINI(s, k, copy), QStringLiteral("zerabel-test"));
+        QCOMPARE(GetFromINI(s, k, copy), edited);
     }
 };
 

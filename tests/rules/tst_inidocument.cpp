@@ -1,0 +1,128 @@
+// The parsed file itself: how its encoding is told, and edits collected and
+// applied in one pass giving the bytes and the index of edits applied one by one.
+#include "files.h"
+
+#include "rules/gbk.h"
+#include "rules/inidocument.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace zerabel::rules;
+using namespace zerabel::test;
+
+Q_DECLARE_METATYPE(zerabel::rules::Encoding)
+
+class IniDocumentTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void encodingOfTheBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Encoding>("encoding");
+        const QByteArray ini("[A]\r\nk=1\r\n");
+        QTest::newRow("empty") << QByteArray() << Encoding::Gbk;
+        QTest::newRow("ASCII only") << ini << Encoding::Gbk;
+        QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << Encoding::Utf8;
+        QTest::newRow("mark and ASCII") << QByteArray("\xEF\xBB\xBF" + ini) << Encoding::Utf8;
+        QTest::newRow("mark and bytes that are no UTF-8") << QByteArray("\xEF\xBB\xBF; caf\xE9\r\n") << Encoding::Utf8;
+        QTest::newRow("UTF-8 Chinese") << QStringLiteral("[A]\r\nk=盟军\r\n").toUtf8() << Encoding::Utf8;
+        QTest::newRow("UTF-8 four-byte character") << QByteArray("k=\xF0\x9F\x98\x80") << Encoding::Utf8;
+        QTest::newRow("GBK Chinese") << *toGbk(QStringLiteral("[A]\r\nk=盟军\r\n")) << Encoding::Gbk;
+        // 联通 in GBK is C1 AA CD A8: C1 opens only an overlong form.
+        QTest::newRow("GBK that looks like UTF-8") << *toGbk(QStringLiteral("k=联通")) << Encoding::Gbk;
+        // 值 in GBK is D6 B5, a valid two-byte UTF-8 character.
+        QTest::newRow("GBK that is valid two-byte UTF-8") << *toGbk(QStringLiteral("k=值\r\n")) << Encoding::Gbk;
+        QTest::newRow("UTF-8 with two-byte characters only") << QStringLiteral("; Müzik\r\n").toUtf8() << Encoding::Gbk;
+        QTest::newRow("Latin-1 byte") << QByteArray("; caf\xE9 au lait\r\n") << Encoding::Gbk;
+        QTest::newRow("overlong slash") << QByteArray("k=\xC0\xAF") << Encoding::Gbk;
+        QTest::newRow("surrogate") << QByteArray("k=\xED\xA0\x80") << Encoding::Gbk;
+        QTest::newRow("past U+10FFFF") << QByteArray("k=\xF4\x90\x80\x80") << Encoding::Gbk;
+        QTest::newRow("cut at the end") << QByteArray("k=\xE4\xB8") << Encoding::Gbk;
+        QTest::newRow("UTF-8 after a long ASCII run")
+            << QByteArray(QByteArray(1000, 'x') + QStringLiteral("中").toUtf8()) << Encoding::Utf8;
+        QTest::newRow("no UTF-8 after a long ASCII run") << QByteArray(QByteArray(1000, 'x') + "\xB8")
+                                                         << Encoding::Gbk;
+    }
+
+    void encodingOfTheBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Encoding, encoding);
+        QCOMPARE(detectEncoding(bytes), encoding);
+        QCOMPARE(IniDocument(bytes).encoding(), encoding);
+    }
+
+    // The keyed catalogues beside the program are read as GBK.
+    void shippedCataloguesAreGbk()
+    {
+        for (const char* name : {"ybuiding.dat", "ycar.dat", "ysol.dat", "ypla.dat"}) {
+            const QByteArray bytes = readBytes(sourceDataDir() + u'/' + QLatin1StringView(name));
+            QVERIFY2(!bytes.isEmpty(), name);
+            QVERIFY2(detectEncoding(bytes) == Encoding::Gbk, name);
+        }
+    }
+
+    void manyEditsEqualEditsOneByOne_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("CR LF, last line without break") << QByteArray("[A]\r\nk=1\r\n\r\n; next\r\n[B]\r\nx=1");
+        QTest::newRow("LF, duplicated section") << QByteArray("[A]\nk=1\n[a]\nk=2\nj=3\n");
+        QTest::newRow("CR") << QByteArray("[A]\rk=1\r[B]\r");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("no section") << QByteArray("; only a comment");
+        QTest::newRow("header without break") << QByteArray("[B]");
+        QTest::newRow("empty values and comments")
+            << QByteArray("[A]\r\nk=\r\n;j=2\r\n[B]\r\n; c\r\n\r\n[C]\r\nx = 1 ; one \r\n");
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF" + QStringLiteral("[甲]\r\nk=旧\r\n").toUtf8());
+        QTest::newRow("GBK") << *toGbk(QStringLiteral("[甲]\r\nk=旧\r\n[A]\r\nj=值"));
+    }
+
+    // Random runs of writes: collected and applied at once they give the bytes,
+    // the answers and an index equal to those of the writes applied one by
+    // one, and reads after them agree with a fresh parse of the bytes.
+    void manyEditsEqualEditsOneByOne()
+    {
+        QFETCH(QByteArray, before);
+        const QStringList sections{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("C"),
+                                   QStringLiteral("甲"), QStringLiteral("D")};
+        const QStringList keys{QStringLiteral("k"), QStringLiteral("K"), QStringLiteral("j"), QStringLiteral("x"),
+                               QStringLiteral("new")};
+        const QStringList values{QString(), QStringLiteral("1"), QStringLiteral("22"), QStringLiteral("1 ; one"),
+                                 QStringLiteral("值")};
+        QRandomGenerator random(1234);
+        for (int run = 0; run < 60; ++run) {
+            IniDocument oneByOne(before);
+            IniDocument many(before);
+            const int count = 1 + int(random.bounded(12));
+            for (int w = 0; w < count; ++w) {
+                const QString section = sections[random.bounded(int(sections.size()))];
+                const QString key = keys[random.bounded(int(keys.size()))];
+                const QString value = values[random.bounded(int(values.size()))];
+                const QByteArray s = *oneByOne.encode(section);
+                const QByteArray k = *oneByOne.encode(key);
+                const QByteArray v = *oneByOne.encode(value);
+                const bool changedOne = oneByOne.set(section, key, k, s, v);
+                oneByOne.bytes();
+                QCOMPARE(many.set(section, key, k, s, v), changedOne);
+                QCOMPARE(many.value(section, key), std::optional<QString>(value));
+            }
+            QCOMPARE(many.bytes(), oneByOne.bytes());
+            const IniDocument fresh(many.bytes());
+            for (const QString& section : sections) {
+                QCOMPARE(many.sectionValues(section), fresh.sectionValues(section));
+                for (const QString& key : keys)
+                    QCOMPARE(many.value(section, key), fresh.value(section, key));
+            }
+            // A later edit of the edited document lands where a fresh parse puts it.
+            IniDocument again(many.bytes());
+            for (IniDocument* doc : {&many, &again})
+                doc->set(QStringLiteral("B"), QStringLiteral("later"), "later", "B", "1");
+            QCOMPARE(many.bytes(), again.bytes());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(IniDocumentTest)
+#include "tst_inidocument.moc"
