@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -51,9 +52,14 @@ QString qtFileFilter(const QString& choices)
 std::optional<QString> QtDialogs::chooseFile(QWidget* parent, const FileDialogRequest& request)
 {
     const QString filter = qtFileFilter(request.filter);
-    const QString path = request.mode == FileDialogMode::Save
-                             ? QFileDialog::getSaveFileName(parent, request.title, request.proposedName, filter)
-                             : QFileDialog::getOpenFileName(parent, request.title, request.proposedName, filter);
+    const QString start =
+        request.proposedName.isEmpty() ? request.startFolder : QDir(request.startFolder).filePath(request.proposedName);
+    // The descriptions already name their patterns: shown once, as written.
+    const QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
+    const QString path =
+        request.mode == FileDialogMode::Save
+            ? QFileDialog::getSaveFileName(parent, request.title, start, filter, nullptr, options)
+            : QFileDialog::getOpenFileName(parent, request.title, start, filter, nullptr, options);
     if (path.isEmpty())
         return std::nullopt;
     return path;

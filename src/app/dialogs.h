@@ -21,6 +21,8 @@ struct FileDialogRequest {
     /// Choices as "description|pattern|description|pattern".
     QString filter;
     QString proposedName;
+    /// The folder the dialog opens in.
+    QString startFolder;
 };
 
 class Dialogs {
@@ -43,6 +45,8 @@ public:
 };
 
 /// "desc|*.ini|desc2|*.*" as a QFileDialog filter: "desc (*.ini);;desc2 (*.*)".
+/// The dialog shows only the descriptions (its filter details are hidden),
+/// so "配置文件(*.ini)" shows once, as written.
 QString qtFileFilter(const QString& choices);
 
 } // namespace zerabel

@@ -5,7 +5,12 @@
 #include "editors/buildings/buildingeditor.h"
 #include "editors/units/uniteditor.h"
 
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -49,6 +54,8 @@ MainWindow::MainWindow(AppContext& context)
     text1_->hide();
 
     buildMenus();
+    // A rules file dropped on the window opens as Open does.
+    setAcceptDrops(true);
     resize(twipsToPixels(5400, this), twipsToPixels(5000, this));
 }
 
@@ -85,6 +92,7 @@ void MainWindow::openRulesFile()
     request.mode = FileDialogMode::Open;
     request.title = QStringLiteral("打开一个配置文件。");
     request.filter = QStringLiteral("配置文件(*.ini)|*.ini|所有文件(*.*)|*.*");
+    request.startFolder = startFolder();
     const std::optional<QString> chosen = context_.dialogs().chooseFile(this, request);
     if (!chosen) {
         context_.dialogs().beep();
@@ -92,11 +100,77 @@ void MainWindow::openRulesFile()
     }
     if (chosen->isEmpty())
         return;
-    context_.setRulesPath(*chosen);
-    applyEdition(rules::detectEdition(*chosen));
+    openRulesPath(*chosen);
+}
+
+void MainWindow::openRulesPath(const QString& path)
+{
+    context_.setRulesPath(QString());
+    rememberFolder(path);
+    context_.setRulesPath(path);
+    applyEdition(rules::detectEdition(path));
     hide();
     if (QWidget* editor = context_.windows().window(WindowId::Formx2))
         editor->show();
+}
+
+void MainWindow::openFromArguments(const QStringList& arguments)
+{
+    if (arguments.size() < 2 || arguments[1].isEmpty())
+        return;
+    const QFileInfo file(arguments[1]);
+    if (!file.isFile()) {
+        context_.dialogs().message(this,
+                                   QStringLiteral("对不起！找不到配置文件 ") + QDir::toNativeSeparators(arguments[1]) +
+                                       QStringLiteral("。"),
+                                   QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+        return;
+    }
+    openRulesPath(file.absoluteFilePath());
+}
+
+QString MainWindow::startFolder() const
+{
+    return lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_;
+}
+
+void MainWindow::rememberFolder(const QString& path)
+{
+    lastFolder_ = QFileInfo(path).absolutePath();
+}
+
+namespace {
+
+/// The local rules file (.ini) that a drag carries, or "".
+QString droppedRulesFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo file(url.toLocalFile());
+        if (file.suffix().compare(u"ini", Qt::CaseInsensitive) == 0 && file.isFile())
+            return file.absoluteFilePath();
+    }
+    return QString();
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedRulesFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedRulesFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openRulesPath(path);
 }
 
 void MainWindow::reloadUnitEditor(WindowId id)

@@ -19,8 +19,18 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(AppContext& context);
 
-    /// 打开配置文件: choose a rules file, decide its edition, show Formx2.
+    /// 打开配置文件: choose a rules file, then open it as openRulesPath() does.
     void openRulesFile();
+    /// Opens \a path as the rules file being edited: decides its edition,
+    /// sets up the edition-aware editors, hides this window and shows Formx2.
+    /// Open, the command line and a file dropped on this window all end here.
+    void openRulesPath(const QString& path);
+    /// Opens the rules file named on the command line (\a arguments as
+    /// QCoreApplication::arguments() gives them, the program first), if any.
+    void openFromArguments(const QStringList& arguments);
+    /// The folder the file dialogs open in: that of the last rules file
+    /// chosen, or the user's home folder before any.
+    QString startFolder() const;
     /// 新建红色警戒配置文件 / 新建尤里的复仇配置文件: write the template to a
     /// chosen place and open the building editor on it.
     void newRulesFile(rules::Edition edition);
@@ -37,6 +47,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void newRedAlert2File() { newRulesFile(rules::Edition::RedAlert2); }
@@ -48,7 +60,12 @@ private:
     /// The closing step: removes the temporary rules copies.
     void removeTemporaryCopies();
 
+    /// Remembers the folder of a chosen rules file for the next dialog.
+    void rememberFolder(const QString& path);
+
     AppContext& context_;
+    /// Kept apart from the rules path, which each file command first clears.
+    QString lastFolder_;
     QLabel* image1_ = nullptr;
     QLabel* label1_ = nullptr;
     QPlainTextEdit* text1_ = nullptr;

@@ -79,12 +79,14 @@ void MainWindow::newRulesFile(rules::Edition edition)
     request.title = QString::fromUtf16(command.title);
     request.proposedName = QString::fromUtf16(command.proposedName);
     request.filter = QString::fromUtf16(command.filter);
+    request.startFolder = startFolder();
     const std::optional<QString> chosen = context_.dialogs().chooseFile(this, request);
     if (!chosen || chosen->isEmpty()) {
         context_.dialogs().beep();
         return;
     }
     context_.setRulesPath(*chosen);
+    rememberFolder(*chosen);
 
     // The template is read before the target is touched, so that a missing
     // template leaves the chosen file as it was.

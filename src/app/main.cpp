@@ -1,16 +1,19 @@
 #include "app/appcontext.h"
 #include "app/form1.h"
+#include "app/language.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    zerabel::installQtChinese(app, QCoreApplication::applicationDirPath());
     zerabel::QtDialogs dialogs;
     zerabel::AppContext context(dialogs, QCoreApplication::applicationDirPath());
     zerabel::registerWindows(context);
     auto* mainWindow = new zerabel::MainWindow(context);
     mainWindow->setAttribute(Qt::WA_DeleteOnClose);
     mainWindow->show();
+    mainWindow->openFromArguments(QCoreApplication::arguments());
     return app.exec();
 }
