@@ -1,17 +1,209 @@
 #include "controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QShortcut>
 
 namespace zerabel {
 
+namespace {
+
+/// What assistive tools see of an editable combo. Qt names a combo after its
+/// current text on Linux; this one is named after its caption (its accessible
+/// name, else its label), and holds the text as its value. Children and
+/// actions are those of Qt's own: the drop-down list, then the line edit.
+class CaptionedComboAccessible final : public QAccessibleWidget {
+public:
+    explicit CaptionedComboAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::ComboBox)
+    {
+    }
+
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return combo()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return combo()->lineEdit() ? 2 : 1; }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(combo()->view());
+        if (index == 1 && combo()->lineEdit())
+            return QAccessible::queryAccessibleInterface(combo()->lineEdit());
+        return nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        if (child->object() == combo()->view())
+            return 0;
+        if (combo()->lineEdit() && child->object() == combo()->lineEdit())
+            return 1;
+        return -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name != showMenuAction() && name != pressAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (combo()->view()->isVisible())
+            combo()->hidePopup();
+        else
+            combo()->showPopup();
+    }
+};
+
+QAccessibleInterface* captionedComboFactory(const QString& className, QObject* object)
+{
+    if (className != u"QComboBox")
+        return nullptr;
+    auto* combo = qobject_cast<QComboBox*>(object);
+    if (!combo || !combo->isEditable())
+        return nullptr;
+    return new CaptionedComboAccessible(combo);
+}
+
+void installComboAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(captionedComboFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
 QComboBox* makeValueCombo(QWidget* parent, const QString& name)
 {
+    installComboAccessibility();
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
     return combo;
+}
+
+void setComboCaption(QComboBox* combo, const QString& caption)
+{
+    combo->setAccessibleName(caption);
+    if (QLineEdit* edit = combo->lineEdit())
+        edit->setAccessibleName(caption);
+}
+
+void showValue(QLineEdit* box, const QString& text)
+{
+    box->setText(text);
+    box->setCursorPosition(0);
+}
+
+void showValue(QComboBox* combo, const QString& text)
+{
+    combo->setEditText(text);
+    if (QLineEdit* edit = combo->lineEdit())
+        edit->setCursorPosition(0);
+}
+
+ListFilter::ListFilter(QWidget* parent, QListWidget* list)
+    : QObject(list)
+    , list_(list)
+    , row_(new QWidget(parent))
+{
+    row_->setObjectName(QStringLiteral("FilterRow"));
+    auto* layout = new QHBoxLayout(row_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QString caption = QStringLiteral("筛选：");
+    auto* label = new QLabel(caption, row_);
+    label->setObjectName(QStringLiteral("FilterLabel"));
+    box_ = new QLineEdit(row_);
+    box_->setObjectName(QStringLiteral("Filter"));
+    box_->setAccessibleName(caption);
+    box_->setClearButtonEnabled(true);
+    label->setBuddy(box_);
+    layout->addWidget(label);
+    layout->addWidget(box_, 1);
+    // The box comes just before its list when Tab goes round the window.
+    QWidget::setTabOrder(box_, list_);
+
+    connect(box_, &QLineEdit::textChanged, this, [this] { apply(); });
+    box_->installEventFilter(this);
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), parent->window());
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        box_->setFocus(Qt::ShortcutFocusReason);
+        box_->selectAll();
+    });
+}
+
+bool ListFilter::matches(const QString& entry, const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    const qsizetype equals = entry.indexOf(u'=');
+    const QStringView id = equals < 0 ? QStringView(entry) : QStringView(entry).left(equals);
+    const QStringView name = equals < 0 ? QStringView() : QStringView(entry).mid(equals + 1);
+    return id.contains(text, Qt::CaseInsensitive) || name.contains(text, Qt::CaseInsensitive);
+}
+
+void ListFilter::apply()
+{
+    const QString text = box_->text().trimmed();
+    for (int row = 0; row < list_->count(); ++row) {
+        QListWidgetItem* item = list_->item(row);
+        const bool hide = !matches(item->text(), text);
+        if (item->isHidden() != hide)
+            item->setHidden(hide);
+    }
+    if (QListWidgetItem* current = list_->currentItem(); current && !current->isHidden())
+        list_->scrollToItem(current);
+}
+
+void ListFilter::moveIntoList()
+{
+    list_->setFocus(Qt::TabFocusReason);
+    const QListWidgetItem* current = list_->currentItem();
+    if (current && !current->isHidden() && current->isSelected())
+        return;
+    // The first entry kept becomes the chosen one, as Down in the list would.
+    for (int row = 0; row < list_->count(); ++row) {
+        if (!list_->item(row)->isHidden()) {
+            list_->setCurrentRow(row);
+            return;
+        }
+    }
+}
+
+bool ListFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == box_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+            moveIntoList();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace zerabel

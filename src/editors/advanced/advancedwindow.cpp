@@ -84,20 +84,20 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     label1_->setObjectName(QStringLiteral("Label1"));
     combo1_ = makeCombo(this, "Combo1");
     label1_->setBuddy(combo1_);
-    combo1_->setAccessibleName(label1_->text());
+    setComboCaption(combo1_, label1_->text());
     label2_ = new QLabel(QStringLiteral("升级辅助武器："), this);
     label2_->setObjectName(QStringLiteral("Label2"));
     combo2_ = makeCombo(this, "Combo2");
     label2_->setBuddy(combo2_);
-    combo2_->setAccessibleName(label2_->text());
+    setComboCaption(combo2_, label2_->text());
     check2_ = new QCheckBox(QStringLiteral("该建筑物可以随时变为车辆"), this);
     check2_->setObjectName(QStringLiteral("Check2"));
     combo3_ = makeCombo(this, "Combo3");
-    combo3_->setAccessibleName(check2_->text());
+    setComboCaption(combo3_, check2_->text());
     check3_ = new QCheckBox(QStringLiteral("该车辆可以展开为建筑物"), this);
     check3_->setObjectName(QStringLiteral("Check3"));
     combo4_ = makeCombo(this, "Combo4");
-    combo4_->setAccessibleName(check3_->text());
+    setComboCaption(combo4_, check3_->text());
     command1_ = new QPushButton(QStringLiteral("保存"), this);
     command1_->setObjectName(QStringLiteral("Command1"));
     command2_ = new QPushButton(QStringLiteral("退出"), this);
@@ -180,10 +180,10 @@ void AdvancedWindow::start(AdvancedCaller caller, const QString& section)
     }
 
     // Filling a list empties its text; every box shows the value read.
-    combo1_->setEditText(elitePrimary);
-    combo2_->setEditText(eliteSecondary);
-    combo3_->setEditText(undeploysInto);
-    combo4_->setEditText(deploysInto);
+    showValue(combo1_, elitePrimary);
+    showValue(combo2_, eliteSecondary);
+    showValue(combo3_, undeploysInto);
+    showValue(combo4_, deploysInto);
 }
 
 void AdvancedWindow::refill(QComboBox* combo, const QStringList& entries)

@@ -331,7 +331,9 @@ QWidget* BuildingEditor::buildBuildingHalf()
     list1_->setObjectName(QStringLiteral("List1"));
     list1_->setAccessibleName(QStringLiteral("建筑物："));
     label13->setBuddy(list1_);
+    filter_ = new ListFilter(half, list1_);
     left->addWidget(label13);
+    left->addWidget(filter_->row());
     left->addWidget(list1_);
     row->addLayout(left, 1);
     // A building is chosen when it becomes selected (click or keyboard). The
@@ -369,7 +371,10 @@ QWidget* BuildingEditor::buildBuildingHalf()
                 boxes_.insert(edit->objectName(), edit);
             field = edit;
         }
-        field->setAccessibleName(utf16(k.caption));
+        if (auto* combo = qobject_cast<QComboBox*>(field))
+            setComboCaption(combo, utf16(k.caption));
+        else
+            field->setAccessibleName(utf16(k.caption));
         label->setBuddy(field);
         props->addWidget(label, line, 0);
         props->addWidget(field, line, 1, 1, 3);
@@ -379,7 +384,7 @@ QWidget* BuildingEditor::buildBuildingHalf()
     auto* label27 = new QLabel(QStringLiteral("增加前提："), half);
     label27->setObjectName(QStringLiteral("Label27"));
     auto* combo6 = makeValueCombo(half, QStringLiteral("Combo6"));
-    combo6->setAccessibleName(QStringLiteral("增加前提："));
+    setComboCaption(combo6, QStringLiteral("增加前提："));
     combos_[5] = combo6;
     label27->setBuddy(combo6);
     auto* command5 = new QPushButton(QStringLiteral("增加前提"), half);
@@ -445,7 +450,7 @@ bool BuildingEditor::eventFilter(QObject* watched, QEvent* event)
             // The frame's hint belongs to its own area, not to the owner boxes on it.
             const QPoint pos = static_cast<QSinglePointEvent*>(event)->position().toPoint();
             if (watched != frame1_ || !frame1_->childAt(pos))
-                text15_->setText(it.value());
+                showValue(text15_, it.value());
         }
     } else if (type == QEvent::MouseButtonPress && watched == list1_->viewport()) {
         list1RowBeforePress_ = selectedRow();
@@ -488,6 +493,7 @@ void BuildingEditor::formLoad()
     }
     const QSignalBlocker block(list1_);
     list1_->addItems(entries);
+    filter_->apply();
     combos_[5]->addItems(entries);
     combos_[5]->setCurrentIndex(-1);
 }
@@ -527,11 +533,11 @@ void BuildingEditor::readSettings()
         QString value = GetFromINI(section, latin(s.key), rulesPath_);
         if (s.shown > 0)
             value = value.left(s.shown);
-        box(s.box)->setText(value);
+        showValue(box(s.box), value);
     }
     if (variant_.yuriTimers)
         for (const Setting& s : kYuriTimers)
-            box(s.box)->setText(GetFromINI(latin(s.section), latin(s.key), rulesPath_));
+            showValue(box(s.box), GetFromINI(latin(s.section), latin(s.key), rulesPath_));
 }
 
 void BuildingEditor::Command10_Click()
@@ -598,11 +604,11 @@ void BuildingEditor::List1_Click()
     for (const BuildingKey& k : kBuildingKeys) {
         const QString value = GetFromINI(id, latin(k.readKey), rulesPath_);
         if (k.combo)
-            combos_[k.combo - 1]->setEditText(value);
+            showValue(combos_[k.combo - 1], value);
         else if (k.box)
-            box(k.box)->setText(value);
+            showValue(box(k.box), value);
         else
-            powerBox_->setText(value);
+            showValue(powerBox_, value);
     }
     check10_->setChecked(rules::isYes(GetFromINI(id, QStringLiteral("AIBuildThis"), rulesPath_)));
     const QString owners = GetFromINI(id, QStringLiteral("Owner"), rulesPath_);
@@ -678,7 +684,7 @@ void BuildingEditor::Command9_Click()
 
 void BuildingEditor::Label10_Click()
 {
-    text15_->setText(QString::fromUtf16(kLabel10ClickHint));
+    showValue(text15_, QString::fromUtf16(kLabel10ClickHint));
 }
 
 QString BuildingEditor::editionTag() const

@@ -25,6 +25,8 @@ class QPushButton;
 
 namespace zerabel {
 
+class ListFilter;
+
 /// Where a twin takes its building entries from.
 enum class BuildingListSource {
     LineCatalogue, ///< every line of the catalogue is one entry
@@ -130,6 +132,7 @@ private:
     QCheckBox* check10_ = nullptr;
     QGroupBox* frame1_ = nullptr;
     QListWidget* list1_ = nullptr;
+    ListFilter* filter_ = nullptr;
     QComboBox* combos_[6] = {};
     QPushButton* command2_ = nullptr;
     QHash<QString, QLineEdit*> boxes_;

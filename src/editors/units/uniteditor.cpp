@@ -150,7 +150,7 @@ int categoryIndex(const QString& name)
 void showText(QComboBox* combo, const QString& text)
 {
     combo->setCurrentIndex(combo->findText(text));
-    combo->setEditText(text);
+    showValue(combo, text);
 }
 
 void addItemsKeepingText(QComboBox* combo, const QStringList& items)
@@ -223,12 +223,14 @@ void UnitEditor::buildControls()
     for (const Category& category : Categories)
         combo1_->addItem(QString::fromUtf16(category.name));
     combo1_->setCurrentIndex(categoryIndex(QString::fromUtf16(InitialCategory)));
-    combo1_->setAccessibleName(QStringLiteral("兵种类别"));
+    setComboCaption(combo1_, QStringLiteral("兵种类别"));
     left->addWidget(combo1_);
     list1_ = new QListWidget(this);
     list1_->setObjectName(QStringLiteral("List1"));
     list1_->setAccessibleName(QStringLiteral("兵种列表"));
     list1_->setMinimumWidth(200);
+    filter_ = new ListFilter(this, list1_);
+    left->addWidget(filter_->row());
     left->addWidget(list1_, 1);
     layout->addLayout(left, 0, 0);
 
@@ -312,6 +314,7 @@ void UnitEditor::buildControls()
         auto* label27 = new QLabel(QStringLiteral("增加前提："), this);
         label27->setObjectName(QStringLiteral("Label27"));
         combo6_ = makeValueCombo(this, QStringLiteral("Combo6"));
+        setComboCaption(combo6_, label27->text());
         label27->setBuddy(combo6_);
         prerequisites->addWidget(label27, 1, 0, Qt::AlignRight);
         prerequisites->addWidget(combo6_, 1, 1);
@@ -334,6 +337,7 @@ void UnitEditor::buildControls()
         auto* label = new QLabel(QString::fromUtf16(key.caption), this);
         label->setObjectName(numbered("Label", key.label));
         QComboBox* combo = makeValueCombo(this, numbered("Combo", key.box));
+        setComboCaption(combo, label->text());
         label->setBuddy(combo);
         const int row = index / 2;
         const int column = index % 2;
@@ -488,10 +492,10 @@ int UnitEditor::fillLists(int category)
     int error = catalogue::NoError;
     if (category >= 0) {
         list1_->addItems(entriesOf(variant_.unitLists[std::size_t(category)], &error));
+        filter_->apply();
         if (error != catalogue::NoError)
             return error;
-        if (list1_->count() > 0)
-            list1_->setCurrentRow(variant_.selectLastEntry ? list1_->count() - 1 : 0);
+        selectEntryAfterLoad(variant_.selectLastEntry);
     }
 
     addItemsKeepingText(combo6_, entriesOf(variant_.buildings, &error));
@@ -543,7 +547,7 @@ void UnitEditor::loadUnit(const QString& unitId)
         if (houseBoxes_[i])
             houseBoxes_[i]->setChecked(rules::ownerListNames(owner, latin1(houses[i].key)));
     for (qsizetype i = 0; i < texts_.size(); ++i)
-        texts_[i]->setText(read(TextKeys[i].key));
+        showValue(texts_[i], read(TextKeys[i].key));
     for (qsizetype i = 0; i < combos_.size(); ++i)
         showText(combos_[i], read(ComboKeys[i].key));
     for (qsizetype i = 0; i < flags_.size(); ++i)
@@ -628,7 +632,7 @@ void UnitEditor::Command7_Click()
 
 void UnitEditor::Check7_MouseMove()
 {
-    text7_->setText(QString::fromUtf16(DeployerHint));
+    showValue(text7_, QString::fromUtf16(DeployerHint));
 }
 
 QString UnitEditor::editionTag() const
@@ -664,8 +668,25 @@ void UnitEditor::showNewUnits(const QStringList& entries)
     list1_->clear();
     showText(combo1_, QString::fromUtf16(Categories[3].name));
     list1_->addItems(entries);
-    if (list1_->count() > 0)
-        list1_->setCurrentRow(list1_->count() - 1);
+    filter_->apply();
+    selectEntryAfterLoad(true);
+}
+
+void UnitEditor::selectEntryAfterLoad(bool last)
+{
+    // The entry chosen is one the filter keeps, so that the unit loaded is
+    // one the list shows; when the filter keeps none, the list's own.
+    const int count = list1_->count();
+    if (count == 0)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const int row = last ? count - 1 - i : i;
+        if (!list1_->item(row)->isHidden()) {
+            list1_->setCurrentRow(row);
+            return;
+        }
+    }
+    list1_->setCurrentRow(last ? count - 1 : 0);
 }
 
 void UnitEditor::formUnload()

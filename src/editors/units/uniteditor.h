@@ -25,6 +25,8 @@ class QWidget;
 
 namespace zerabel {
 
+class ListFilter;
+
 /// Where a list's entries come from: the lines of a line catalogue, or a type
 /// list of the rules file (keys 1 to bound) named through a keyed catalogue.
 struct UnitListSource {
@@ -93,6 +95,8 @@ private:
     void buildControls();
     void loadSequence();
     int fillLists(int category);
+    /// Selects, and so loads, the first or the last entry after the list was filled.
+    void selectEntryAfterLoad(bool last);
     void applyCategoryRules(int category);
     QStringList entriesOf(const UnitListSource& source, int* error) const;
 
@@ -116,6 +120,7 @@ private:
 
     QComboBox* combo1_ = nullptr;
     QListWidget* list1_ = nullptr;
+    ListFilter* filter_ = nullptr;
     QLineEdit* text8_ = nullptr;
     QLineEdit* typee_ = nullptr;
     QLineEdit* tname_ = nullptr;

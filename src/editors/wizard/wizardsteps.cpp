@@ -322,9 +322,9 @@ WizardStepTwo::WizardStepTwo(AppContext& context)
     label1->setObjectName(QStringLiteral("Label1"));
     combo1_ = makeValueCombo(this, QStringLiteral("Combo1"));
     combo1_->setMinimumWidth(320);
-    combo1_->setEditText(chooseAppearanceText());
+    showValue(combo1_, chooseAppearanceText());
     label1->setBuddy(combo1_);
-    combo1_->setAccessibleName(label1->text());
+    setComboCaption(combo1_, label1->text());
 
     auto* frame1 = new QGroupBox(QStringLiteral("选择移动方式"), this);
     frame1->setObjectName(QStringLiteral("Frame1"));
@@ -376,7 +376,7 @@ void WizardStepTwo::formLoad()
         combo1_->addItems(lines.lines);
     }
     combo1_->setCurrentIndex(-1);
-    combo1_->setEditText(chooseAppearanceText());
+    showValue(combo1_, chooseAppearanceText());
 }
 
 void WizardStepTwo::Command1_Click()

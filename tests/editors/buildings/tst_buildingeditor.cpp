@@ -935,6 +935,91 @@ private slots:
             QVERIFY(QFile::setPermissions(s.rules, QFile::ReadOwner | QFile::WriteOwner));
         w->close();
     }
+
+    // The "筛选：" box over the building list of both twins: it keeps IDs and
+    // names, chooses nothing by itself, and a rebuilt list keeps to it.
+    void filterOverTheBuildingList_data()
+    {
+        QTest::addColumn<bool>("editionAware");
+        QTest::newRow("Form2") << false;
+        QTest::newRow("Formx2") << true;
+    }
+    void filterOverTheBuildingList()
+    {
+        QFETCH(bool, editionAware);
+        Setup s;
+        BuildingEditor* w = s.window(editionAware);
+        auto* list = child<QListWidget>(w, QStringLiteral("List1"));
+        auto* filter = child<QLineEdit>(w, QStringLiteral("Filter"));
+        QCOMPARE(filter->accessibleName(), QStringLiteral("筛选："));
+        auto shown = [list] {
+            QStringList ids;
+            for (int i = 0; i < list->count(); ++i)
+                if (!list->item(i)->isHidden())
+                    ids << catalogue::idPart(list->item(i)->text()).trimmed();
+            return ids;
+        };
+        const QStringList all = shown();
+        select(w, QStringLiteral("NAPOWR"));
+
+        QTest::keyClicks(filter, QStringLiteral("powr"));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("GAPOWR"), QStringLiteral("NAPOWR")}));
+        filter->setText(QStringLiteral("发电厂"));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("GAPOWR"), QStringLiteral("NAPOWR")}));
+        filter->setText(QStringLiteral("cnst"));
+        QCOMPARE(shown(), QStringList{QStringLiteral("GACNST")});
+        QCOMPARE(w->selectedSection().trimmed(), QStringLiteral("NAPOWR"));
+        filter->setText(QStringLiteral("GTGCAN"));
+        QCOMPARE(shown(), QStringList());
+        filter->clear();
+        QCOMPARE(shown(), all);
+        QCOMPARE(w->selectedSection().trimmed(), QStringLiteral("NAPOWR"));
+
+        filter->setText(QStringLiteral("盟军"));
+        QTest::keyClick(filter, Qt::Key_Down);
+        QCOMPARE(w->selectedSection(), QStringLiteral("GAPOWR"));
+        QCOMPARE(edit(w, "Text9")->text(), QStringLiteral("800"));
+        // The settings save rebuilds the list: the filter still holds.
+        if (editionAware)
+            click(w, "Command10");
+        click(w, "Command2");
+        QCOMPARE(shown(), (QStringList{QStringLiteral("GAPOWR"), QStringLiteral("GACNST")}));
+        w->close();
+    }
+
+    // Every box shows the start of its value after a fill, so that a long
+    // value shows its number rather than the end of its comment.
+    void valuesShowTheirStart_data()
+    {
+        QTest::addColumn<bool>("editionAware");
+        QTest::newRow("Form2") << false;
+        QTest::newRow("Formx2") << true;
+    }
+    void valuesShowTheirStart()
+    {
+        QFETCH(bool, editionAware);
+        Setup s;
+        const QString comment = QStringLiteral("           ; a comment long enough to fill the whole box and more");
+        QString text = rulesText(editionAware);
+        for (const char* key : {"BuildSpeed=.7", "Armor=wood", "Cost=800", "Primary=NoSuchWeapon", "Power=200"})
+            text.replace(QString::fromLatin1(key) + QStringLiteral("\r\n"), QString::fromLatin1(key) + comment + QStringLiteral("\r\n"));
+        writeGbk(s.rules, text);
+        BuildingEditor* w = s.window(editionAware);
+        if (editionAware)
+            click(w, "Command10");
+        select(w, QStringLiteral("GAPOWR"));
+        QCOMPARE(edit(w, "Text5")->text(), QStringLiteral(".7") + comment);
+        QCOMPARE(combo(w, "Combo3")->currentText(), QStringLiteral("wood") + comment);
+        int filled = 0;
+        for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+            if (box->text().isEmpty() || !box->isVisibleTo(w))
+                continue;
+            QVERIFY2(box->cursorPosition() == 0, qPrintable(box->parentWidget()->objectName() + u'/' + box->objectName()));
+            ++filled;
+        }
+        QVERIFY(filled >= 12);
+        w->close();
+    }
 };
 
 QTEST_MAIN(BuildingEditorTest)

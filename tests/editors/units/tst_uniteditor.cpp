@@ -355,6 +355,78 @@ private slots:
         QCOMPARE(editor->unitId(), row == 0 ? QStringLiteral("E1") : QStringLiteral("E2"));
     }
 
+    // The "筛选：" box over the unit list of both twins. A category change
+    // refills the list under the filter and chooses an entry it keeps.
+    void filterOverTheUnitList_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("unloaded"); // the unit chosen when the filter keeps none
+        QTest::newRow("Form3") << QStringLiteral("Form3") << QStringLiteral("SREF");
+        QTest::newRow("Formx3") << QStringLiteral("Formx3") << QStringLiteral("MTNK");
+    }
+    void filterOverTheUnitList()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, unloaded);
+        Fixture f;
+        UnitEditor* editor = f.editor(windowOf(window));
+        auto* filter = child<QLineEdit>(editor, QStringLiteral("Filter"));
+        QCOMPARE(filter->accessibleName(), QStringLiteral("筛选："));
+        auto shown = [editor] {
+            QStringList ids;
+            for (int i = 0; i < list1(editor)->count(); ++i)
+                if (!list1(editor)->item(i)->isHidden())
+                    ids << catalogue::idPart(list1(editor)->item(i)->text());
+            return ids;
+        };
+        const QString chosen = editor->unitId();
+
+        QTest::keyClicks(filter, QStringLiteral("tnk"));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("MTNK"), QStringLiteral("HTNK")}));
+        filter->setText(QStringLiteral("光棱"));
+        QCOMPARE(shown(), QStringList{QStringLiteral("SREF")});
+        QCOMPARE(editor->unitId(), chosen);
+
+        filter->setText(QStringLiteral("美国"));
+        chooseCategory(editor, Infantry);
+        QCOMPARE(shown(), QStringList{QStringLiteral("E1")});
+        QCOMPARE(editor->unitId(), QStringLiteral("E1"));
+        QCOMPARE(text(editor, "Text1")->text(), QStringLiteral("200"));
+
+        filter->setText(QStringLiteral("GTGCAN"));
+        chooseCategory(editor, Vehicles);
+        QCOMPARE(shown(), QStringList());
+        QCOMPARE(editor->unitId(), unloaded);
+        filter->clear();
+        QCOMPARE(shown(), (QStringList{QStringLiteral("MTNK"), QStringLiteral("HTNK"), QStringLiteral("SREF")}));
+        QCOMPARE(editor->unitId(), unloaded);
+    }
+
+    // Every box shows the start of the value loaded into it.
+    void valuesShowTheirStart()
+    {
+        const QString comment = QStringLiteral("          ; a comment long enough to fill the whole box and more");
+        QByteArray rules(DefaultRules);
+        for (const char* key : {"Cost=700", "Armor=heavy", "Primary=105mm", "Prerequisite=GAWEAP"})
+            rules.replace(QByteArray(key) + '\n', QByteArray(key) + comment.toUtf8() + '\n');
+        Fixture f(rules.constData());
+        UnitEditor* editor = f.editor(WindowId::Formx3);
+        editor->show();
+        QCOMPARE(editor->unitId(), QStringLiteral("MTNK"));
+        QCOMPARE(text(editor, "Text1")->text(), QStringLiteral("700") + comment);
+        QCOMPARE(combo(editor, "Combo7")->currentText(), QStringLiteral("heavy") + comment);
+        int filled = 0;
+        for (QLineEdit* box : editor->findChildren<QLineEdit*>()) {
+            // The category is a picked item, not a value read from the file.
+            if (box->text().isEmpty() || !box->isVisibleTo(editor) || box->parentWidget() == combo(editor, "Combo1"))
+                continue;
+            QVERIFY2(box->cursorPosition() == 0, qPrintable(box->parentWidget()->objectName() + u'/' + box->objectName()));
+            ++filled;
+        }
+        QVERIFY(filled >= 10);
+        editor->close();
+    }
+
     void newUnitsCategoryListsNewDat()
     {
         Fixture f;
