@@ -3,16 +3,68 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 
 namespace zerabel {
 
 namespace {
+
+/// How wide a value combo asks to be, in characters.
+constexpr int ValueComboCharacters = 16;
+
+/// Its items are single lines of text, so the popup sizes every row from one.
+class ValueCombo final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override
+    {
+        if (auto* list = qobject_cast<QListView*>(view()))
+            list->setUniformItemSizes(true);
+        QComboBox::showPopup();
+    }
+};
+
+/// Character cells of a text: Chinese characters and other wide ones take two.
+int textCells(const QString& text)
+{
+    int cells = 0;
+    for (const QChar ch : text)
+        cells += ch.unicode() >= 0x2E80 ? 2 : 1;
+    return cells;
+}
+
+/// Sizes a row as the widest-looking row of the list. A list of uniform rows
+/// asks it once per layout, for a single row.
+class WidestRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QAbstractItemModel* model = index.model();
+        if (!model)
+            return QStyledItemDelegate::sizeHint(option, index);
+        QModelIndex widest = index;
+        int most = -1;
+        for (int row = 0, rows = model->rowCount(index.parent()); row < rows; ++row) {
+            const QModelIndex candidate = model->index(row, index.column(), index.parent());
+            if (const int cells = textCells(candidate.data().toString()); cells > most) {
+                most = cells;
+                widest = candidate;
+            }
+        }
+        return QStyledItemDelegate::sizeHint(option, widest);
+    }
+};
 
 /// What assistive tools see of an editable combo. Qt names a combo after its
 /// current text on Linux; this one is named after its caption (its accessible
@@ -97,12 +149,28 @@ void installComboAccessibility()
 QComboBox* makeValueCombo(QWidget* parent, const QString& name)
 {
     installComboAccessibility();
-    auto* combo = new QComboBox(parent);
+    auto* combo = new ValueCombo(parent);
     combo->setObjectName(name);
-    combo->setEditable(true);
+    // The combo asks for a fixed number of characters instead of its widest
+    // item, so that filling it with hundreds of Chinese names measures none.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(ValueComboCharacters);
+    // The combo builds a completer over its items for a line edit that has
+    // none; one that comes with a completer keeps it from doing so, and taking
+    // that away leaves typing uncompleted. Setting the line edit makes the
+    // combo editable.
+    auto* edit = new QLineEdit(combo);
+    edit->setCompleter(new QCompleter(edit));
+    combo->setLineEdit(edit);
+    edit->setCompleter(nullptr);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setCompleter(nullptr);
     return combo;
+}
+
+void useSingleLineRows(QListWidget* list)
+{
+    list->setItemDelegate(new WidestRowDelegate(list));
+    list->setUniformItemSizes(true);
 }
 
 void setComboCaption(QComboBox* combo, const QString& caption)

@@ -16,6 +16,11 @@ namespace zerabel {
 /// ("120" stays "120" beside "120mm"; a bare ID stays a bare ID).
 QComboBox* makeValueCombo(QWidget* parent, const QString& name);
 
+/// Lays out a list whose entries are single lines of text without measuring
+/// each row: every row is as high as one, and as wide as the entry that takes
+/// the most character cells, the only one measured.
+void useSingleLineRows(QListWidget* list);
+
 /// Gives an editable combo, and its line edit, the caption of its label as
 /// accessible name. Screen readers and UI automation then find the combo by
 /// its caption ("使用装甲：") whatever text it holds ("steel").

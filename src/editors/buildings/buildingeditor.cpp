@@ -329,6 +329,7 @@ QWidget* BuildingEditor::buildBuildingHalf()
     label13->setObjectName(QStringLiteral("Label13"));
     list1_ = new QListWidget(half);
     list1_->setObjectName(QStringLiteral("List1"));
+    useSingleLineRows(list1_);
     list1_->setAccessibleName(QStringLiteral("建筑物："));
     label13->setBuddy(list1_);
     filter_ = new ListFilter(half, list1_);

@@ -227,6 +227,7 @@ void UnitEditor::buildControls()
     left->addWidget(combo1_);
     list1_ = new QListWidget(this);
     list1_->setObjectName(QStringLiteral("List1"));
+    useSingleLineRows(list1_);
     list1_->setAccessibleName(QStringLiteral("兵种列表"));
     list1_->setMinimumWidth(200);
     filter_ = new ListFilter(this, list1_);
