@@ -668,8 +668,9 @@ void UnitEditor::showNewUnits(const QStringList& entries)
 {
     list1_->clear();
     showText(combo1_, QString::fromUtf16(Categories[3].name));
+    // The unit just made is shown whatever the filter held.
+    filter_->box()->clear();
     list1_->addItems(entries);
-    filter_->apply();
     selectEntryAfterLoad(true);
 }
 

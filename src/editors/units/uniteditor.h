@@ -83,6 +83,7 @@ public:
     /// Shows the new units: empties the unit list, sets the category text to
     /// "新增兵种" (without reloading the window) and lists \a entries; then,
     /// when the list is not empty, selects (and so loads) the last entry.
+    /// The filter is cleared, so that the new unit shows.
     void showNewUnits(const QStringList& entries);
 
     const UnitEditorVariant& variant() const { return variant_; }

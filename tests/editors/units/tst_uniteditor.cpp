@@ -924,6 +924,8 @@ private slots:
         UnitEditor* editor = f.editor(WindowId::Form3);
         chooseCategory(editor, Infantry);
         writeGbk(f.app.file(QStringLiteral("weapons.dat")), crlf("Flak\n"));
+        // A filter left from before does not hide the unit just made.
+        child<QLineEdit>(editor, QStringLiteral("Filter"))->setText(QStringLiteral("E1"));
         editor->showNewUnits({QStringLiteral("MTNK=新增兵种 1"), QStringLiteral("HTNK=新增兵种 2")});
         QCOMPARE(combo(editor, "Combo1")->currentText(), NewUnits);
         // The given entries, not new.dat's, and the lists of the last load.
@@ -931,6 +933,8 @@ private slots:
                  (QStringList{QStringLiteral("MTNK=新增兵种 1"), QStringLiteral("HTNK=新增兵种 2")}));
         QCOMPARE(items(combo(editor, "Combo2")).size(), 3);
         QVERIFY(!text(editor, "Text6")->isEnabled());
+        QCOMPARE(child<QLineEdit>(editor, QStringLiteral("Filter"))->text(), QString());
+        QVERIFY(!list1(editor)->item(0)->isHidden() && !list1(editor)->item(1)->isHidden());
         QCOMPARE(list1(editor)->currentRow(), 1);
         QCOMPARE(editor->unitId(), QStringLiteral("HTNK"));
         QCOMPARE(text(editor, "Text2")->text(), QStringLiteral("800"));
