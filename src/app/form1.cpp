@@ -4,6 +4,7 @@
 #include "formwindow.h"
 #include "editors/buildings/buildingeditor.h"
 #include "editors/units/uniteditor.h"
+#include "rules/atomicfile.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -108,6 +109,7 @@ void MainWindow::openRulesPath(const QString& path)
     context_.setRulesPath(QString());
     rememberFolder(path);
     context_.setRulesPath(path);
+    rules::removeLeftoverTemporaryFiles(path);
     applyEdition(rules::detectEdition(path));
     hide();
     if (QWidget* editor = context_.windows().window(WindowId::Formx2))

@@ -88,6 +88,9 @@ public:
     /// process may not give the new file (nothing is replaced then).
     FileResult write(const QByteArray& bytes);
 
+    /// Gives the temporary file the last-write time \a mtimeNs (after write()).
+    FileResult setModificationTime(std::int64_t mtimeNs);
+
     /// The identity the target has once this replacement is committed, taken
     /// from the temporary file itself after write() (never from the path,
     /// which another program may replace at any time).

@@ -219,6 +219,21 @@ FileResult Replacement::write(const QByteArray& bytes)
     return {};
 }
 
+FileResult Replacement::setModificationTime(std::int64_t mtimeNs)
+{
+    Impl& d = *impl_;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(mtimeNs / 1'000'000'000);
+    times[1].tv_nsec = long(mtimeNs % 1'000'000'000);
+    struct stat made {};
+    if (d.fd < 0 || ::futimens(d.fd, times) != 0 || ::fstat(d.fd, &made) != 0)
+        return failed(FileError::Other, d.fd < 0 ? EBADF : errno);
+    d.written = identityOf(made);
+    return {};
+}
+
 FileIdentity Replacement::written() const
 {
     return impl_->written;

@@ -238,6 +238,23 @@ FileResult Replacement::write(const QByteArray& bytes)
     return {};
 }
 
+FileResult Replacement::setModificationTime(std::int64_t mtimeNs)
+{
+    Impl& d = *impl_;
+    if (d.handle == INVALID_HANDLE_VALUE)
+        return failed(FileError::Other, ERROR_INVALID_HANDLE);
+    constexpr std::int64_t From1601To1970 = 116444736000000000LL;
+    ULARGE_INTEGER value;
+    value.QuadPart = std::uint64_t(mtimeNs / 100 + From1601To1970);
+    FILETIME time;
+    time.dwLowDateTime = value.LowPart;
+    time.dwHighDateTime = value.HighPart;
+    if (!::SetFileTime(d.handle, nullptr, nullptr, &time))
+        return lastFailure(FileError::Other);
+    d.written = identityOf(d.handle);
+    return {};
+}
+
 FileIdentity Replacement::written() const
 {
     return impl_->written;

@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <chrono>
+#include <thread>
 
 namespace zerabel::rules {
 
@@ -34,26 +35,19 @@ Identity identityOf(const QString& path)
     return platform::fileIdentity(path);
 }
 
-std::optional<QByteArray> readWhole(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
 struct CachedFile {
-    Identity identity;
+    Identity identity;         // none when the bytes were read while the file changed
     std::int64_t readAtNs = 0; // when the bytes were last known to match the file
     IniDocument document;
+    quint64 checkedInScope = 0; // the freshness scope in which it was last checked
 };
 
 struct Cache {
     bool enabled = true;
     QHash<QString, CachedFile> files;
+    int scopeDepth = 0;
+    quint64 scope = 0; // the outermost scope open now, counted from 1
+    std::function<void(ProfilePoint, const QString&)> hook;
 };
 
 Cache& cache()
@@ -62,55 +56,152 @@ Cache& cache()
     return c;
 }
 
+void notify(ProfilePoint point, const QString& file)
+{
+    if (cache().hook)
+        cache().hook(point, file);
+}
+
+// How often a read is tried again while another program is writing the file.
+constexpr int ReadAttempts = 5;
+
+qint64 wholeReads = 0;
+
+std::optional<QByteArray> readWhole(const QString& path, QString* error = nullptr)
+{
+    ++wholeReads;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Whether bytes read at \a readAtNs of a file with this identity may still
+// differ from the file without its identity telling: the file was changed
+// within the clock tick before the read.
+bool racy(const Identity& identity, std::int64_t readAtNs)
+{
+    return identity.mtimeNs + ClockTickNs >= readAtNs;
+}
+
+// The file's bytes read whole while nothing changed them: the identity is the
+// same before and after the read (and, for a file changed just before, a
+// second read gives the same bytes). Tried a few times while another program
+// writes the file.
+struct StableRead {
+    enum Outcome { Read, Missing, Unreadable, Unstable } outcome = Missing;
+    QByteArray bytes;
+    Identity identity;
+    std::int64_t readAtNs = 0;
+    QString error;
+};
+
+StableRead readStable(const QString& path)
+{
+    StableRead r;
+    for (int attempt = 0; attempt < ReadAttempts; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+        const Identity before = identityOf(path);
+        if (!before.exists) {
+            r.outcome = StableRead::Missing;
+            return r;
+        }
+        const std::int64_t readAt = nowNs();
+        std::optional<QByteArray> bytes = readWhole(path, &r.error);
+        notify(ProfilePoint::AfterWholeRead, path);
+        if (!bytes) {
+            r.outcome = StableRead::Unreadable;
+            return r;
+        }
+        r.outcome = StableRead::Unstable;
+        r.bytes = std::move(*bytes);
+        if (identityOf(path) != before || r.bytes.size() != before.size)
+            continue;
+        if (racy(before, readAt)) {
+            const std::optional<QByteArray> again = readWhole(path);
+            notify(ProfilePoint::AfterWholeRead, path);
+            if (!again || *again != r.bytes || identityOf(path) != before)
+                continue;
+        }
+        r.outcome = StableRead::Read;
+        r.identity = before;
+        r.readAtNs = readAt;
+        return r;
+    }
+    return r;
+}
+
+// The freshness checks a call makes: reads trust a copy already checked in
+// the current scope; saves always look at the disk.
+enum class Check { OncePerScope, Always };
+
 // The document of a file as it is on disk now; nullptr when it does not exist
-// or cannot be read.
-const CachedFile* current(const QString& path)
+// or cannot be read. Its identity is empty when the file kept changing while
+// it was read.
+CachedFile* current(const QString& path, Check check = Check::OncePerScope, StableRead* failure = nullptr)
 {
     Cache& c = cache();
     auto it = c.files.find(path);
-    const Identity before = identityOf(path);
-    if (!before.exists) {
+    if (c.enabled && check == Check::OncePerScope && c.scopeDepth > 0 && it != c.files.end() &&
+        it->checkedInScope == c.scope)
+        return &*it;
+    const quint64 scope = c.scopeDepth > 0 ? c.scope : 0;
+    const Identity now = identityOf(path);
+    if (!now.exists) {
         if (it != c.files.end())
             c.files.erase(it);
+        if (failure)
+            failure->outcome = StableRead::Missing;
         return nullptr;
     }
-    if (c.enabled && it != c.files.end() && it->identity == before) {
-        if (before.mtimeNs + ClockTickNs < it->readAtNs)
+    if (c.enabled && it != c.files.end() && it->identity.exists && it->identity == now) {
+        if (!racy(now, it->readAtNs)) {
+            it->checkedInScope = scope;
             return &*it;
+        }
         // Racily clean: the file changed too shortly before it was read to
         // trust its times; compare the bytes.
         const std::int64_t comparedAt = nowNs();
         const std::optional<QByteArray> bytes = readWhole(path);
-        if (bytes && *bytes == it->document.bytes()) {
+        if (bytes && *bytes == it->document.bytes() && identityOf(path) == now) {
             it->readAtNs = comparedAt;
+            it->checkedInScope = scope;
             return &*it;
         }
     }
-    const std::int64_t readAt = nowNs();
-    std::optional<QByteArray> bytes = readWhole(path);
-    if (!bytes) {
+    StableRead read = readStable(path);
+    if (read.outcome == StableRead::Missing || read.outcome == StableRead::Unreadable) {
         c.files.remove(path);
+        if (failure)
+            *failure = std::move(read);
         return nullptr;
     }
-    // The file may have changed while it was read: keep the identity seen
-    // after the read only if it is the one seen before.
-    const Identity after = identityOf(path);
-    CachedFile entry{after == before ? before : Identity{}, readAt, IniDocument(std::move(*bytes))};
+    if (failure)
+        failure->outcome = read.outcome;
+    // Bytes read while the file changed are shown, but checked again at the next use.
+    CachedFile entry{read.identity, read.readAtNs, IniDocument(std::move(read.bytes)), scope};
     if (!c.enabled) {
         static CachedFile uncached;
         uncached = std::move(entry);
         c.files.remove(path);
         return &uncached;
     }
-    return &*c.files.emplace(path, std::move(entry));
+    return &*c.files.insert(path, std::move(entry));
 }
 
-bool containsBreakOrNul(const QString& text)
+bool containsBreak(const QString& text)
 {
-    for (QChar ch : text)
-        if (ch == u'\r' || ch == u'\n' || ch == QChar(0))
-            return true;
-    return false;
+    return text.contains(u'\r') || text.contains(u'\n');
 }
 
 struct EncodedWrite {
@@ -119,24 +210,129 @@ struct EncodedWrite {
     QByteArray value;
 };
 
-std::optional<EncodedWrite> encode(const IniWrite& w, const IniDocument& document)
+// The write as bytes of the file, or why it cannot be written.
+std::optional<EncodedWrite> encode(const IniWrite& w, const IniDocument& document, Refusal* refusal)
 {
-    if (containsBreakOrNul(w.section) || containsBreakOrNul(w.key) || containsBreakOrNul(w.value))
+    if (containsBreak(w.section) || containsBreak(w.key) || containsBreak(w.value)) {
+        *refusal = Refusal::LineBreak;
         return std::nullopt;
+    }
+    if (w.section.contains(QChar(0)) || w.key.contains(QChar(0)) || w.value.contains(QChar(0))) {
+        *refusal = Refusal::Nul;
+        return std::nullopt;
+    }
     const QStringView section = trimBlanks(w.section);
     const QStringView key = trimBlanks(w.key);
     // A key holding "=" or a section holding "]" would be read back under
     // another name; one starting with ";" would read as a comment.
     if (section.isEmpty() || key.isEmpty() || section.contains(u']') || key.contains(u'=') ||
-        key.startsWith(u';') || key.startsWith(u'['))
+        key.startsWith(u';') || key.startsWith(u'[')) {
+        *refusal = Refusal::BadName;
         return std::nullopt;
+    }
     // In the file's own encoding, GBK or UTF-8.
     auto s = document.encode(section);
     auto k = document.encode(key);
     auto v = document.encode(w.value);
-    if (!s || !k || !v)
+    if (!s || !k || !v) {
+        *refusal = Refusal::NotEncodable;
         return std::nullopt;
+    }
     return EncodedWrite{*s, *k, *v};
+}
+
+// Whether a write leaves the document as it is: the value a read shows
+// written back keeps the stored bytes (the read may have shown only the
+// first 254 bytes of a longer value, or bytes that are no GBK text).
+bool writesBackShownValue(const IniDocument& document, const IniWrite& w)
+{
+    const std::optional<QString> shown = document.value(w.section, w.key);
+    return shown && *shown == w.value;
+}
+
+// The writes encoded, or the result refusing the first that cannot be
+// written; writes that leave the document as it is are dropped.
+struct Checked {
+    WriteResult result;
+    QList<std::pair<const IniWrite*, EncodedWrite>> encoded;
+};
+
+Checked checkAgainst(const IniDocument& document, const QList<IniWrite>& writes)
+{
+    Checked checked;
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        const IniWrite& w = writes[i];
+        if (writesBackShownValue(document, w))
+            continue;
+        Refusal refusal = Refusal::None;
+        std::optional<EncodedWrite> e = encode(w, document, &refusal);
+        if (!e) {
+            checked.result.status = WriteStatus::Refused;
+            checked.result.refusedIndex = int(i);
+            checked.result.refusal = refusal;
+            checked.encoded.clear();
+            return checked;
+        }
+        checked.encoded.append({&w, std::move(*e)});
+    }
+    return checked;
+}
+
+WriteStatus statusOf(platform::FileError error)
+{
+    switch (error) {
+    case platform::FileError::None:
+        return WriteStatus::Ok;
+    case platform::FileError::ReadOnly:
+        return WriteStatus::ReadOnly;
+    case platform::FileError::FileMissing:
+        return WriteStatus::FileMissing;
+    case platform::FileError::FolderMissing:
+        return WriteStatus::FolderMissing;
+    case platform::FileError::FolderNotWritable:
+        return WriteStatus::FolderNotWritable;
+    case platform::FileError::DiskFull:
+        return WriteStatus::DiskFull;
+    case platform::FileError::OwnerWouldChange:
+        return WriteStatus::OwnerWouldChange;
+    case platform::FileError::Other:
+        break;
+    }
+    return WriteStatus::SystemError;
+}
+
+WriteResult resultOf(const platform::FileResult& r)
+{
+    WriteResult result;
+    result.status = statusOf(r.error);
+    result.systemMessage = r.systemMessage;
+    return result;
+}
+
+WriteResult failedWith(WriteStatus status, QString systemMessage = {})
+{
+    WriteResult result;
+    result.status = status;
+    result.systemMessage = std::move(systemMessage);
+    return result;
+}
+
+// The copy of the file a save starts from.
+struct Origin {
+    Identity identity; // none when the file was not there
+    std::int64_t readAtNs = 0;
+    QByteArray bytes;
+};
+
+// Whether the file on disk is still the one the save started from.
+bool unchangedSince(const QString& path, const Origin& origin)
+{
+    if (identityOf(path) != origin.identity)
+        return false;
+    if (!origin.identity.exists || !racy(origin.identity, origin.readAtNs))
+        return true;
+    const std::optional<QByteArray> bytes = readWhole(path);
+    return bytes && *bytes == origin.bytes && identityOf(path) == origin.identity;
 }
 
 // The path a write goes to: the target of a symbolic link, so that the link stays.
@@ -165,54 +361,113 @@ QString GetFromINI(const QString& section, const QString& key, const QString& fi
 
 bool WriteToINI(const QString& section, const QString& key, const QString& value, const QString& file)
 {
-    return WriteManyToINI({IniWrite{section, key, value}}, file);
+    return writeMany({IniWrite{section, key, value}}, file).ok();
 }
 
 bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file, IfMissing ifMissing)
 {
-    if (file.isEmpty())
-        return false;
-    const QString path = writeTarget(file);
-    const Identity id = identityOf(path);
-    if (isReadOnlyTarget(path))
-        return false;
-    if (!id.exists && (ifMissing == IfMissing::Fail || QFileInfo::exists(path)))
-        return false; // removed, or a folder or another non-file of that name
+    return writeMany(writes, file, ifMissing).ok();
+}
 
-    IniDocument document;
-    if (id.exists) {
-        const CachedFile* f = current(path);
-        if (!f)
-            return false;
-        document = f->document;
-    }
-    bool allApplied = true;
-    bool changed = false;
-    for (const IniWrite& w : writes) {
-        // Writing back the value a read showed keeps the stored bytes: the
-        // read may have shown only the first 254 bytes of a longer value, or
-        // bytes that are no GBK text.
-        if (const std::optional<QString> shown = document.value(w.section, w.key); shown && *shown == w.value)
-            continue;
-        const std::optional<EncodedWrite> e = encode(w, document);
-        if (!e) {
-            allApplied = false;
-            continue;
-        }
-        changed = document.set(w.section, w.key, e->key, e->section, e->value) || changed;
-    }
-    if (!changed)
-        return allApplied;
-    if (!replaceFileAtomically(path, document.bytes())) {
-        cache().files.remove(path);
-        return false;
-    }
+WriteResult checkWrites(const QList<IniWrite>& writes, const QString& file)
+{
+    const CachedFile* f = file.isEmpty() ? nullptr : current(writeTarget(file));
+    return checkAgainst(f ? f->document : IniDocument(), writes).result;
+}
+
+WriteResult writeMany(const QList<IniWrite>& writes, const QString& file, IfMissing ifMissing)
+{
+    if (file.isEmpty())
+        return failedWith(WriteStatus::FileMissing);
+    const QFileInfo info(file);
+    if (info.isSymLink() && !info.exists())
+        return failedWith(WriteStatus::DanglingLink);
+    const QString path = writeTarget(file);
     Cache& c = cache();
-    if (c.enabled) {
-        CachedFile entry{identityOf(path), nowNs(), std::move(document)};
-        c.files.emplace(path, std::move(entry));
+
+    const platform::SaveLock lock(path);
+    if (!lock.failure().ok())
+        return resultOf(lock.failure());
+
+    // The copy the save starts from: read whole and stable.
+    Origin origin;
+    IniDocument document;
+    StableRead read;
+    if (CachedFile* f = current(path, Check::Always, &read)) {
+        if (!f->identity.exists) {
+            c.files.remove(path);
+            return failedWith(WriteStatus::ChangedOnDisk);
+        }
+        origin = Origin{f->identity, f->readAtNs, f->document.bytes()};
+        document = f->document;
+    } else if (read.outcome == StableRead::Unreadable) {
+        return failedWith(WriteStatus::SystemError, read.error);
+    } else if (ifMissing == IfMissing::Fail) {
+        return failedWith(WriteStatus::FileMissing);
     }
-    return allApplied;
+
+    Checked checked = checkAgainst(document, writes);
+    if (!checked.result.ok())
+        return checked.result;
+    WriteResult result;
+    for (const auto& [w, e] : checked.encoded)
+        if (document.set(w->section, w->key, e.key, e.section, e.value))
+            ++result.changedKeys;
+    if (result.changedKeys == 0)
+        return result;
+
+    if (const platform::FileResult check = platform::checkReplaceable(path); !check.ok())
+        return resultOf(check);
+    platform::Replacement replacement(path);
+    if (const platform::FileResult written = replacement.write(document.bytes()); !written.ok())
+        return resultOf(written);
+    notify(ProfilePoint::BeforeReplace, file);
+    // Another program may have changed the file since it was read: then its
+    // change stays and ours is not made.
+    if (!unchangedSince(path, origin)) {
+        c.files.remove(path);
+        return failedWith(WriteStatus::ChangedOnDisk);
+    }
+    // The copy in memory is the file from the replacement on. Its time is
+    // set a clock tick back, so that any later change, by anyone, carries a
+    // later time than the one recorded and the copy need not be compared
+    // byte for byte with the file at its next use.
+    const std::int64_t replacedAt = nowNs();
+    replacement.setModificationTime(replacedAt - ClockTickNs - 1);
+    if (const platform::FileResult committed = replacement.commit(); !committed.ok()) {
+        c.files.remove(path);
+        return resultOf(committed);
+    }
+    notify(ProfilePoint::AfterReplace, file);
+    // Copies of other names (a link to this file) are checked again at their next use.
+    if (c.scopeDepth > 0)
+        ++c.scope;
+    if (c.enabled)
+        c.files.insert(path, CachedFile{replacement.written(), replacedAt, std::move(document),
+                                        c.scopeDepth > 0 ? c.scope : 0});
+    return result;
+}
+
+FreshnessScope::FreshnessScope()
+{
+    Cache& c = cache();
+    if (c.scopeDepth++ == 0)
+        ++c.scope;
+}
+
+FreshnessScope::~FreshnessScope()
+{
+    --cache().scopeDepth;
+}
+
+void setProfileHook(std::function<void(ProfilePoint point, const QString& file)> hook)
+{
+    cache().hook = std::move(hook);
+}
+
+qint64 wholeFileReads()
+{
+    return wholeReads;
 }
 
 void setProfileCacheEnabled(bool enabled)

@@ -17,24 +17,21 @@
 // it was. A write replaces the file atomically; when it cannot be made, the
 // file is untouched and the write reports failure.
 //
-// Files are parsed once and served from memory; every call first checks that
-// the file on disk is still the one parsed, so a change made by any window or
-// by another program is seen by the next read.
+// Files are parsed once and served from memory; a call first checks that the
+// file on disk is still the one parsed (once per user command inside a
+// FreshnessScope), so a change made by any window or by another program is
+// seen by the next read.
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace zerabel::rules {
 
 /// One value of a file; "" when the file, the section or the key is missing.
 QString GetFromINI(const QString& section, const QString& key, const QString& file);
-
-/// Writes one value. Returns false when the write was refused (a name or value
-/// holding a line break or NUL, an empty section or key, a key holding "=", a
-/// section holding "]", text that GBK cannot hold) or the file could not be
-/// replaced (read-only, missing folder, I/O error); the file is then untouched.
-bool WriteToINI(const QString& section, const QString& key, const QString& value, const QString& file);
 
 /// What a write does when the file does not exist: create it (as a single
 /// write does), or fail (the saves of the editors, whose rules file was
@@ -47,17 +44,94 @@ struct IniWrite {
     QString value;
 };
 
-/// Applies several writes in order and replaces the file once. The bytes that
-/// result are those of the writes made one by one with WriteToINI; a refused
-/// write is skipped and the others still apply. Returns false when any write
-/// was refused or the file could not be replaced (then nothing is written).
+/// How a write ended. Every status but Ok means that the file was not touched.
+enum class WriteStatus {
+    Ok,
+    Refused,           // a value or name cannot be written (see Refusal); nothing was written
+    ReadOnly,          // the file may not be written
+    FileMissing,       // the file is gone (and was not to be created)
+    FolderMissing,     // its folder is gone
+    FolderNotWritable, // its folder cannot take the temporary file of the replacement
+    DiskFull,          // no room on the disk, or over the quota
+    ChangedOnDisk,     // another program changed the file while the save was made
+    OwnerWouldChange,  // the replacement would belong to another owner or group
+    DanglingLink,      // the path is a symbolic link to nothing
+    SystemError,       // anything else; systemMessage says what
+};
+
+/// Why a write was refused.
+enum class Refusal {
+    None,
+    LineBreak,    // a CR or LF in the section, key or value
+    Nul,          // a NUL character
+    NotEncodable, // text the file's encoding cannot hold
+    BadName,      // an empty section or key, a key holding "=" or starting with ";" or "[", a section holding "]"
+};
+
+struct WriteResult {
+    WriteStatus status = WriteStatus::Ok;
+    int refusedIndex = -1; // Refused: index of the refused write in the list
+    Refusal refusal = Refusal::None;
+    QString systemMessage; // the system's own error text when there is one
+    int changedKeys = 0;   // writes that changed bytes of the file
+    bool ok() const { return status == WriteStatus::Ok; }
+};
+
+/// Applies the writes in order and replaces the file once. All or nothing:
+/// when any write is refused (line break, NUL, text the file's encoding
+/// cannot hold, a bad name) nothing is written. The save starts from the
+/// file's bytes read whole while nothing changed them, and just before the
+/// replacement the file on disk must still be that copy: when another
+/// program changed it meanwhile, nothing is written (ChangedOnDisk) and the
+/// next read sees that program's file. Copies of this program take a lock
+/// around the whole save, so that their saves never interleave.
+/// Writing back the value a read showed changes nothing: the read may have
+/// shown only the first 254 bytes of a longer value, or bytes that are no text.
+/// A path that is a symbolic link writes into the file it points to; a link
+/// to nothing fails (DanglingLink) rather than being replaced by a file.
+WriteResult writeMany(const QList<IniWrite>& writes, const QString& file, IfMissing ifMissing = IfMissing::Create);
+
+/// The same checks as writeMany without writing: Ok, or Refused with the
+/// index and reason of the first refused write.
+WriteResult checkWrites(const QList<IniWrite>& writes, const QString& file);
+
+/// Writes one value: writeMany of that one write, true when it succeeded.
+bool WriteToINI(const QString& section, const QString& key, const QString& value, const QString& file);
+
+/// writeMany(...).ok().
 bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file, IfMissing ifMissing = IfMissing::Create);
+
+/// While one is alive, each file is checked against the disk at its first use
+/// only, and served from memory after that; the program opens one around
+/// every user command, so that a change made by another program is seen by
+/// the next command. Writes of this program keep the copies right. Scopes
+/// nest. Without a scope every call checks.
+class FreshnessScope {
+public:
+    FreshnessScope();
+    ~FreshnessScope();
+    FreshnessScope(const FreshnessScope&) = delete;
+    FreshnessScope& operator=(const FreshnessScope&) = delete;
+};
 
 /// Switches the in-memory cache on or off (the benchmark measures what it buys).
 /// With the cache off every call reads and parses the file afresh.
 void setProfileCacheEnabled(bool enabled);
 /// Forgets every cached file.
 void clearProfileCache();
+
+/// For tests: the moments at which a test changes a file as another program
+/// would. AfterWholeRead follows every read of a whole file into memory;
+/// BeforeReplace comes in a save once its temporary file is written, just
+/// before the file on disk is checked and replaced; AfterReplace right after
+/// the replacement, before the copy in memory is recorded.
+enum class ProfilePoint { AfterWholeRead, BeforeReplace, AfterReplace };
+/// Installs the function called at those moments; an empty one removes it.
+void setProfileHook(std::function<void(ProfilePoint point, const QString& file)> hook);
+
+/// How many times a file was read whole from disk since the start (tests
+/// and the benchmark see what a command costs).
+qint64 wholeFileReads();
 
 // ---------------------------------------------------------------------------
 // Whole sections: for callers that ask about a section rather than one key

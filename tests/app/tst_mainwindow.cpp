@@ -127,6 +127,23 @@ private slots:
         QVERIFY(!app.context().windows().existing(WindowId::Form2));
     }
 
+    // Opening a rules file removes what saves that never finished left in its folder.
+    void openRemovesLeftoverTemporaryFiles()
+    {
+        TestApp app;
+        const QString path = app.file(QStringLiteral("rules.ini"));
+        writeBytes(path, yrRules);
+        const QString leftover = app.file(QStringLiteral(".zerabel-x1Y2z3"));
+        writeBytes(leftover, yrRules);
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        file.close();
+        app.open(path);
+        QVERIFY(!QFile::exists(leftover));
+        QVERIFY(QFile::exists(path));
+    }
+
     void secondOpenGetsAFreshEditor()
     {
         TestApp app;

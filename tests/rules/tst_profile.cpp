@@ -1,8 +1,10 @@
 // Reading and writing single values of INI files, byte for byte.
 #include "files.h"
 
+#include "rules/atomicfile.h"
 #include "rules/gbk.h"
 #include "rules/inidocument.h"
+#include "rules/platform.h"
 #include "rules/profile.h"
 
 #include <QDir>
@@ -10,6 +12,14 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace zerabel::rules;
 using namespace zerabel::test;
@@ -24,18 +34,36 @@ QByteArray utf8(const QString& text)
     return text.toUtf8();
 }
 const QByteArray bom("\xEF\xBB\xBF");
+
+// Writes a file as a program that keeps the times of what it copies does:
+// its time lies well in the past, so that only its identity tells the change.
+void writeWithOldTime(const QString& path, const QByteArray& bytes)
+{
+    static int n = 0;
+    writeBytes(path, bytes);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) ||
+        !file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 + ++n), QFileDevice::FileModificationTime))
+        qFatal("cannot set the time of %s", qPrintable(path));
+}
 } // namespace
 
 class ProfileTest : public QObject {
     Q_OBJECT
 
 private:
+    enum Setup { ReadOnlyFile, RemovedFile, MissingFolder, ClosedFolder, DanglingLinkFile, FolderInstead };
     QTemporaryDir dir_;
     QString path(const QString& name = QStringLiteral("rules.ini")) const { return dir_.filePath(name); }
+    QStringList leftovers() const
+    {
+        return QDir(dir_.path()).entryList({QStringLiteral(".zerabel-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    }
 
 private slots:
     void cleanup()
     {
+        setProfileHook({});
         clearProfileCache();
         setProfileCacheEnabled(true);
     }
@@ -255,16 +283,18 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("LF in value") << "A" << "k" << "1\n[B]";
-        QTest::newRow("CR in value") << "A" << "k" << "1\r";
-        QTest::newRow("NUL in value") << "A" << "k" << QString(QStringLiteral("1") + QChar(0) + u'2');
-        QTest::newRow("LF in key") << "A" << "k\nx" << "1";
-        QTest::newRow("LF in section") << "A]\n[B" << "k" << "1";
-        QTest::newRow("= in key") << "A" << "k=x" << "1";
-        QTest::newRow("] in section") << "A]B" << "k" << "1";
-        QTest::newRow("empty key") << "A" << "  " << "1";
-        QTest::newRow("empty section") << "" << "k" << "1";
-        QTest::newRow("not GBK") << "A" << "k" << QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::addColumn<Refusal>("reason");
+        QTest::newRow("LF in value") << "A" << "k" << "1\n[B]" << Refusal::LineBreak;
+        QTest::newRow("CR in value") << "A" << "k" << "1\r" << Refusal::LineBreak;
+        QTest::newRow("NUL in value") << "A" << "k" << QString(QStringLiteral("1") + QChar(0) + u'2') << Refusal::Nul;
+        QTest::newRow("LF in key") << "A" << "k\nx" << "1" << Refusal::LineBreak;
+        QTest::newRow("LF in section") << "A]\n[B" << "k" << "1" << Refusal::LineBreak;
+        QTest::newRow("= in key") << "A" << "k=x" << "1" << Refusal::BadName;
+        QTest::newRow("] in section") << "A]B" << "k" << "1" << Refusal::BadName;
+        QTest::newRow("; starting a key") << "A" << ";k" << "1" << Refusal::BadName;
+        QTest::newRow("empty key") << "A" << "  " << "1" << Refusal::BadName;
+        QTest::newRow("empty section") << "" << "k" << "1" << Refusal::BadName;
+        QTest::newRow("not GBK") << "A" << "k" << QString::fromUtf8("\xF0\x9F\x98\x80") << Refusal::NotEncodable;
     }
 
     void refusedWrites()
@@ -272,10 +302,20 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, value);
+        QFETCH(Refusal, reason);
         const QByteArray before("[A]\r\nk=1\r\n");
         writeBytes(path(), before);
+        // The refused write comes second: the first is not made either.
+        const QList<IniWrite> writes{{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")},
+                                     {section, key, value}};
+        for (const WriteResult& r : {checkWrites(writes, path()), writeMany(writes, path())}) {
+            QCOMPARE(r.status, WriteStatus::Refused);
+            QCOMPARE(r.refusedIndex, 1);
+            QCOMPARE(r.refusal, reason);
+        }
         QVERIFY(!WriteToINI(section, key, value, path()));
         QCOMPARE(readBytes(path()), before);
+        QVERIFY(leftovers().isEmpty());
     }
 
     // A UTF-8 file holds every character; only half of a surrogate pair is no text.
@@ -322,8 +362,7 @@ private slots:
         QVERIFY(!QDir(dir_.filePath(QStringLiteral("no"))).exists());
 
         // No temporary file is left behind.
-        const QStringList left = QDir(dir_.path()).entryList({QStringLiteral(".zerabel-*")}, QDir::Files | QDir::Hidden);
-        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+        QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(u' ')));
     }
 
     void writeKeepsPermissionBits()
@@ -354,11 +393,26 @@ private slots:
         const QString many = path(QStringLiteral("many.ini"));
         writeBytes(one, before);
         writeBytes(many, before);
-        for (const IniWrite& w : writes)
-            WriteToINI(w.section, w.key, w.value, one);
-        QVERIFY(!WriteManyToINI(writes, many)); // the line break was refused
+
+        // One refused write refuses them all.
+        const WriteResult refused = writeMany(writes, many);
+        QCOMPARE(refused.status, WriteStatus::Refused);
+        QCOMPARE(refused.refusedIndex, 4);
+        QCOMPARE(refused.refusal, Refusal::LineBreak);
+        QVERIFY(!WriteManyToINI(writes, many));
+        QCOMPARE(readBytes(many), before);
+
+        QList<IniWrite> good = writes;
+        good.removeAt(4);
+        for (const IniWrite& w : good)
+            QVERIFY(WriteToINI(w.section, w.key, w.value, one));
+        const WriteResult written = writeMany(good, many);
+        QVERIFY(written.ok());
+        QCOMPARE(written.changedKeys, 6);
         QCOMPARE(readBytes(many), readBytes(one));
         QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("new"), many), QStringLiteral("7"));
+        // Nothing to change: nothing written, nothing counted.
+        QCOMPARE(writeMany(good.mid(5), many).changedKeys, 0);
     }
 
     // Every read sees the file as it is on disk, also right after another
@@ -384,6 +438,75 @@ private slots:
         QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QString());
     }
 
+    // Inside one user command each file is checked against the disk once;
+    // the next command sees what another program did meanwhile.
+    void freshnessIsCheckedOncePerCommand()
+    {
+        const QString A = QStringLiteral("A");
+        const QString k = QStringLiteral("k");
+        writeBytes(path(), "[A]\r\nk=1\r\n");
+        {
+            const FreshnessScope command;
+            QCOMPARE(GetFromINI(A, k, path()), QStringLiteral("1"));
+            writeBytes(path(), "[A]\r\nk=22\r\n");
+            QCOMPARE(GetFromINI(A, k, path()), QStringLiteral("1"));
+            // A save always starts from the file on disk, and what it wrote is read at once.
+            QVERIFY(WriteToINI(A, QStringLiteral("j"), QStringLiteral("3"), path()));
+            QCOMPARE(GetFromINI(A, k, path()), QStringLiteral("22"));
+            QCOMPARE(GetFromINI(A, QStringLiteral("j"), path()), QStringLiteral("3"));
+        }
+        writeBytes(path(), "[A]\r\nk=4\r\n");
+        {
+            const FreshnessScope command;
+            const FreshnessScope nested;
+            QCOMPARE(GetFromINI(A, k, path()), QStringLiteral("4"));
+        }
+        QFile::remove(path());
+        const FreshnessScope command;
+        QCOMPARE(GetFromINI(A, k, path()), QString());
+    }
+
+    // A change by another program that keeps the file's size, and even its
+    // time (it came within the clock tick of the read), is seen by the next command.
+    void sameSizeChangeBetweenCommandsIsSeen()
+    {
+        writeBytes(path(), "[A]\r\nk=1\r\n");
+#ifndef Q_OS_WIN
+        const QByteArray file = QFile::encodeName(path());
+        struct stat first {};
+        QVERIFY(::stat(file.constData(), &first) == 0);
+#endif
+        {
+            const FreshnessScope command;
+            QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("1"));
+        }
+        writeBytes(path(), "[A]\r\nk=2\r\n");
+#ifndef Q_OS_WIN
+        // Back to the very time of the first version, as a change within the same clock tick has.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, first.st_mtim};
+        QVERIFY(::utimensat(AT_FDCWD, file.constData(), times, 0) == 0);
+#endif
+        const FreshnessScope command;
+        QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("2"));
+    }
+
+    // The copy a save leaves is the file itself: the commands after it read nothing again.
+    void noWholeFileReadsFollowOwnSave()
+    {
+        writeBytes(path(), "[A]\r\nk=1\r\n");
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), path()));
+        const qint64 reads = wholeFileReads();
+        for (int i = 0; i < 3; ++i) {
+            const FreshnessScope command;
+            QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("2"));
+        }
+        QCOMPARE(wholeFileReads(), reads);
+        // And a change by another program after the save is still seen.
+        writeBytes(path(), "[A]\r\nk=3\r\n");
+        const FreshnessScope command;
+        QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("3"));
+    }
+
     void cacheOffGivesTheSameAnswers()
     {
         writeBytes(path(), "[A]\r\nk=1\r\n");
@@ -391,6 +514,301 @@ private slots:
         QCOMPARE(GetFromINI(QStringLiteral("a"), QStringLiteral(" K "), path()), QStringLiteral("1"));
         QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2"), path()));
         QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("j"), path()), QStringLiteral("2"));
+    }
+
+    // Each write that cannot be made says why, and leaves the file and the folder as they were.
+    void writeFailures_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<WriteStatus>("expected");
+        QTest::newRow("read-only file") << int(ReadOnlyFile) << WriteStatus::ReadOnly;
+        QTest::newRow("file removed") << int(RemovedFile) << WriteStatus::FileMissing;
+        QTest::newRow("folder missing") << int(MissingFolder) << WriteStatus::FolderMissing;
+        QTest::newRow("folder takes no new file") << int(ClosedFolder) << WriteStatus::FolderNotWritable;
+        QTest::newRow("link to nothing") << int(DanglingLinkFile) << WriteStatus::DanglingLink;
+        QTest::newRow("a folder of that name") << int(FolderInstead) << WriteStatus::SystemError;
+    }
+
+    void writeFailures()
+    {
+        QFETCH(int, setup);
+        QFETCH(WriteStatus, expected);
+#ifdef Q_OS_WIN
+        if (setup == ClosedFolder || setup == DanglingLinkFile)
+            QSKIP("folder permission bits and symbolic links are POSIX matters");
+#endif
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("rules.ini"));
+        const QByteArray before("[A]\r\nk=1\r\n");
+        QString target = file;
+        IfMissing ifMissing = IfMissing::Create;
+        switch (Setup(setup)) {
+        case ReadOnlyFile:
+            writeBytes(file, before);
+            QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+            break;
+        case RemovedFile:
+            ifMissing = IfMissing::Fail;
+            break;
+        case MissingFolder:
+            target = folder.filePath(QStringLiteral("gone/rules.ini"));
+            break;
+        case ClosedFolder:
+            writeBytes(file, before);
+            QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            break;
+        case DanglingLinkFile:
+            QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere.ini")), file));
+            break;
+        case FolderInstead:
+            QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("rules.ini")));
+            break;
+        }
+        const QStringList filesBefore = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        const WriteResult r =
+            writeMany({{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")}}, target, ifMissing);
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(r.status, expected);
+        if (expected == WriteStatus::SystemError)
+            QVERIFY(!r.systemMessage.isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), filesBefore);
+        if (setup == ReadOnlyFile || setup == ClosedFolder)
+            QCOMPARE(readBytes(file), before);
+        if (setup == DanglingLinkFile)
+            QVERIFY(QFileInfo(file).isSymLink());
+    }
+
+    // A write through a link to a file changes the file and keeps the link.
+    void writeThroughALinkKeepsIt()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("symbolic links are a POSIX matter here");
+#endif
+        const QString real = path(QStringLiteral("real.ini"));
+        const QString link = path(QStringLiteral("link.ini"));
+        writeBytes(real, "[A]\r\nk=1\r\n");
+        QVERIFY(QFile::link(real, link));
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readBytes(real), QByteArray("[A]\r\nk=2\r\n"));
+        QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), link), QStringLiteral("2"));
+    }
+
+    // Another program changes the file after the save read it and before the
+    // replacement: its change stays, the save writes nothing and says so, and
+    // the next read shows that program's file.
+    void changedByAnotherProgramBeforeTheReplacement_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("theirs"); // empty: they remove the file
+        QTest::addColumn<bool>("atomically");
+        QTest::newRow("rewritten in place, same size") << QByteArray("[A]\r\nk=1\r\n") << QByteArray("[A]\r\nk=9\r\n")
+                                                       << false;
+        QTest::newRow("rewritten in place, cut short")
+            << QByteArray("[A]\r\nk=1\r\nj=2\r\n") << QByteArray("[A]\r\nk=") << false;
+        QTest::newRow("replaced by a new file") << QByteArray("[A]\r\nk=1\r\n") << QByteArray("[A]\r\nk=9\r\n") << true;
+        QTest::newRow("removed") << QByteArray("[A]\r\nk=1\r\n") << QByteArray() << false;
+        QTest::newRow("made while a new file was written") << QByteArray() << QByteArray("[A]\r\nk=9\r\n") << true;
+    }
+
+    void changedByAnotherProgramBeforeTheReplacement()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, theirs);
+        QFETCH(bool, atomically);
+        QFile::remove(path());
+        if (!before.isEmpty()) {
+            writeBytes(path(), before);
+            QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("1"));
+        }
+        int calls = 0;
+        setProfileHook([&](ProfilePoint point, const QString& file) {
+            if (point != ProfilePoint::BeforeReplace)
+                return;
+            ++calls;
+            if (theirs.isEmpty()) {
+                QFile::remove(file);
+            } else if (atomically) {
+                writeWithOldTime(file + QStringLiteral(".theirs"), theirs);
+                QFile::remove(file);
+                QFile::rename(file + QStringLiteral(".theirs"), file);
+            } else {
+                writeBytes(file, theirs);
+            }
+        });
+        const WriteResult r = writeMany({{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")}}, path());
+        setProfileHook({});
+        QCOMPARE(calls, 1);
+        QCOMPARE(r.status, WriteStatus::ChangedOnDisk);
+        QCOMPARE(QFile::exists(path()), !theirs.isEmpty());
+        if (!theirs.isEmpty())
+            QCOMPARE(readBytes(path()), theirs);
+        QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(u' ')));
+        QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()),
+                 theirs.isEmpty() ? QString() : fromGbk(theirs.mid(7)).trimmed());
+        // Saved again, the save starts from their file.
+        if (!theirs.isEmpty()) {
+            QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("3"), path()));
+            QCOMPARE(readBytes(path()), theirs.endsWith('\n') ? theirs + "j=3\r\n" : theirs + "\r\nj=3\r\n");
+        }
+    }
+
+    // A save starts from bytes read whole while nothing changed them: a file
+    // that changes while it is read is read again, and one that keeps
+    // changing is not saved.
+    void saveStartsFromAStableRead_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<WriteStatus>("expected");
+        QTest::newRow("changed once during the read") << 1 << WriteStatus::Ok;
+        QTest::newRow("changed during every read") << 1000 << WriteStatus::ChangedOnDisk;
+    }
+
+    void saveStartsFromAStableRead()
+    {
+        QFETCH(int, changes);
+        QFETCH(WriteStatus, expected);
+        writeWithOldTime(path(), "[A]\r\nk=1\r\n");
+        QByteArray theirs("[A]\r\nk=1\r\n");
+        int left = changes;
+        setProfileHook([&](ProfilePoint point, const QString& file) {
+            if (point != ProfilePoint::AfterWholeRead || left == 0)
+                return;
+            --left;
+            theirs += "; more\r\n";
+            writeWithOldTime(file, theirs);
+        });
+        const WriteResult r = writeMany({{QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2")}}, path());
+        setProfileHook({});
+        QCOMPARE(r.status, expected);
+        // Never a save from a copy that the file no longer is.
+        QCOMPARE(readBytes(path()), expected == WriteStatus::Ok ? QByteArray(theirs).replace("k=1\r\n", "k=1\r\nj=2\r\n") : theirs);
+        QVERIFY(leftovers().isEmpty());
+    }
+
+    // The copy kept after a save is the file the save wrote, known from the
+    // temporary file itself: a file another program puts in its place right
+    // after the replacement is read, and a save does not overwrite it.
+    void copyAfterASaveIsTheFileItWrote()
+    {
+        writeBytes(path(), "[A]\r\nk=1\r\n");
+        setProfileHook([&](ProfilePoint point, const QString& file) {
+            if (point != ProfilePoint::AfterReplace)
+                return;
+            writeWithOldTime(file + QStringLiteral(".theirs"), "[A]\r\nk=9\r\n");
+            QFile::remove(file);
+            QFile::rename(file + QStringLiteral(".theirs"), file);
+        });
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), path()));
+        setProfileHook({});
+        QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("9"));
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("3"), path()));
+        QCOMPARE(readBytes(path()), QByteArray("[A]\r\nk=9\r\nj=3\r\n"));
+    }
+
+    // Temporary files left by saves that never finished go when a file of
+    // that folder is opened; those of a save still running stay, and so do
+    // files of other names.
+    void leftoverTemporaryFilesAreRemoved()
+    {
+        QTemporaryDir folder;
+        const QString rules = folder.filePath(QStringLiteral("rules.ini"));
+        writeBytes(rules, "[A]\r\nk=1\r\n");
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-(LeftoverAgeSeconds + 60));
+        auto make = [&](const QString& name, bool aged) {
+            const QString file = folder.filePath(name);
+            if (!QFile::exists(file))
+                writeBytes(file, "left over");
+            if (aged) {
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+            }
+        };
+        make(QStringLiteral(".zerabel-a1B2c3"), true);
+        make(QStringLiteral(".zerabel-Zz9Yy8"), true);
+        make(QStringLiteral(".zerabel-fresh1"), false);
+        make(QStringLiteral(".zerabel-short"), true);
+        make(QStringLiteral(".zerabel-toolong1"), true);
+        make(QStringLiteral("zerabel-a1B2c3"), true);
+        make(QStringLiteral("rules.ini.bak"), true);
+        // A save that is still running, slowed down long enough for its file to age.
+        platform::Replacement running(rules);
+        QVERIFY(running.write("[A]\r\nk=2\r\n").ok());
+        make(QFileInfo(running.temporaryPath()).fileName(), true);
+
+        QCOMPARE(removeLeftoverTemporaryFiles(rules), 2);
+        QStringList expected{QStringLiteral(".zerabel-fresh1"), QStringLiteral(".zerabel-short"),
+                             QStringLiteral(".zerabel-toolong1"), QStringLiteral("rules.ini"),
+                             QStringLiteral("rules.ini.bak"), QStringLiteral("zerabel-a1B2c3"),
+                             QFileInfo(running.temporaryPath()).fileName()};
+        expected.sort();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+        QVERIFY(running.commit().ok());
+        QCOMPARE(readBytes(rules), QByteArray("[A]\r\nk=2\r\n"));
+    }
+
+    // The replacement belongs to the original's owner and group.
+    void ownerAndGroupAreKept()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("owners are kept by the replacement call itself on Windows");
+#else
+        if (::geteuid() != 0)
+            QSKIP("only the administrator may give a file to another owner");
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody)
+            QSKIP("no user nobody here");
+        writeBytes(path(), "[A]\r\nk=1\r\n");
+        const QByteArray file = QFile::encodeName(path());
+        QVERIFY(::chown(file.constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+        QVERIFY(::chmod(file.constData(), 0640) == 0);
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), path()));
+        struct stat st {};
+        QVERIFY(::stat(file.constData(), &st) == 0);
+        QCOMPARE(st.st_uid, nobody->pw_uid);
+        QCOMPARE(st.st_gid, nobody->pw_gid);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        QCOMPARE(readBytes(path()), QByteArray("[A]\r\nk=2\r\n"));
+#endif
+    }
+
+    // A user who may write the file but not give a new one its owner is told
+    // so, and the file keeps its owner and bytes.
+    void ownerThatCannotBeKeptRefusesTheSave()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("owners are kept by the replacement call itself on Windows");
+#else
+        if (::geteuid() != 0)
+            QSKIP("the test needs the administrator to make a file of another owner");
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody)
+            QSKIP("no user nobody here");
+        // A folder that everybody may write in, holding the administrator's file that everybody may write.
+        QTemporaryDir shared;
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 0777) == 0);
+        const QString rules = shared.filePath(QStringLiteral("rules.ini"));
+        writeBytes(rules, "[A]\r\nk=1\r\n");
+        QVERIFY(::chmod(QFile::encodeName(rules).constData(), 0666) == 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+                ::_exit(100);
+            const WriteResult r = writeMany({{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")}}, rules);
+            ::_exit(int(r.status));
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WriteStatus(WEXITSTATUS(status)), WriteStatus::OwnerWouldChange);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(rules).constData(), &st) == 0);
+        QCOMPARE(st.st_uid, uid_t(0));
+        QCOMPARE(readBytes(rules), QByteArray("[A]\r\nk=1\r\n"));
+        QCOMPARE(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("rules.ini")});
+#endif
     }
 
     // Real rules files: a no-op write keeps every byte, a changed value
