@@ -3,6 +3,7 @@
 #include "app/language.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -11,6 +12,8 @@ int main(int argc, char* argv[])
     zerabel::QtDialogs dialogs;
     zerabel::AppContext context(dialogs, QCoreApplication::applicationDirPath());
     zerabel::registerWindows(context);
+    // The desktop entry's icon, on every window and in the task bar.
+    QApplication::setWindowIcon(QIcon(context.programFile(QStringLiteral("form6.png"))));
     auto* mainWindow = new zerabel::MainWindow(context);
     mainWindow->setAttribute(Qt::WA_DeleteOnClose);
     mainWindow->show();
