@@ -1,43 +1,91 @@
 #include "dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <array>
+
 namespace zerabel {
+
+namespace {
+
+/// One button of a set: the box's standard button and what pressing it answers.
+struct ButtonAnswer {
+    QMessageBox::StandardButton button;
+    MessageAnswer answer;
+};
+
+/// A set of buttons as the box shows them, and the button that Escape and the
+/// close box press.
+struct ButtonSet {
+    MessageButtons buttons;
+    std::array<ButtonAnswer, 3> choices;
+    int count;
+    QMessageBox::StandardButton escape;
+};
+
+constexpr ButtonSet ButtonSets[] = {
+    {MessageButtons::Ok, {{{QMessageBox::Ok, MessageAnswer::Ok}}}, 1, QMessageBox::Ok},
+    {MessageButtons::OkCancel,
+     {{{QMessageBox::Ok, MessageAnswer::Ok}, {QMessageBox::Cancel, MessageAnswer::Cancel}}},
+     2,
+     QMessageBox::Cancel},
+    // Leaving the warning without choosing keeps what the user typed: Retry.
+    {MessageButtons::AbortRetryIgnore,
+     {{{QMessageBox::Abort, MessageAnswer::Abort},
+       {QMessageBox::Retry, MessageAnswer::Retry},
+       {QMessageBox::Ignore, MessageAnswer::Ignore}}},
+     3,
+     QMessageBox::Retry},
+};
+
+const ButtonSet& buttonSet(MessageButtons buttons)
+{
+    for (const ButtonSet& set : ButtonSets)
+        if (set.buttons == buttons)
+            return set;
+    return ButtonSets[0];
+}
+
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
 
 MessageAnswer QtDialogs::message(QWidget* parent, const QString& prompt, const QString& title, MessageIcon icon,
                                  MessageButtons buttons)
 {
+    const ButtonSet& set = buttonSet(buttons);
     QMessageBox box(parent);
     box.setText(prompt);
     box.setWindowTitle(title);
-    switch (icon) {
-    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    }
-    switch (buttons) {
-    case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case MessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case MessageButtons::AbortRetryIgnore:
-        box.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
-        break;
-    }
-    switch (box.exec()) {
-    case QMessageBox::Cancel: return MessageAnswer::Cancel;
-    case QMessageBox::Abort: return MessageAnswer::Abort;
-    case QMessageBox::Retry: return MessageAnswer::Retry;
-    case QMessageBox::Ignore: return MessageAnswer::Ignore;
-    default:
-        // Closing an Abort/Retry/Ignore box without choosing is no Abort.
-        return buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel
-               : buttons == MessageButtons::AbortRetryIgnore ? MessageAnswer::Retry
-                                                             : MessageAnswer::Ok;
-    }
+    box.setIcon(boxIcon(icon));
+    QMessageBox::StandardButtons shown;
+    for (int i = 0; i < set.count; ++i)
+        shown |= set.choices[std::size_t(i)].button;
+    box.setStandardButtons(shown);
+    box.setEscapeButton(set.escape);
+    box.exec();
+
+    // Escape and the close box press the escape button, or report none.
+    const QMessageBox::StandardButton pressed =
+        box.clickedButton() ? box.standardButton(box.clickedButton()) : set.escape;
+    for (int i = 0; i < set.count; ++i)
+        if (set.choices[std::size_t(i)].button == pressed)
+            return set.choices[std::size_t(i)].answer;
+    return set.choices[0].answer;
 }
 
 QString qtFileFilter(const QString& choices)

@@ -1,5 +1,6 @@
 // The main window: its menus and opening a rules file.
 #include "fixtures.h"
+#include "modaldriver.h"
 #include "scripteddialogs.h"
 
 #include "app/appcontext.h"
@@ -91,6 +92,32 @@ private slots:
         QCOMPARE(request.title, QStringLiteral("打开一个配置文件。"));
         QCOMPARE(request.filter, QStringLiteral("配置文件(*.ini)|*.ini|所有文件(*.*)|*.*"));
         QVERIFY(request.proposedName.isEmpty());
+    }
+
+    // Open through the real file dialog: the path typed into it is the file opened.
+    void openThroughTheRealFileDialog()
+    {
+        TestApp app(RealDialogs{}, true);
+        const QString path = app.file(QStringLiteral("rulesmd.ini"));
+        writeBytes(path, yrRules);
+        app.mainWindow();
+        ModalDriver driver;
+        driver.pressEscape();
+        driver.typeFileName(path);
+
+        // Escape in the dialog cancels: the main window stays, nothing opens.
+        app.mainWindow().findChild<QAction*>(QStringLiteral("打开配置文件"))->trigger();
+        QVERIFY(app.mainWindow().isVisible());
+        QVERIFY(!app.context().windows().existing(WindowId::Formx2));
+
+        app.mainWindow().findChild<QAction*>(QStringLiteral("打开配置文件"))->trigger();
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(u'\n')));
+        QVERIFY(driver.done());
+        QCOMPARE(app.context().rulesPath(), path);
+        QVERIFY(!app.mainWindow().isVisible());
+        auto* buildings = app.context().windows().existing<BuildingEditor>(WindowId::Formx2);
+        QVERIFY(buildings && buildings->isVisible());
+        QCOMPARE(text(buildings, "Typee"), QStringLiteral("2"));
     }
 
     void openDecidesTheEdition_data()

@@ -27,6 +27,14 @@ TestApp::TestApp(bool copyShippedData)
     registerWindows(*context_);
 }
 
+TestApp::TestApp(RealDialogs, bool copyShippedData)
+    : TestApp(copyShippedData)
+{
+    realDialogs_ = std::make_unique<QtDialogs>();
+    context_ = std::make_unique<AppContext>(*realDialogs_, dir_.path());
+    registerWindows(*context_);
+}
+
 TestApp::~TestApp()
 {
     context_->setQuitting(true);

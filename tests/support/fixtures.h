@@ -11,6 +11,7 @@
 
 namespace zerabel {
 class AppContext;
+class Dialogs;
 class MainWindow;
 }
 
@@ -18,12 +19,18 @@ namespace zerabel::test {
 
 class ScriptedDialogs;
 
+/// Asks for the real dialogs adapter instead of scripted answers.
+struct RealDialogs {};
+
 /// A temporary program folder with scripted dialogs and every window
 /// registered: what a test of windows needs.
 class TestApp {
 public:
     /// \a copyShippedData: start with a copy of the shipped data files.
     explicit TestApp(bool copyShippedData = false);
+    /// The same program folder with the real message boxes and file dialogs,
+    /// which a test answers through their widgets (ModalDriver).
+    explicit TestApp(RealDialogs, bool copyShippedData = false);
     ~TestApp();
 
     QString dir() const;
@@ -39,6 +46,7 @@ public:
 private:
     QTemporaryDir dir_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<Dialogs> realDialogs_;
     std::unique_ptr<AppContext> context_;
     MainWindow* main_ = nullptr;
 };

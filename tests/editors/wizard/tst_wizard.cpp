@@ -1,6 +1,7 @@
 // The new-unit wizard: step one's name checks and hand-over, step two's
 // appearance list and the generation of a new unit into the rules file.
 #include "fixtures.h"
+#include "modaldriver.h"
 #include "scripteddialogs.h"
 
 #include "app/appcontext.h"
@@ -96,6 +97,13 @@ void click(QWidget* window, const char* button)
     QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
 }
 
+// Clicks an option on its round mark (the row may be wider than its caption).
+void choose(QWidget* window, const char* option)
+{
+    auto* radio = child<QRadioButton>(window, option);
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+}
+
 QStringList items(QComboBox* combo)
 {
     QStringList list;
@@ -108,7 +116,15 @@ QStringList items(QComboBox* combo)
 // unit editor shown, as when the user is about to start the wizard.
 class Wizard {
 public:
-    explicit Wizard(const QString& rulesText)
+    explicit Wizard(const QString& rulesText) { setUp(rulesText); }
+    /// The same with the real message boxes, answered through a ModalDriver.
+    Wizard(const QString& rulesText, RealDialogs real)
+        : app(real)
+    {
+        setUp(rulesText);
+    }
+
+    void setUp(const QString& rulesText)
     {
         writeGbk(app.file(QStringLiteral("car.dat")), CarDat);
         writeGbk(app.file(QStringLiteral("sol.dat")), SolDat);
@@ -489,6 +505,53 @@ private slots:
         QVERIFY(w.form3->isVisible());
         QCOMPARE(child<QComboBox>(w.form3, "Combo1")->currentText(), QStringLiteral("新增兵种"));
         QCOMPARE(w.listItems(), QStringList{line});
+    }
+
+    void generationThroughTheRealDialogs()
+    {
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1, 2}) + Models, RealDialogs{});
+        w.openWizard();
+        ModalDriver driver;
+        auto* name = child<QLineEdit>(w.stepOne(), "Text1");
+        QTest::keyClicks(name, QStringLiteral("9Tank"));
+        choose(w.stepOne(), "Option2");
+
+        // Escape on the warning keeps the name for correction.
+        driver.pressEscape();
+        click(w.stepOne(), "Command1");
+        QVERIFY(driver.done());
+        QVERIFY(w.stepOne()->isVisible());
+        QCOMPARE(name->text(), QStringLiteral("9Tank"));
+        QVERIFY(w.form3->tname()->text().isEmpty());
+
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Tank"));
+        click(w.stepOne(), "Command1");
+        auto* appearance = child<QComboBox>(w.stepTwo(), "Combo1")->lineEdit();
+        appearance->selectAll();
+        QTest::keyClicks(appearance, QStringLiteral("HTNK"));
+        choose(w.stepTwo(), "Option3");
+
+        // OK at the question generates; OK closes the success message.
+        driver.clickButton(QMessageBox::Ok);
+        driver.clickButton(QMessageBox::Ok);
+        click(w.stepTwo(), "Command2");
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(u'\n')));
+        QVERIFY(driver.done());
+        QCOMPARE(driver.seen.size(), 3);
+        QVERIFY(driver.seen[0].startsWith(QStringLiteral("警告|")));
+        QCOMPARE(driver.seen[1], QStringLiteral("确认|是否确定生成新的兵种？"));
+        QVERIFY(driver.seen[2].startsWith(QStringLiteral("成功|生成新兵种成功！")));
+
+        QCOMPARE(readBytes(w.rules),
+                 gbk(typeList(QStringLiteral("VehicleTypes"), {1, 2}, 3, QStringLiteral("Tank")) + Models +
+                     newSection(QStringLiteral("Tank"), QStringLiteral("HTNKIMG"), QStringLiteral("AmphibiousCrusher"),
+                                Amphibious)));
+        const QString line = rules::fromGbk(readBytes(w.newDat()).chopped(2));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Tank=新增兵种 [1-9][0-9]{0,7}$")).match(line).hasMatch(),
+                 qPrintable(line));
+        QVERIFY(w.form3->isVisible());
+        QCOMPARE(w.form3->unitId(), QStringLiteral("Tank"));
     }
 
     void form3ShowsTheNewUnitSelectedAndLoaded()

@@ -1,0 +1,112 @@
+// The real dialogs adapter: every button set answers the button the user
+// pressed on a real message box, and Escape or the close box answers what
+// leaving the box without choosing means for that set.
+#include "modaldriver.h"
+
+#include "app/dialogs.h"
+
+#include <QTest>
+
+using namespace zerabel;
+using namespace zerabel::test;
+
+Q_DECLARE_METATYPE(zerabel::MessageButtons)
+Q_DECLARE_METATYPE(zerabel::MessageAnswer)
+
+namespace {
+
+// What the user does with the box.
+enum class Action { Click, Escape, CloseBox };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void messageAnswersTheButtonPressed_data()
+    {
+        QTest::addColumn<MessageButtons>("buttons");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<MessageAnswer>("answer");
+        const int none = QMessageBox::NoButton;
+        QTest::newRow("OK: OK") << MessageButtons::Ok << Action::Click << int(QMessageBox::Ok) << MessageAnswer::Ok;
+        QTest::newRow("OK: Escape") << MessageButtons::Ok << Action::Escape << none << MessageAnswer::Ok;
+        QTest::newRow("OK: close box") << MessageButtons::Ok << Action::CloseBox << none << MessageAnswer::Ok;
+        QTest::newRow("OK/Cancel: OK") << MessageButtons::OkCancel << Action::Click << int(QMessageBox::Ok)
+                                       << MessageAnswer::Ok;
+        QTest::newRow("OK/Cancel: Cancel")
+            << MessageButtons::OkCancel << Action::Click << int(QMessageBox::Cancel) << MessageAnswer::Cancel;
+        QTest::newRow("OK/Cancel: Escape")
+            << MessageButtons::OkCancel << Action::Escape << none << MessageAnswer::Cancel;
+        QTest::newRow("OK/Cancel: close box")
+            << MessageButtons::OkCancel << Action::CloseBox << none << MessageAnswer::Cancel;
+        QTest::newRow("Abort/Retry/Ignore: Abort")
+            << MessageButtons::AbortRetryIgnore << Action::Click << int(QMessageBox::Abort) << MessageAnswer::Abort;
+        QTest::newRow("Abort/Retry/Ignore: Retry")
+            << MessageButtons::AbortRetryIgnore << Action::Click << int(QMessageBox::Retry) << MessageAnswer::Retry;
+        QTest::newRow("Abort/Retry/Ignore: Ignore")
+            << MessageButtons::AbortRetryIgnore << Action::Click << int(QMessageBox::Ignore) << MessageAnswer::Ignore;
+        QTest::newRow("Abort/Retry/Ignore: Escape")
+            << MessageButtons::AbortRetryIgnore << Action::Escape << none << MessageAnswer::Retry;
+        QTest::newRow("Abort/Retry/Ignore: close box")
+            << MessageButtons::AbortRetryIgnore << Action::CloseBox << none << MessageAnswer::Retry;
+    }
+
+    void messageAnswersTheButtonPressed()
+    {
+        QFETCH(MessageButtons, buttons);
+        QFETCH(Action, action);
+        QFETCH(int, button);
+        QFETCH(MessageAnswer, answer);
+
+        ModalDriver driver;
+        switch (action) {
+        case Action::Click: driver.clickButton(QMessageBox::StandardButton(button)); break;
+        case Action::Escape: driver.pressEscape(); break;
+        case Action::CloseBox: driver.closeWindow(); break;
+        }
+        QtDialogs dialogs;
+        const MessageAnswer got = dialogs.message(nullptr, QStringLiteral("是否确定生成新的兵种？"),
+                                                  QStringLiteral("确认"), MessageIcon::Exclamation, buttons);
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(u'\n')));
+        QVERIFY(driver.done());
+        QCOMPARE(driver.seen, QStringList {QStringLiteral("确认|是否确定生成新的兵种？")});
+        QCOMPARE(got, answer);
+    }
+
+    void boxShowsExactlyTheSetsButtons_data()
+    {
+        QTest::addColumn<MessageButtons>("buttons");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("OK") << MessageButtons::Ok << QList<int> {QMessageBox::Ok};
+        QTest::newRow("OK/Cancel") << MessageButtons::OkCancel << QList<int> {QMessageBox::Ok, QMessageBox::Cancel};
+        QTest::newRow("Abort/Retry/Ignore") << MessageButtons::AbortRetryIgnore
+                                            << QList<int> {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
+    }
+
+    void boxShowsExactlyTheSetsButtons()
+    {
+        QFETCH(MessageButtons, buttons);
+        QFETCH(QList<int>, shown);
+        QList<int> found;
+        // Looks at the box while it is up, then leaves it.
+        QTimer::singleShot(0, this, [&found] {
+            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            for (QAbstractButton* b : box->buttons())
+                found << int(box->standardButton(b));
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QtDialogs().message(nullptr, QStringLiteral("提示"), QStringLiteral("提示"), MessageIcon::None, buttons);
+        std::sort(found.begin(), found.end());
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(found, shown);
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "tst_dialogs.moc"
