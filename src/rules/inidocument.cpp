@@ -355,7 +355,11 @@ IniDocument::Slot IniDocument::locate(const QString& section, const QString& key
 std::pair<qsizetype, qsizetype> IniDocument::valueRange(qsizetype line, qsizetype limit) const
 {
     const char* data = bytes_.constData();
-    const qsizetype end = LineScanner(data, limit).at(line).end;
+    // One short line: looked through byte by byte, not searched to the end
+    // of the section for a kind of line break the file may not have.
+    qsizetype end = line;
+    while (end < limit && data[end] != '\n' && data[end] != '\r')
+        ++end;
     qsizetype b = static_cast<const char*>(std::memchr(data + line, '=', size_t(end - line))) - data + 1;
     qsizetype e = end;
     while (b < e && isBlank(data[b]))
@@ -461,7 +465,8 @@ void IniDocument::applyPending()
     };
     const qsizetype size = bytes_.size();
     // The file's last line has no line break: it gets one before anything goes after it.
-    const bool open = size > (hasByteOrderMark(bytes_) ? 3 : 0) && bytes_.back() != '\n' && bytes_.back() != '\r';
+    const char last = size > 0 ? bytes_.constData()[size - 1] : '\n';
+    const bool open = size > (hasByteOrderMark(bytes_) ? 3 : 0) && last != '\n' && last != '\r';
     bool lastLineClosed = false;
     std::vector<Op> ops;
     std::vector<int> touched;
@@ -512,14 +517,21 @@ void IniDocument::applyPending()
     qsizetype newSize = size;
     for (const Op& op : ops)
         newSize += op.text.size() - op.removed;
-    QByteArray out;
-    out.reserve(newSize);
+    // One buffer of the final size, written once.
+    QByteArray out(newSize, Qt::Uninitialized);
+    char* to = out.data();
+    const auto copy = [&to](const char* from, qsizetype n) {
+        if (n > 0)
+            std::memcpy(to, from, size_t(n));
+        to += n;
+    };
     qsizetype from = 0;
     for (const Op& op : ops) {
-        out.append(QByteArrayView(bytes_).sliced(from, op.at - from)).append(op.text);
+        copy(bytes_.constData() + from, op.at - from);
+        copy(op.text.constData(), op.text.size());
         from = op.at + op.removed;
     }
-    out.append(QByteArrayView(bytes_).sliced(from));
+    copy(bytes_.constData() + from, size - from);
     bytes_ = std::move(out);
 
     std::size_t next = 0;
