@@ -4,6 +4,7 @@
 
 #include "dialogs.h"
 #include "windowregistry.h"
+#include "rules/profile.h"
 
 #include <QString>
 
@@ -40,9 +41,14 @@ private:
     WindowRegistry windows_;
 };
 
+/// Why a save could not be written to the rules file, in the user's words:
+/// the real cause, and that nothing was saved (which is then true). Refused
+/// writes are better phrased by the caller, which knows the field's caption.
+QString writeFailureText(const rules::WriteResult& result);
+
 /// Tells the user that a save could not be written to the rules file (title
-/// "发生错误"); every editor's save uses it once, after all its writes.
-void reportWriteFailure(AppContext& context, QWidget* parent);
+/// "发生错误", stop icon, the text of writeFailureText).
+void reportWriteFailure(AppContext& context, QWidget* parent, const rules::WriteResult& result);
 
 /// Registers the factories of every window of the program.
 void registerWindows(AppContext& context);

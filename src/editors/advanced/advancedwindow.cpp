@@ -235,8 +235,8 @@ void AdvancedWindow::Command1_Click()
     }
     writes.append({section_, QStringLiteral("DeploysInto"),
                    check3_->isChecked() ? catalogue::idPart(combo4_->currentText()) : QString()});
-    if (!rules::WriteManyToINI(writes, rulesPath_, rules::IfMissing::Fail))
-        reportWriteFailure(context(), this);
+    if (const rules::WriteResult written = rules::writeMany(writes, rulesPath_, rules::IfMissing::Fail); !written.ok())
+        reportWriteFailure(context(), this, written);
 }
 
 void AdvancedWindow::Command2_Click()

@@ -559,8 +559,8 @@ void BuildingEditor::Command2_Click()
     if (variant_.yuriTimers && editionTag() == u"2")
         for (const Setting& s : kYuriTimers)
             writes.append({latin(s.section), latin(s.key), box(s.box)->text()});
-    if (!rules::WriteManyToINI(writes, rulesPath_, rules::IfMissing::Fail))
-        reportWriteFailure(context(), this);
+    if (const rules::WriteResult written = rules::writeMany(writes, rulesPath_, rules::IfMissing::Fail); !written.ok())
+        reportWriteFailure(context(), this, written);
     formLoad();
 }
 
@@ -650,8 +650,8 @@ void BuildingEditor::Command3_Click()
     if (!owners.isEmpty())
         writes.append({section, QStringLiteral("Owner"), owners});
 
-    if (!rules::WriteManyToINI(writes, rulesPath_, rules::IfMissing::Fail))
-        reportWriteFailure(context(), this);
+    if (const rules::WriteResult written = rules::writeMany(writes, rulesPath_, rules::IfMissing::Fail); !written.ok())
+        reportWriteFailure(context(), this, written);
 }
 
 void BuildingEditor::Command4_Click()

@@ -597,8 +597,8 @@ void UnitEditor::Command1_Click()
     // With no house ticked the file keeps its owner list.
     if (const QString owner = ownerListFromBoxes(); !owner.isEmpty())
         writes << rules::IniWrite{section, QStringLiteral("Owner"), owner};
-    if (!rules::WriteManyToINI(writes, rulesPath_, rules::IfMissing::Fail))
-        reportWriteFailure(context(), this);
+    if (const rules::WriteResult written = rules::writeMany(writes, rulesPath_, rules::IfMissing::Fail); !written.ok())
+        reportWriteFailure(context(), this, written);
 }
 
 void UnitEditor::Command2_Click()

@@ -463,8 +463,8 @@ void WizardStepTwo::Command2_Click()
     writes << rules::IniWrite{name, QStringLiteral("Image"), image};
     writes << rules::IniWrite{name, QStringLiteral("MovementZone"), latin1(movement.movementZone)};
     writes << rules::IniWrite{name, QStringLiteral("Locomotor"), latin1(movement.locomotor)};
-    if (!rules::WriteManyToINI(writes, rulesPath, rules::IfMissing::Fail)) {
-        reportWriteFailure(context(), this);
+    if (const rules::WriteResult written = rules::writeMany(writes, rulesPath, rules::IfMissing::Fail); !written.ok()) {
+        reportWriteFailure(context(), this, written);
         return;
     }
 

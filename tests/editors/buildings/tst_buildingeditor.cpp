@@ -931,6 +931,10 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].title, QStringLiteral("发生错误"));
         QCOMPARE(messages[0].icon, MessageIcon::Critical);
+        // The message names the real cause and says that nothing was saved.
+        QVERIFY2(messages[0].prompt.contains(removed ? QStringLiteral("不存在") : QStringLiteral("只读")),
+                 qPrintable(messages[0].prompt));
+        QVERIFY(messages[0].prompt.contains(QStringLiteral("没有保存")));
         if (!removed)
             QVERIFY(QFile::setPermissions(s.rules, QFile::ReadOwner | QFile::WriteOwner));
         w->close();

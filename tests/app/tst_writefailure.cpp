@@ -1,0 +1,95 @@
+// What the user is told when a save could not be written.
+#include "scripteddialogs.h"
+
+#include "app/appcontext.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace zerabel;
+using namespace zerabel::rules;
+using namespace zerabel::test;
+
+class WriteFailureTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each cause has its own words, and every text says that nothing was saved.
+    void textNamesTheCause_data()
+    {
+        QTest::addColumn<WriteStatus>("status");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("read-only") << WriteStatus::ReadOnly << Refusal::None << QStringLiteral("只读");
+        QTest::newRow("file missing") << WriteStatus::FileMissing << Refusal::None << QStringLiteral("配置文件已经不存在");
+        QTest::newRow("folder missing") << WriteStatus::FolderMissing << Refusal::None
+                                        << QStringLiteral("文件夹已经不存在");
+        QTest::newRow("folder not writable") << WriteStatus::FolderNotWritable << Refusal::None
+                                             << QStringLiteral("文件夹不可写入");
+        QTest::newRow("disk full") << WriteStatus::DiskFull << Refusal::None << QStringLiteral("磁盘已满");
+        QTest::newRow("changed by another program")
+            << WriteStatus::ChangedOnDisk << Refusal::None << QStringLiteral("另一个程序修改过");
+        QTest::newRow("owner would change") << WriteStatus::OwnerWouldChange << Refusal::None
+                                            << QStringLiteral("所有者");
+        QTest::newRow("link to nothing") << WriteStatus::DanglingLink << Refusal::None
+                                         << QStringLiteral("不存在的文件的链接");
+        QTest::newRow("system error") << WriteStatus::SystemError << Refusal::None
+                                      << QStringLiteral("Input/output error");
+        QTest::newRow("line break") << WriteStatus::Refused << Refusal::LineBreak << QStringLiteral("换行");
+        QTest::newRow("NUL") << WriteStatus::Refused << Refusal::Nul << QStringLiteral("空字符");
+        QTest::newRow("not encodable") << WriteStatus::Refused << Refusal::NotEncodable
+                                       << QStringLiteral("编码无法保存");
+        QTest::newRow("bad name") << WriteStatus::Refused << Refusal::BadName << QStringLiteral("键名无效");
+    }
+
+    void textNamesTheCause()
+    {
+        QFETCH(WriteStatus, status);
+        QFETCH(Refusal, refusal);
+        QFETCH(QString, cause);
+        WriteResult result;
+        result.status = status;
+        result.refusal = refusal;
+        if (status == WriteStatus::SystemError)
+            result.systemMessage = QStringLiteral("Input/output error");
+        const QString text = writeFailureText(result);
+        QVERIFY2(text.contains(cause), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("您的修改没有保存")), qPrintable(text));
+        // Only the texts of real causes blame the file's state.
+        QCOMPARE(text.contains(QStringLiteral("只读")), status == WriteStatus::ReadOnly);
+        QCOMPARE(text.contains(QStringLiteral("磁盘已满")), status == WriteStatus::DiskFull);
+        if (status == WriteStatus::ChangedOnDisk)
+            QVERIFY(text.contains(QStringLiteral("请检查该文件，然后重新保存")));
+    }
+
+    void everyCauseHasItsOwnText()
+    {
+        QSet<QString> texts;
+        for (int s = int(WriteStatus::Refused); s <= int(WriteStatus::SystemError); ++s) {
+            WriteResult result;
+            result.status = WriteStatus(s);
+            texts.insert(writeFailureText(result));
+        }
+        QCOMPARE(texts.size(), int(WriteStatus::SystemError));
+        QCOMPARE(writeFailureText(WriteResult()), QString());
+    }
+
+    void reportShowsItUnderTheErrorTitle()
+    {
+        ScriptedDialogs dialogs;
+        AppContext context(dialogs, QString());
+        WriteResult result;
+        result.status = WriteStatus::DiskFull;
+        result.systemMessage = QStringLiteral("No space left on device");
+        reportWriteFailure(context, nullptr, result);
+        QCOMPARE(dialogs.messages().size(), 1);
+        const DialogCall& shown = dialogs.messages().first();
+        QCOMPARE(shown.title, QStringLiteral("发生错误"));
+        QCOMPARE(shown.icon, MessageIcon::Critical);
+        QCOMPARE(shown.buttons, MessageButtons::Ok);
+        QCOMPARE(shown.prompt, writeFailureText(result));
+    }
+};
+
+QTEST_MAIN(WriteFailureTest)
+#include "tst_writefailure.moc"
