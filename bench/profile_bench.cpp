@@ -75,11 +75,11 @@ void profileFigures(Figures& figures, const QString& rules, const QString& scrat
                            rules::GetFromINI(QStringLiteral("BuildingTypes"), QStringLiteral("1"), rules);
                        }) };
     figures << Figure { QStringLiteral("formx2_building_list"), timeRuns(runs, warmCatalogues, [&] {
-                           catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding, 400);
+                           catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
                        }) };
     figures << Figure { QStringLiteral("formx3_unit_and_building_lists"), timeRuns(runs, warmCatalogues, [&] {
-                           catalogue::entriesFromTypeList(rules, QStringLiteral("VehicleTypes"), ycar, 550);
-                           catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding, 450);
+                           catalogue::entriesFromTypeList(rules, QStringLiteral("VehicleTypes"), ycar);
+                           catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
                        }) };
     int round = 0;
     figures << Figure { QStringLiteral("single_key_write"), timeRuns(runs, nullptr, [&] {
@@ -109,7 +109,7 @@ void profileFigures(Figures& figures, const QString& rules, const QString& scrat
         rules::setProfileCacheEnabled(false);
         figures << Figure { QStringLiteral("formx2_building_list_uncached"),
             timeRuns(std::max(1, runs / 5), nullptr,
-                [&] { catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding, 400); }) };
+                [&] { catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding); }) };
         rules::setProfileCacheEnabled(true);
     }
     rules::clearProfileCache();

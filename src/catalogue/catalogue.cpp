@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace zerabel::catalogue {
 
@@ -44,22 +45,42 @@ LineCatalogue readLineCatalogue(const QString& path)
     return result;
 }
 
-QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeList, const QString& keyedCatalogue,
-                                int bound)
+QString typeListId(const QString& value)
+{
+    QStringView id(value);
+    if (const qsizetype semicolon = id.indexOf(u';'); semicolon >= 0)
+        id = id.left(semicolon);
+    auto isBlank = [](QChar ch) { return ch == u' ' || ch == u'\t'; };
+    while (!id.isEmpty() && isBlank(id.front()))
+        id = id.sliced(1);
+    while (!id.isEmpty() && isBlank(id.back()))
+        id.chop(1);
+    return id.toString();
+}
+
+QStringList typeListIds(const QString& rulesPath, const QString& typeList)
+{
+    QStringList ids;
+    QSet<QString> seen;
+    for (const QString& value : rules::sectionValues(typeList, rulesPath)) {
+        const QString id = typeListId(value);
+        if (id.size() < 2)
+            continue;
+        // Names are matched without regard to case, as sections are.
+        if (const QString folded = id.toCaseFolded(); !seen.contains(folded)) {
+            seen.insert(folded);
+            ids << id;
+        }
+    }
+    return ids;
+}
+
+QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeList, const QString& keyedCatalogue)
 {
     QStringList entries;
     const QString typeSection = QStringLiteral("type");
-    for (int n = 1; n <= bound; ++n) {
-        // The key is written as a number with a blank in front; reads ignore it.
-        QString id = rules::GetFromINI(typeList, u' ' + QString::number(n), rulesPath);
-        if (id.size() < 2)
-            continue;
-        const qsizetype semicolon = id.indexOf(u';');
-        if (semicolon >= 0)
-            id.truncate(semicolon);
-        const QString name = rules::GetFromINI(typeSection, id, keyedCatalogue);
-        entries << id + u'=' + name;
-    }
+    for (const QString& id : typeListIds(rulesPath, typeList))
+        entries << id + u'=' + rules::GetFromINI(typeSection, id, keyedCatalogue);
     return entries;
 }
 

@@ -37,13 +37,21 @@ LineCatalogue readLineCatalogue(const QString& path);
 /// The error number a read of \a path would fail with, or NoError.
 int fileErrorFor(const QString& path);
 
-/// Entries "ID=name" built from keys 1 to \a bound of a type-list section of
-/// the rules file: every key is read (gaps are skipped, not an end), values
-/// shorter than 2 characters are skipped, a ";" comment is cut off (blanks
-/// before it stay), and the name is the ID's value in section "type" of the
-/// keyed catalogue ("" when absent, also when the catalogue is missing).
-QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeList, const QString& keyedCatalogue,
-                                int bound);
+/// The ID a type-list value registers: the text before a ";" comment, without
+/// the blanks and tabs around it.
+QString typeListId(const QString& value);
+
+/// The IDs of a type-list section of the rules file (BuildingTypes,
+/// VehicleTypes, ...): every entry of the section's first occurrence in file
+/// order, whatever its key (numbers with gaps, names like MyTank=MYTANK), cut
+/// at ";" and trimmed; IDs shorter than 2 characters are skipped, and an ID
+/// listed again (in any letter case) is listed once.
+QStringList typeListIds(const QString& rulesPath, const QString& typeList);
+
+/// Entries "ID=name" for the IDs of a type list, the name being the ID's
+/// value in section "type" of the keyed catalogue ("" when absent, also when
+/// the catalogue is missing).
+QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeList, const QString& keyedCatalogue);
 
 /// The ID of a catalogue entry: the text before its first "="; empty when the
 /// entry has no "=" (such an entry selects nothing).

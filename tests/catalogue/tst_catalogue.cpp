@@ -52,30 +52,50 @@ private slots:
         QCOMPARE(readLineCatalogue(dir_.filePath(QStringLiteral("folder.dat"))).error, int(PathFileAccessError));
     }
 
+    void entriesFromATypeList_data()
+    {
+        QTest::addColumn<QByteArray>("typeList");
+        QTest::addColumn<QStringList>("entries");
+        const QByteArray header = "[BuildingTypes]\r\n";
+        QTest::newRow("numbers in file order, gaps, high keys")
+            << header + "7=NAPOWR\r\n1=GAPOWR\r\n3=GAPILE\r\n999=LATE\r\n"
+            << QStringList{QStringLiteral("NAPOWR=磁能反应炉"), QStringLiteral("GAPOWR=盟军发电厂"),
+                           QStringLiteral("GAPILE=盟军兵营"), QStringLiteral("LATE=")};
+        QTest::newRow("named keys") << header + "1=GAPOWR\r\nMyTank=MYTANK\r\n+=NADEPT\r\n"
+                                    << QStringList{QStringLiteral("GAPOWR=盟军发电厂"), QStringLiteral("MYTANK="),
+                                                   QStringLiteral("NADEPT=苏军维修厂")};
+        QTest::newRow("comments, blanks and tabs cut")
+            << header + "27=NADEPT\t; repair depot\r\n28= GAPILE ;barracks\r\n29=\tGAPOWR\t\r\n"
+            << QStringList{QStringLiteral("NADEPT=苏军维修厂"), QStringLiteral("GAPILE=盟军兵营"),
+                           QStringLiteral("GAPOWR=盟军发电厂")};
+        QTest::newRow("short and empty values skipped")
+            << header + "1=X\r\n2=\r\n3=;GAPOWR\r\n4=Y ;long comment\r\n5=GAPILE\r\n"
+            << QStringList{QStringLiteral("GAPILE=盟军兵营")};
+        QTest::newRow("each ID once, first place kept")
+            << header + "1=GAPOWR\r\n2=GAPILE\r\n3=gapowr\r\n4=GAPILE ;again\r\n"
+            << QStringList{QStringLiteral("GAPOWR=盟军发电厂"), QStringLiteral("GAPILE=盟军兵营")};
+        QTest::newRow("first occurrence of the section only")
+            << header + "1=GAPOWR\r\n[Other]\r\n1=X\r\n[BuildingTypes]\r\n2=GAPILE\r\n"
+            << QStringList{QStringLiteral("GAPOWR=盟军发电厂")};
+        QTest::newRow("no section") << QByteArray("[VehicleTypes]\r\n1=HTNK\r\n") << QStringList();
+    }
     void entriesFromATypeList()
     {
+        QFETCH(QByteArray, typeList);
+        QFETCH(QStringList, entries);
         const QString rules = dir_.filePath(QStringLiteral("rules.ini"));
         const QString names = dir_.filePath(QStringLiteral("ybuiding.dat"));
-        writeBytes(rules, "[BuildingTypes]\r\n"
-                          "1=GAPOWR\r\n"
-                          "2=GAPILE ; barracks\r\n"
-                          "3=X\r\n"
-                          "5=NAPOWR\r\n"
-                          "6=UNKNOWN\r\n"
-                          "7=\r\n"
-                          "401=LATE\r\n"
-                          "400=LAST\r\n");
-        writeGbk(names, QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\r\nGAPILE=盟军兵营\r\nNAPOWR=磁能反应炉\r\nLAST=最后\r\n"));
-        const QStringList expected{QStringLiteral("GAPOWR=盟军发电厂"), QStringLiteral("GAPILE =盟军兵营"),
-                                   QStringLiteral("NAPOWR=磁能反应炉"), QStringLiteral("UNKNOWN="),
-                                   QStringLiteral("LAST=最后")};
-        QCOMPARE(entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), names, 400), expected);
-        QCOMPARE(entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), names, 401).last(), QStringLiteral("LATE="));
+        writeBytes(rules, typeList);
+        writeGbk(names, QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\r\nGAPILE=盟军兵营\r\nNAPOWR=磁能反应炉\r\n"
+                                       "NADEPT=苏军维修厂\r\n"));
+        QCOMPARE(entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), names), entries);
 
         // Without the keyed catalogue the entries have empty names; no failure.
-        const QStringList unnamed = entriesFromTypeList(rules, QStringLiteral("BuildingTypes"),
-                                                        dir_.filePath(QStringLiteral("none.dat")), 3);
-        QCOMPARE(unnamed, (QStringList{QStringLiteral("GAPOWR="), QStringLiteral("GAPILE =")}));
+        QStringList unnamed;
+        for (const QString& entry : entries)
+            unnamed << entryId(entry) + u'=';
+        QCOMPARE(entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), dir_.filePath(QStringLiteral("none.dat"))),
+                 unnamed);
     }
 
     void ids_data()

@@ -19,9 +19,6 @@ namespace zerabel {
 
 namespace {
 
-// Type lists are read up to this key number.
-constexpr int TypeListBound = 400;
-
 const QString& weaponCatalogue()
 {
     static const QString name = QStringLiteral("yweapons.dat");
@@ -209,8 +206,7 @@ void AdvancedWindow::Check2_Click()
 {
     if (check2_->isChecked())
         refill(combo3_, catalogue::entriesFromTypeList(rulesPath_, QStringLiteral("VehicleTypes"),
-                                                       context().programFile(QStringLiteral("ycar.dat")),
-                                                       TypeListBound));
+                                                       context().programFile(QStringLiteral("ycar.dat"))));
     combo3_->setEnabled(true);
 }
 
@@ -219,8 +215,7 @@ void AdvancedWindow::Check3_Click()
     if (!check3_->isChecked())
         return;
     refill(combo4_, catalogue::entriesFromTypeList(rulesPath_, QStringLiteral("BuildingTypes"),
-                                                   context().programFile(QStringLiteral("ybuiding.dat")),
-                                                   TypeListBound));
+                                                   context().programFile(QStringLiteral("ybuiding.dat"))));
 }
 
 void AdvancedWindow::Command1_Click()

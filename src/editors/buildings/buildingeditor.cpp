@@ -35,7 +35,6 @@ const BuildingEditorVariant& form2Variant()
         .editionAware = false,
         .buildingSource = BuildingListSource::LineCatalogue,
         .buildingCatalogue = "buiding.dat",
-        .typeListBound = 0,
         .weaponCatalogue = "weapons.dat",
         .loadReadsSettings = true,
         .hasReadButton = false,
@@ -59,7 +58,6 @@ const BuildingEditorVariant& formx2Variant()
         .editionAware = true,
         .buildingSource = BuildingListSource::TypeList,
         .buildingCatalogue = "ybuiding.dat",
-        .typeListBound = 400,
         .weaponCatalogue = "yweapons.dat",
         .loadReadsSettings = false,
         .hasReadButton = true,
@@ -489,8 +487,7 @@ void BuildingEditor::formLoad()
         entries = buildings.lines;
     } else {
         entries = catalogue::entriesFromTypeList(rulesPath_, kBuildingTypes,
-                                                 context().programFile(latin(variant_.buildingCatalogue)),
-                                                 variant_.typeListBound);
+                                                 context().programFile(latin(variant_.buildingCatalogue)));
     }
     const QSignalBlocker block(list1_);
     list1_->addItems(entries);

@@ -49,7 +49,6 @@ struct BuildingEditorVariant {
 
     BuildingListSource buildingSource;
     const char* buildingCatalogue; // buiding.dat or ybuiding.dat
-    int typeListBound;             // how many BuildingTypes numbers are read
     const char* weaponCatalogue;   // weapons.dat or yweapons.dat
 
     /// The twelve settings are read by the load step (else only by "读入数据").

@@ -172,12 +172,12 @@ const UnitEditorVariant& form3Variant()
         false,
         true,
         {{
-            {"sol.dat", nullptr, nullptr, 0},
-            {"car.dat", nullptr, nullptr, 0},
-            {"pla.dat", nullptr, nullptr, 0},
-            {"new.dat", nullptr, nullptr, 0},
+            {"sol.dat", nullptr, nullptr},
+            {"car.dat", nullptr, nullptr},
+            {"pla.dat", nullptr, nullptr},
+            {"new.dat", nullptr, nullptr},
         }},
-        {"buiding.dat", nullptr, nullptr, 0},
+        {"buiding.dat", nullptr, nullptr},
         AdvancedCaller::Form3,
     };
     return variant;
@@ -193,12 +193,12 @@ const UnitEditorVariant& formx3Variant()
         true,
         false,
         {{
-            {nullptr, "InfantryTypes", "ysol.dat", 550},
-            {nullptr, "VehicleTypes", "ycar.dat", 550},
-            {nullptr, "AircraftTypes", "ypla.dat", 550},
-            {"new.dat", nullptr, nullptr, 0},
+            {nullptr, "InfantryTypes", "ysol.dat"},
+            {nullptr, "VehicleTypes", "ycar.dat"},
+            {nullptr, "AircraftTypes", "ypla.dat"},
+            {"new.dat", nullptr, nullptr},
         }},
-        {nullptr, "BuildingTypes", "ybuiding.dat", 450},
+        {nullptr, "BuildingTypes", "ybuiding.dat"},
         AdvancedCaller::Formx3,
     };
     return variant;
@@ -481,7 +481,7 @@ QStringList UnitEditor::entriesOf(const UnitListSource& source, int* error) cons
     *error = catalogue::NoError;
     if (source.typeList)
         return catalogue::entriesFromTypeList(rulesPath_, latin1(source.typeList),
-                                              context().programFile(latin1(source.keyedCatalogue)), source.bound);
+                                              context().programFile(latin1(source.keyedCatalogue)));
     const catalogue::LineCatalogue lines = catalogue::readLineCatalogue(context().programFile(latin1(source.lineCatalogue)));
     *error = lines.error;
     return lines.lines;

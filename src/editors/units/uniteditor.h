@@ -28,12 +28,11 @@ namespace zerabel {
 class ListFilter;
 
 /// Where a list's entries come from: the lines of a line catalogue, or a type
-/// list of the rules file (keys 1 to bound) named through a keyed catalogue.
+/// list of the rules file named through a keyed catalogue.
 struct UnitListSource {
     const char* lineCatalogue;  // set for a line catalogue
     const char* typeList;       // set for a type list ...
     const char* keyedCatalogue; // ... named through this keyed catalogue
-    int bound;
 };
 
 /// The categories of Combo1, in the order of its items.

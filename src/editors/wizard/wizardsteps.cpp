@@ -134,13 +134,6 @@ bool nameCannotBeStored(const QString& name)
     return !rules::toGbk(name).has_value();
 }
 
-// The ID a type-list value registers: the text before a ";" comment.
-QString registeredId(const QString& value)
-{
-    const qsizetype semicolon = value.indexOf(u';');
-    return (semicolon >= 0 ? value.left(semicolon) : value).trimmed();
-}
-
 // new.dat with the one line, GBK with CR LF, replaced as a whole.
 bool writeNewUnitsCatalogue(const QString& path, const QString& line)
 {
@@ -396,7 +389,7 @@ QString WizardStepTwo::nameRefusal(const QString& name, const QString& rulesPath
     for (const char* list : TypeLists) {
         const QString typeList = latin1(list);
         for (const QString& value : rules::sectionValues(typeList, rulesPath))
-            if (registeredId(value).compare(name, Qt::CaseInsensitive) == 0)
+            if (catalogue::typeListId(value).compare(name, Qt::CaseInsensitive) == 0)
                 return QStringLiteral("“%1”已经登记在 %2 中！请点击[<<<上一步]换一个名字。").arg(name, typeList);
     }
     return QString();

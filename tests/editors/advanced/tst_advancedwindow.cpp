@@ -238,7 +238,7 @@ private slots:
         QVERIFY(child<QCheckBox>(window, "Check3")->isChecked());
         QCOMPARE(combo4->currentText(), QStringLiteral("GACNST"));
         // The comment after ";" is not part of the ID.
-        QCOMPARE(items(combo4), (QStringList{QStringLiteral("GAPOWR="), QStringLiteral("GACNST =盟军建造场")}));
+        QCOMPARE(items(combo4), (QStringList{QStringLiteral("GAPOWR="), QStringLiteral("GACNST=盟军建造场")}));
         if (pick >= 0)
             combo4->setCurrentIndex(pick);
         if (!typed.isEmpty())

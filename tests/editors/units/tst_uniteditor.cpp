@@ -318,16 +318,17 @@ private slots:
 
     void typeListsAreNamedThroughKeyedCatalogues()
     {
-        // Keys out of order, a gap, a one-character value, a comment, an ID
-        // the catalogue lacks, and keys above the bounds.
-        QString rulesText = crlf("[VehicleTypes]\n7=SREF\n1=MTNK\n2=HTNK ;Apocalypse\n3=X\n5=ZZZ\n550=LAST\n"
-                                 "551=TOOFAR\n[BuildingTypes]\n1=GAPOWR\n450=NAPOWR\n451=GATECH\n");
+        // File order whatever the keys: out of order, gaps, named keys and
+        // high numbers; a one-character value, a comment after a tab, an ID
+        // the catalogue lacks, an ID listed twice.
+        QString rulesText = crlf("[VehicleTypes]\n7=SREF\n1=MTNK\n2=HTNK\t;Apocalypse\n3=X\n5=ZZZ\n"
+                                 "MyTank=MYTANK\n551=LAST\n8=MTNK\n[BuildingTypes]\n1=GAPOWR\n451=NAPOWR\n");
         Fixture f;
         writeGbk(f.rules, rulesText);
         UnitEditor* editor = f.editor(WindowId::Formx3);
         QCOMPARE(entries(list1(editor)),
-                 (QStringList{QStringLiteral("MTNK=灰熊坦克"), QStringLiteral("HTNK =天启坦克"), QStringLiteral("ZZZ="),
-                              QStringLiteral("SREF=光棱坦克"), QStringLiteral("LAST=")}));
+                 (QStringList{QStringLiteral("SREF=光棱坦克"), QStringLiteral("MTNK=灰熊坦克"), QStringLiteral("HTNK=天启坦克"),
+                              QStringLiteral("ZZZ="), QStringLiteral("MYTANK="), QStringLiteral("LAST=")}));
         QCOMPARE(items(combo(editor, "Combo6")),
                  (QStringList{QStringLiteral("GAPOWR=盟军发电厂"), QStringLiteral("NAPOWR=苏军发电厂")}));
     }
