@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCompleter>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,8 +11,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPointer>
 #include <QShortcut>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace zerabel {
 
@@ -20,10 +25,16 @@ namespace {
 /// How wide a value combo asks to be, in characters.
 constexpr int ValueComboCharacters = 16;
 
-/// Its items are single lines of text, so the popup sizes every row from one.
+/// A combo whose items are single lines of text. It asks for a fixed number
+/// of characters instead of the width of its widest item, so that filling it
+/// with hundreds of Chinese names measures none of them; its popup sizes every
+/// row from one.
 class ValueCombo final : public QComboBox {
 public:
     using QComboBox::QComboBox;
+
+    QSize sizeHint() const override { return fixedHint(); }
+    QSize minimumSizeHint() const override { return fixedHint(); }
 
     void showPopup() override
     {
@@ -31,7 +42,41 @@ public:
             list->setUniformItemSizes(true);
         QComboBox::showPopup();
     }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            hint_ = QSize();
+        QComboBox::changeEvent(event);
+    }
+
+private:
+    QSize fixedHint() const
+    {
+        if (!hint_.isValid()) {
+            const QFontMetrics& metrics = fontMetrics();
+            const QSize text(ValueComboCharacters * metrics.horizontalAdvance(u'X'),
+                             std::max(metrics.height(), 14) + 2);
+            QStyleOptionComboBox option;
+            initStyleOption(&option);
+            hint_ = style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+        }
+        return hint_;
+    }
+
+    mutable QSize hint_;
 };
+
+/// Lent to each new value combo's line edit for a moment: the combo builds a
+/// completer over its items for a line edit that has none.
+QCompleter* placeholderCompleter()
+{
+    static QPointer<QCompleter> placeholder;
+    if (!placeholder)
+        placeholder = new QCompleter(QCoreApplication::instance());
+    return placeholder;
+}
 
 /// Character cells of a text: Chinese characters and other wide ones take two.
 int textCells(const QString& text)
@@ -151,16 +196,11 @@ QComboBox* makeValueCombo(QWidget* parent, const QString& name)
     installComboAccessibility();
     auto* combo = new ValueCombo(parent);
     combo->setObjectName(name);
-    // The combo asks for a fixed number of characters instead of its widest
-    // item, so that filling it with hundreds of Chinese names measures none.
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(ValueComboCharacters);
-    // The combo builds a completer over its items for a line edit that has
-    // none; one that comes with a completer keeps it from doing so, and taking
-    // that away leaves typing uncompleted. Setting the line edit makes the
-    // combo editable.
+    // Setting the line edit makes the combo editable. The line edit comes with
+    // a completer, so the combo builds none; taking it away leaves typing
+    // uncompleted.
     auto* edit = new QLineEdit(combo);
-    edit->setCompleter(new QCompleter(edit));
+    edit->setCompleter(placeholderCompleter());
     combo->setLineEdit(edit);
     edit->setCompleter(nullptr);
     combo->setInsertPolicy(QComboBox::NoInsert);

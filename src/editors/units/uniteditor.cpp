@@ -436,7 +436,26 @@ void UnitEditor::formLoad()
 
 void UnitEditor::Combo1_Click()
 {
-    loadSequence();
+    if (rulesPath_ != context().rulesPath()) {
+        loadSequence();
+        return;
+    }
+    // Only the unit list, and the unit loaded from it, depend on the
+    // category: the other lists keep their items. What they show is cleared
+    // as a full load clears it, and then is the new unit's.
+    for (QComboBox* combo : std::as_const(combos_))
+        showText(combo, QString());
+    showText(combo6_, QString());
+    list1_->clear();
+    const int category = categoryIndex(combo1_->currentText());
+    applyCategoryRules(category);
+    // The owner choices follow the edition tag, which may have changed since the load.
+    for (qsizetype i = 0; i < combos_.size(); ++i)
+        if (ComboKeys[i].items == Items::Houses) {
+            combos_[i]->clear();
+            combos_[i]->addItems(houseChoices());
+        }
+    reportLoadError(fillUnitList(category));
 }
 
 void UnitEditor::loadSequence()
@@ -449,7 +468,14 @@ void UnitEditor::loadSequence()
     const int category = categoryIndex(combo1_->currentText());
     applyCategoryRules(category);
 
-    const int error = fillLists(category);
+    int error = fillUnitList(category);
+    if (error == catalogue::NoError)
+        error = fillChoices();
+    reportLoadError(error);
+}
+
+void UnitEditor::reportLoadError(int error)
+{
     if (error == catalogue::NoError)
         return;
     if (error == catalogue::InputPastEndOfFile || error == catalogue::PathNotFound)
@@ -487,18 +513,30 @@ QStringList UnitEditor::entriesOf(const UnitListSource& source, int* error) cons
     return lines.lines;
 }
 
-// Steps 5 to 11 of the load sequence; returns the error that stopped them.
-int UnitEditor::fillLists(int category)
+// Step 5 of the load sequence: the category's unit list, with its first (or
+// last) entry loaded; returns the error that stopped it.
+int UnitEditor::fillUnitList(int category)
+{
+    if (category < 0)
+        return catalogue::NoError;
+    int error = catalogue::NoError;
+    list1_->addItems(entriesOf(variant_.unitLists[std::size_t(category)], &error));
+    filter_->apply();
+    if (error != catalogue::NoError)
+        return error;
+    selectEntryAfterLoad(variant_.selectLastEntry);
+    return catalogue::NoError;
+}
+
+QStringList UnitEditor::houseChoices() const
+{
+    return rules::requiredHousesChoices(variant_.yuriCountryByTag && editionTag() == u"yuri");
+}
+
+// Steps 6 to 11: the choices of the combos; returns the error that stopped them.
+int UnitEditor::fillChoices()
 {
     int error = catalogue::NoError;
-    if (category >= 0) {
-        list1_->addItems(entriesOf(variant_.unitLists[std::size_t(category)], &error));
-        filter_->apply();
-        if (error != catalogue::NoError)
-            return error;
-        selectEntryAfterLoad(variant_.selectLastEntry);
-    }
-
     addItemsKeepingText(combo6_, entriesOf(variant_.buildings, &error));
     if (error != catalogue::NoError)
         return error;
@@ -507,7 +545,6 @@ int UnitEditor::fillLists(int category)
         catalogue::readLineCatalogue(context().programFile(QStringLiteral("weapons.dat")));
     if (!weapons.ok())
         return weapons.error;
-    const bool withYuriCountry = variant_.yuriCountryByTag && editionTag() == u"yuri";
     for (const Items items : {Items::Weapons, Items::TechLevel, Items::Armor, Items::Houses})
         for (qsizetype i = 0; i < combos_.size(); ++i) {
             if (ComboKeys[i].items != items)
@@ -516,7 +553,7 @@ int UnitEditor::fillLists(int category)
             case Items::Weapons: addItemsKeepingText(combos_[i], weapons.lines); break;
             case Items::TechLevel: addItemsKeepingText(combos_[i], rules::techLevelItems()); break;
             case Items::Armor: addItemsKeepingText(combos_[i], rules::armorItems()); break;
-            case Items::Houses: addItemsKeepingText(combos_[i], rules::requiredHousesChoices(withYuriCountry)); break;
+            case Items::Houses: addItemsKeepingText(combos_[i], houseChoices()); break;
             }
         }
     return catalogue::NoError;

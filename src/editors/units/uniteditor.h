@@ -4,8 +4,10 @@
 //
 // The window lists the units of one category (infantry, vehicles and ships,
 // aircraft, or the units the wizard made), loads the selected unit's keys
-// into its controls and saves them back. Every list is rebuilt, and the rules
-// path copied again, whenever a category is chosen.
+// into its controls and saves them back. Choosing a category rebuilds the
+// unit list; the other lists, filled when the window loads, keep their items
+// unless the main window's rules file is no longer the one loaded, which
+// reloads the whole window.
 
 #include "app/formwindow.h"
 #include "app/windowregistry.h"
@@ -94,7 +96,10 @@ protected:
 private:
     void buildControls();
     void loadSequence();
-    int fillLists(int category);
+    int fillUnitList(int category);
+    int fillChoices();
+    QStringList houseChoices() const;
+    void reportLoadError(int error);
     /// Selects, and so loads, the first or the last entry after the list was filled.
     void selectEntryAfterLoad(bool last);
     void applyCategoryRules(int category);

@@ -243,34 +243,53 @@ private slots:
         }
     }
 
-    void everyListIsRebuiltOnEachCategory()
+    void categoryRebuildsOnlyTheUnitList()
     {
         Fixture f;
-        UnitEditor* editor = f.editor(WindowId::Form3);
+        UnitEditor* editor = f.editor(WindowId::Formx3);
         const QStringList weapons{QStringLiteral("105mm"), QStringLiteral("120mm"), QStringLiteral("M60")};
-        auto checkCombos = [&](const QStringList& weaponItems, const QStringList& buildings) {
+        const QStringList buildings{QStringLiteral("GAPOWR=盟军发电厂"), QStringLiteral("NAPOWR=苏军发电厂")};
+        auto checkItems = [&] {
             for (const char* name : {"Combo2", "Combo3", "Combo4", "Combo5", "Combo8"})
-                QCOMPARE(items(combo(editor, name)), weaponItems);
+                QCOMPARE(items(combo(editor, name)), weapons);
             QCOMPARE(items(combo(editor, "Combo7")), rules::armorItems());
             QCOMPARE(items(combo(editor, "Combo9")), rules::techLevelItems());
             QCOMPARE(items(combo(editor, "Combo10")), rules::requiredHousesChoices(false));
             QCOMPARE(items(combo(editor, "Combo6")), buildings);
         };
-        checkCombos(weapons, {QStringLiteral("GAPOWR=盟军发电厂"), QStringLiteral("NAPOWR=苏军发电厂")});
-        QCOMPARE(entries(list1(editor)),
-                 (QStringList{QStringLiteral("MTNK=灰熊坦克"), QStringLiteral("HTNK=天启坦克"), QStringLiteral("SREF=光棱坦克")}));
-        // The loaded unit keeps its values, also where they are list items.
-        QCOMPARE(text(editor, "Text8")->text(), QStringLiteral("SREF"));
-        QCOMPARE(combo(editor, "Combo6")->currentText(), QString());
+        // What the combos show, in the order of ComboKeys' boxes.
+        const char* const shownBy[] = {"Combo2", "Combo3", "Combo4", "Combo5", "Combo8", "Combo7", "Combo9", "Combo10"};
+        auto checkShown = [&](const QStringList& expected) {
+            for (int i = 0; i < expected.size(); ++i)
+                QVERIFY2(combo(editor, shownBy[i])->currentText() == expected[i], shownBy[i]);
+        };
+        const QStringList mtnk{QStringLiteral("105mm"), QStringLiteral("XYZGun"), QStringLiteral("120mm"), QString(),
+                               QString(), QStringLiteral("heavy"), QStringLiteral("-1"), QStringLiteral("Americans")};
+        checkItems();
+        checkShown(mtnk);
 
+        // The catalogues change on disk: the combos keep the items the load read,
+        // while the unit list is built afresh from the category's source.
         writeGbk(f.app.file(QStringLiteral("weapons.dat")), crlf("Flak\n"));
-        writeGbk(f.app.file(QStringLiteral("buiding.dat")), crlf("GATECH=盟军作战实验室\n"));
+        writeGbk(f.app.file(QStringLiteral("ysol.dat")), crlf("[type]\nE1=美国大兵\nE2=动员兵二\n"));
+        combo(editor, "Combo6")->setEditText(buildings[0]);
         chooseCategory(editor, Infantry);
-        QCOMPARE(entries(list1(editor)), (QStringList{QStringLiteral("E1=美国大兵"), QStringLiteral("E2=动员兵")}));
-        checkCombos({QStringLiteral("Flak")}, {QStringLiteral("GATECH=盟军作战实验室")});
-        chooseCategory(editor, Aircraft);
-        QCOMPARE(entries(list1(editor)), QStringList{QStringLiteral("ORCA=入侵者战机")});
-        checkCombos({QStringLiteral("Flak")}, {QStringLiteral("GATECH=盟军作战实验室")});
+        QCOMPARE(entries(list1(editor)), (QStringList{QStringLiteral("E1=美国大兵"), QStringLiteral("E2=动员兵二")}));
+        checkItems();
+        // E1 has none of the combos' keys: nothing of MTNK stays shown.
+        QCOMPARE(text(editor, "Text8")->text(), QStringLiteral("E1"));
+        checkShown(QStringList(std::size(shownBy), QString()));
+        QCOMPARE(combo(editor, "Combo6")->currentText(), QString());
+        QCOMPARE(text(editor, "Text1")->text(), QStringLiteral("200"));
+
+        chooseCategory(editor, Vehicles);
+        checkItems();
+        QCOMPARE(text(editor, "Text8")->text(), QStringLiteral("MTNK"));
+        checkShown(mtnk);
+        // A value that is one of the items is that item; another stays typed.
+        QCOMPARE(combo(editor, "Combo2")->currentIndex(), 0);
+        QCOMPARE(combo(editor, "Combo3")->currentIndex(), -1);
+        QCOMPARE(text(editor, "Text1")->text(), QStringLiteral("700"));
     }
 
     void categoryChoiceCopiesTheRulesPathAgain()
