@@ -121,10 +121,6 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
         return found;
     };
     auto window = [&](WindowId id) { return windows.existing(id); };
-    auto settled = [&](WindowId id) {
-        if (!watch.settle(window(id)))
-            QTextStream(stderr) << "benchmark: " << windowName(id) << " was not painted\n";
-    };
     auto checkDone = [&](const QString& figure) {
         if (dialogs.refusals.isEmpty())
             return true;
@@ -142,20 +138,36 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
         }
         watch.settle(mainWindow);
     };
-    // A command timed once per run, with samples from the first run kept apart when asked.
+    // A command timed once per run until \a shown (the window it leaves on
+    // screen) is painted, with the sample of the first run kept apart when asked.
+    // The program checks its files against the disk once per user command.
     auto measure = [&](const QString& name, int count, const std::function<void()>& setup,
-                       const std::function<void()>& command, WindowId shown, bool firstApart = false) {
+                       const std::function<void()>& command, const std::function<QWidget*()>& shown,
+                       bool firstApart = false) {
         std::vector<double> samples = timeRuns(count + (firstApart ? 1 : 0), setup, [&] {
-            command();
-            settled(shown);
+            {
+                const rules::FreshnessScope userCommand;
+                command();
+            }
+            QWidget* target = shown();
+            if (!watch.settle(target))
+                QTextStream(stderr) << "benchmark: " << name << ": " << (target ? target->objectName() : QString()) << " was not painted\n";
         });
         if (!checkDone(name))
             return;
         if (firstApart) {
-            figures << Figure { name + QStringLiteral("_first"), { samples.front() } };
+            figures << Figure{name + QStringLiteral("_first"), {samples.front()}};
             samples.erase(samples.begin());
         }
-        figures << Figure { name, samples };
+        figures << Figure{name, samples};
+    };
+    auto shownWindow = [&](WindowId id) { return [&, id] { return window(id); }; };
+    // The unit editor on screen: the wizard ends in one of the two.
+    auto shownUnitEditor = [&]() -> QWidget* {
+        for (WindowId id : {WindowId::Form3, WindowId::Formx3})
+            if (QWidget* w = window(id); w && w->isVisible())
+                return w;
+        return nullptr;
     };
 
     // Open, from the main window, until the building editor is shown, filled and painted.
@@ -165,7 +177,7 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
             backToMain();
             dialogs.nextFile = rules;
         },
-        [&] { action(u"打开配置文件")->trigger(); }, WindowId::Formx2, true);
+        [&] { action(u"打开配置文件")->trigger(); }, shownWindow(WindowId::Formx2), true);
 
     QWidget* formx2 = window(WindowId::Formx2);
     auto* buildings = child<QListWidget>(formx2, "List1");
@@ -173,17 +185,17 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
     const int rows = std::max(1, std::min(buildings->count(), 12));
     measure(
         QStringLiteral("select_building"), runs, nullptr, [&] { buildings->setCurrentRow(++row % rows); },
-        WindowId::Formx2);
+        shownWindow(WindowId::Formx2));
 
     child<QPushButton>(formx2, "Command10")->click();
     int round = 0;
     measure(
         QStringLiteral("settings_save"), runs,
         [&] { child<QLineEdit>(formx2, "Text1")->setText(QString::number(10000 + ++round)); },
-        [&] { child<QPushButton>(formx2, "Command2")->click(); }, WindowId::Formx2);
+        [&] { child<QPushButton>(formx2, "Command2")->click(); }, shownWindow(WindowId::Formx2));
 
     child<QPushButton>(formx2, "Command6")->click();
-    settled(WindowId::Formx3);
+    watch.settle(window(WindowId::Formx3));
     QWidget* formx3 = window(WindowId::Formx3);
     auto* category = child<QComboBox>(formx3, "Combo1");
     int categoryRound = 0;
@@ -194,7 +206,7 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
             category->setCurrentIndex(index);
             emit category->activated(index);
         },
-        WindowId::Formx3);
+        shownWindow(WindowId::Formx3));
     // Vehicles, as after Open.
     category->setCurrentIndex(1);
     emit category->activated(1);
@@ -202,11 +214,11 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
     const int unitRows = std::max(1, std::min(units->count(), 12));
     measure(
         QStringLiteral("select_unit"), runs, nullptr, [&] { units->setCurrentRow(++row % unitRows); },
-        WindowId::Formx3);
+        shownWindow(WindowId::Formx3));
     measure(
         QStringLiteral("unit_save"), runs,
         [&] { child<QLineEdit>(formx3, "Text1")->setText(QString::number(500 + ++round)); },
-        [&] { child<QPushButton>(formx3, "Command1")->click(); }, WindowId::Formx3);
+        [&] { child<QPushButton>(formx3, "Command1")->click(); }, shownWindow(WindowId::Formx3));
 
     // The wizard, from the unit editor: step one and step two are untimed, the generation is timed.
     child<QPushButton>(formx3, "Command7")->click();
@@ -214,8 +226,8 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
     measure(
         QStringLiteral("wizard_generation"), runs,
         [&] {
-            if (QWidget* form3 = window(WindowId::Form3); form3 && form3->isVisible())
-                child<QPushButton>(form3, "Command7")->click();
+            if (QWidget* editor = shownUnitEditor())
+                child<QPushButton>(editor, "Command7")->click();
             QWidget* form4 = window(WindowId::Form4);
             child<QRadioButton>(form4, "Option3")->setChecked(true);
             child<QLineEdit>(form4, "Text1")->setText(wizardName(generated++));
@@ -223,7 +235,7 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
             child<QComboBox>(window(WindowId::Form5), "Combo1")->setCurrentIndex(1);
             watch.settle(nullptr);
         },
-        [&] { child<QPushButton>(window(WindowId::Form5), "Command2")->click(); }, WindowId::Form3, true);
+        [&] { child<QPushButton>(window(WindowId::Form5), "Command2")->click(); }, shownUnitEditor, true);
 
     const QDir dir(programDir);
     struct NewFile {
@@ -242,7 +254,7 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
                 backToMain();
                 dialogs.nextFile = dir.filePath(QString::fromLatin1(file.name));
             },
-            [&] { action(file.action)->trigger(); }, file.editor);
+            [&] { action(file.action)->trigger(); }, shownWindow(file.editor));
     }
 
     backToMain();
