@@ -102,6 +102,38 @@ QString foldBytes(QByteArrayView name, Encoding encoding)
     return folded;
 }
 
+// FNV-1a over the UTF-16 units of a folded name.
+quint32 nameHash(QStringView folded)
+{
+    quint32 h = 2166136261u;
+    for (QChar c : folded)
+        h = (h ^ c.unicode()) * 16777619u;
+    return h;
+}
+
+// The same number for a name of the file, without making a string of it
+// when it is ASCII.
+quint32 nameHash(QByteArrayView name, Encoding encoding)
+{
+    quint32 h = 2166136261u;
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80)
+            return nameHash(foldBytes(name, encoding));
+        h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32u : c)) * 16777619u;
+    }
+    return h;
+}
+
+// The end of the text of the line starting at \a pos: one short line, looked
+// through byte by byte.
+qsizetype lineEnd(const char* data, qsizetype pos, qsizetype limit)
+{
+    while (pos < limit && data[pos] != '\n' && data[pos] != '\r')
+        ++pos;
+    return pos;
+}
+
 // The key of an entry line ("key=value" whose key is no ";" comment); empty
 // for every other line.
 QByteArrayView entryKey(QByteArrayView line)
@@ -251,8 +283,9 @@ QString IniDocument::decode(QByteArrayView bytes) const
 
 void IniDocument::parse()
 {
-    sections_.clear();
-    sectionIndex_.clear();
+    headers_.clear();
+    names_.clear();
+    keyIndexes_.clear();
     pending_ = {};
     lastSection_ = -1;
     encoding_ = detectEncoding(bytes_);
@@ -278,16 +311,15 @@ void IniDocument::parse()
             const QByteArrayView text(data + p + 1, end - p - 1);
             const qsizetype close = headerClose(text, encoding_);
             if (close >= 0) {
-                if (!sections_.empty())
-                    sections_.back().end = pos;
-                sections_.push_back(Section{pos, size, false, 0, {}});
-                const QString name = foldBytes(trimmed(text.first(close)), encoding_);
-                if (!sectionIndex_.contains(name))
-                    sectionIndex_.insert(name, int(sections_.size()) - 1);
+                names_.push_back(Name{nameHash(trimmed(text.first(close)), encoding_), int(headers_.size())});
+                headers_.push_back(pos);
             }
         }
         pos = next;
     }
+    std::sort(names_.begin(), names_.end(), [](const Name& a, const Name& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.section < b.section;
+    });
     // Added lines take the line break most lines of the file end with, CR LF
     // when the file has none or when two kinds are equally common.
     if (lf > crlf && lf >= cr)
@@ -298,36 +330,61 @@ void IniDocument::parse()
         lineBreak_ = "\r\n";
 }
 
-void IniDocument::index(const Section& section) const
+const IniDocument::KeyIndex& IniDocument::index(int section) const
 {
-    if (section.indexed)
-        return;
-    section.indexed = true;
-    section.keys.clear();
-    LineScanner lines(bytes_.constData(), section.end);
-    qsizetype pos = lines.at(section.header).next;
-    section.insertAt = pos - section.header;
-    while (pos < section.end) {
-        const auto [end, next] = lines.at(pos);
-        const QByteArrayView key = entryKey(QByteArrayView(bytes_).sliced(pos, end - pos));
+    if (const auto found = keyIndexes_.constFind(section); found != keyIndexes_.constEnd())
+        return *found;
+    KeyIndex index;
+    const qsizetype header = headers_[std::size_t(section)];
+    const qsizetype end = sectionEnd(section);
+    LineScanner lines(bytes_.constData(), end);
+    qsizetype pos = lines.at(header).next;
+    index.insertAt = pos - header;
+    while (pos < end) {
+        const auto [lineEnd, next] = lines.at(pos);
+        const QByteArrayView key = entryKey(QByteArrayView(bytes_).sliced(pos, lineEnd - pos));
         if (!key.isEmpty()) {
             const QString folded = foldBytes(key, encoding_);
-            if (!section.keys.contains(folded))
-                section.keys.insert(folded, pos - section.header);
-            section.insertAt = next - section.header;
+            if (!index.keys.contains(folded))
+                index.keys.insert(folded, pos - header);
+            index.insertAt = next - header;
         }
         pos = next;
     }
+    return *keyIndexes_.insert(section, std::move(index));
+}
+
+qsizetype IniDocument::sectionEnd(int section) const
+{
+    return std::size_t(section) + 1 < headers_.size() ? headers_[std::size_t(section) + 1] : bytes_.size();
+}
+
+QByteArrayView IniDocument::sectionName(int section) const
+{
+    const char* data = bytes_.constData();
+    qsizetype p = headers_[std::size_t(section)];
+    while (isBlank(data[p]))
+        ++p;
+    const QByteArrayView text(data + p + 1, lineEnd(data, p + 1, bytes_.size()) - p - 1);
+    return trimmed(text.first(headerClose(text, encoding_)));
 }
 
 int IniDocument::findSection(const QString& section) const
 {
     if (lastSection_ < 0 || section != lastSectionAsked_) {
-        const auto s = sectionIndex_.constFind(foldName(section));
         lastSectionAsked_ = section;
-        lastSection_ = s == sectionIndex_.constEnd() ? int(sections_.size()) : *s;
+        lastSection_ = int(headers_.size());
+        const QString folded = foldName(section);
+        const quint32 hash = nameHash(folded);
+        auto it = std::lower_bound(names_.begin(), names_.end(), hash,
+                                   [](const Name& n, quint32 h) { return n.hash < h; });
+        for (; it != names_.end() && it->hash == hash; ++it)
+            if (foldBytes(sectionName(it->section), encoding_) == folded) {
+                lastSection_ = it->section;
+                break;
+            }
     }
-    return lastSection_ < int(sections_.size()) ? lastSection_ : -1;
+    return lastSection_ < int(headers_.size()) ? lastSection_ : -1;
 }
 
 IniDocument::Slot IniDocument::locate(const QString& section, const QString& key) const
@@ -336,10 +393,9 @@ IniDocument::Slot IniDocument::locate(const QString& section, const QString& key
     slot.section = findSection(section);
     const QString folded = foldName(key);
     if (slot.section >= 0) {
-        const Section& sec = sections_[std::size_t(slot.section)];
-        index(sec);
-        if (const auto k = sec.keys.constFind(folded); k != sec.keys.constEnd()) {
-            slot.line = sec.header + *k;
+        const KeyIndex& keys = index(slot.section);
+        if (const auto k = keys.keys.constFind(folded); k != keys.keys.constEnd()) {
+            slot.line = headers_[std::size_t(slot.section)] + *k;
             return slot;
         }
     }
@@ -355,11 +411,8 @@ IniDocument::Slot IniDocument::locate(const QString& section, const QString& key
 std::pair<qsizetype, qsizetype> IniDocument::valueRange(qsizetype line, qsizetype limit) const
 {
     const char* data = bytes_.constData();
-    // One short line: looked through byte by byte, not searched to the end
-    // of the section for a kind of line break the file may not have.
-    qsizetype end = line;
-    while (end < limit && data[end] != '\n' && data[end] != '\r')
-        ++end;
+    // Not searched to the end of the section for a kind of line break the file may not have.
+    const qsizetype end = lineEnd(data, line, limit);
     qsizetype b = static_cast<const char*>(std::memchr(data + line, '=', size_t(end - line))) - data + 1;
     qsizetype e = end;
     while (b < e && isBlank(data[b]))
@@ -396,7 +449,7 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
     if (slot.line >= 0) {
         if (const auto r = pending_.replacedAt.constFind(slot.line); r != pending_.replacedAt.constEnd())
             return shown(pending_.replaced[std::size_t(*r)].value);
-        const auto [b, e] = valueRange(slot.line, sections_[std::size_t(slot.section)].end);
+        const auto [b, e] = valueRange(slot.line, sectionEnd(slot.section));
         return shown(QByteArrayView(bytes_).sliced(b, e - b));
     }
     if (slot.added >= 0)
@@ -416,7 +469,7 @@ bool IniDocument::set(const QString& section, const QString& key, const QByteArr
             pendingValue = valueBytes;
             return true;
         }
-        const auto [b, e] = valueRange(slot.line, sections_[std::size_t(slot.section)].end);
+        const auto [b, e] = valueRange(slot.line, sectionEnd(slot.section));
         if (QByteArrayView(bytes_).sliced(b, e - b) == QByteArrayView(valueBytes))
             return false;
         pending_.replacedAt.insert(slot.line, int(pending_.replaced.size()));
@@ -484,9 +537,7 @@ void IniDocument::applyPending()
     for (const Growth& growth : pending_.grown) {
         if (growth.section < 0)
             continue;
-        const Section& sec = sections_[std::size_t(growth.section)];
-        index(sec);
-        const qsizetype at = sec.header + sec.insertAt;
+        const qsizetype at = headers_[std::size_t(growth.section)] + index(growth.section).insertAt;
         QByteArray text;
         if (open && at == size) {
             text.append(lineBreak_);
@@ -509,8 +560,8 @@ void IniDocument::applyPending()
     }
     if (!created.isEmpty())
         ops.push_back(Op{size, 0, 2, created});
-    if (lastLineClosed && !sections_.empty())
-        touched.push_back(int(sections_.size()) - 1);
+    if (lastLineClosed && !headers_.empty())
+        touched.push_back(int(headers_.size()) - 1);
     std::stable_sort(ops.begin(), ops.end(),
                      [](const Op& a, const Op& b) { return a.at != b.at ? a.at < b.at : a.order < b.order; });
 
@@ -536,25 +587,24 @@ void IniDocument::applyPending()
 
     std::size_t next = 0;
     qsizetype delta = 0;
-    for (Section& sec : sections_) {
-        for (; next < ops.size() && ops[next].at + ops[next].removed <= sec.header; ++next)
+    for (qsizetype& header : headers_) {
+        for (; next < ops.size() && ops[next].at + ops[next].removed <= header; ++next)
             delta += ops[next].text.size() - ops[next].removed;
-        sec.header += delta;
+        header += delta;
     }
-    for (int s : touched) {
-        sections_[std::size_t(s)].indexed = false;
-        sections_[std::size_t(s)].keys.clear();
-    }
+    for (int s : touched)
+        keyIndexes_.remove(s);
     const qsizetype createdAt = newSize - created.size();
     std::size_t header = 0;
     for (const Growth& growth : pending_.grown) {
         if (growth.section >= 0)
             continue;
-        sections_.push_back(Section{createdAt + createdHeaders[header++], newSize, false, 0, {}});
-        sectionIndex_.insert(growth.folded, int(sections_.size()) - 1);
+        const Name name{nameHash(growth.folded), int(headers_.size())};
+        headers_.push_back(createdAt + createdHeaders[header++]);
+        names_.insert(std::upper_bound(names_.begin(), names_.end(), name.hash,
+                                       [](quint32 h, const Name& n) { return h < n.hash; }),
+                      name);
     }
-    for (std::size_t s = 0; s < sections_.size(); ++s)
-        sections_[s].end = s + 1 < sections_.size() ? sections_[s + 1].header : newSize;
     pending_ = {};
     lastSection_ = -1;
 }
@@ -568,13 +618,13 @@ std::optional<QStringList> IniDocument::sectionValues(const QString& section) co
     const int s = findSection(section);
     if (s < 0)
         return std::nullopt;
-    const Section& sec = sections_[std::size_t(s)];
+    const qsizetype sectionEnds = sectionEnd(s);
     QStringList values;
-    LineScanner lines(bytes_.constData(), sec.end);
-    for (qsizetype pos = lines.at(sec.header).next; pos < sec.end;) {
+    LineScanner lines(bytes_.constData(), sectionEnds);
+    for (qsizetype pos = lines.at(headers_[std::size_t(s)]).next; pos < sectionEnds;) {
         const auto [end, next] = lines.at(pos);
         if (!entryKey(QByteArrayView(bytes_).sliced(pos, end - pos)).isEmpty()) {
-            const auto [b, e] = valueRange(pos, sec.end);
+            const auto [b, e] = valueRange(pos, sectionEnds);
             values << decode(QByteArrayView(bytes_).sliced(b, e - b));
         }
         pos = next;

@@ -59,14 +59,19 @@ public:
     std::optional<QStringList> sectionValues(const QString& section) const;
 
 private:
-    struct Section {
-        qsizetype header;      // first byte of the "[name]" line
-        qsizetype end;         // one past its last line
-        mutable bool indexed = false;
-        // Where an added entry goes, counted from header: after the line of
-        // the last entry, or after the header line when there is none.
-        mutable qsizetype insertAt = 0;
-        mutable QHash<QString, qsizetype> keys; // folded key -> start of its line, from header (first occurrence)
+    // The keys of one section, made when the section is first read.
+    struct KeyIndex {
+        // Where an added entry goes, counted from the header: after the line
+        // of the last entry, or after the header line when there is none.
+        qsizetype insertAt = 0;
+        QHash<QString, qsizetype> keys; // folded key -> start of its line, from the header (first occurrence)
+    };
+    // A section's name as a number, for finding it among many: a large mod
+    // has a hundred thousand sections or more, and the index of a file should
+    // take a small part of the file's own size.
+    struct Name {
+        quint32 hash; // of the folded name
+        int section;
     };
     struct Replacement {
         qsizetype begin; // the value's bytes in the file
@@ -104,7 +109,10 @@ private:
 
     void parse();
     void applyPending();
-    void index(const Section& section) const;
+    const KeyIndex& index(int section) const;
+    qsizetype sectionEnd(int section) const;
+    /// The name in a section's header, blanks around it removed.
+    QByteArrayView sectionName(int section) const;
     int findSection(const QString& section) const;
     Slot locate(const QString& section, const QString& key) const;
     /// Byte range of the trimmed value of the entry line starting at \a line.
@@ -114,8 +122,9 @@ private:
     QByteArray bytes_;
     Encoding encoding_ = Encoding::Gbk;
     QByteArrayView lineBreak_ = "\r\n";
-    std::vector<Section> sections_;
-    QHash<QString, int> sectionIndex_; // folded name -> first section
+    std::vector<qsizetype> headers_; // first byte of each section's "[name]" line, in file order
+    std::vector<Name> names_;        // by hash, then by section
+    mutable QHash<int, KeyIndex> keyIndexes_;
     Pending pending_;
     // Lists read one section many times in a row.
     mutable QString lastSectionAsked_;
