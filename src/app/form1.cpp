@@ -5,6 +5,7 @@
 #include "editors/buildings/buildingeditor.h"
 #include "editors/units/uniteditor.h"
 #include "rules/atomicfile.h"
+#include "rules/profile.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -104,9 +105,42 @@ void MainWindow::openRulesFile()
     openRulesPath(*chosen);
 }
 
+namespace {
+
+// Why a chosen file is not opened, in the user's words.
+QString notRulesFileText(rules::NotRulesFile problem)
+{
+    const QString notOpened = QStringLiteral("没有打开它，文件也没有被改动。");
+    switch (problem) {
+    case rules::NotRulesFile::Unreadable:
+        return QStringLiteral("对不起！无法读取所选的文件（它可能已被移走，或者您无权读取它）。") + notOpened;
+    case rules::NotRulesFile::Empty:
+        return QStringLiteral("对不起！所选的文件是空的（或者只有空白），不是配置文件。") + notOpened;
+    case rules::NotRulesFile::Utf16:
+        return QStringLiteral("对不起！所选的文件是 UTF-16 编码的文本，不是本程序能编辑的配置文件"
+                              "（配置文件是 GBK 或 UTF-8 编码的）。") +
+            notOpened;
+    case rules::NotRulesFile::Binary:
+        return QStringLiteral("对不起！所选的文件含有空字节，是二进制文件或 UTF-16 编码的文本，不是配置文件。") +
+            notOpened;
+    case rules::NotRulesFile::NoSection:
+        return QStringLiteral("对不起！所选的文件中没有任何节（形如 [General] 的一行），不是配置文件。") + notOpened;
+    }
+    return notOpened;
+}
+
+} // namespace
+
 void MainWindow::openRulesPath(const QString& path)
 {
     context_.setRulesPath(QString());
+    // A file that is no rules file would open as an empty editor, which
+    // reads as "my rules file is empty".
+    if (const std::optional<rules::NotRulesFile> problem = rules::rulesFileProblem(path)) {
+        context_.dialogs().message(this, notRulesFileText(*problem), QStringLiteral("发生错误"),
+                                   MessageIcon::Critical, MessageButtons::Ok);
+        return;
+    }
     rememberFolder(path);
     context_.setRulesPath(path);
     rules::removeLeftoverTemporaryFiles(path);

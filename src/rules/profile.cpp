@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -479,6 +480,59 @@ void setProfileCacheEnabled(bool enabled)
 void clearProfileCache()
 {
     cache().files.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Whether a file is a rules file
+
+namespace {
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+bool hasSectionHeader(QByteArrayView bytes)
+{
+    bool lineStart = true;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            lineStart = true;
+        } else if (lineStart && c == '[') {
+            const qsizetype end = bytes.indexOf('\n', i);
+            const qsizetype cr = bytes.indexOf('\r', i);
+            const qsizetype lineEnd = cr >= 0 && (end < 0 || cr < end) ? cr : end;
+            const QByteArrayView line = bytes.sliced(i, (lineEnd < 0 ? bytes.size() : lineEnd) - i);
+            if (line.indexOf(']') > 1)
+                return true;
+            lineStart = false;
+        } else if (c != ' ' && c != '\t') {
+            lineStart = false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<NotRulesFile> rulesFileProblem(const QString& file)
+{
+    const CachedFile* f = file.isEmpty() ? nullptr : current(file);
+    if (!f)
+        return NotRulesFile::Unreadable;
+    QByteArrayView bytes(f->document.bytes());
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return NotRulesFile::Utf16;
+    if (bytes.contains('\0'))
+        return NotRulesFile::Binary;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    if (std::all_of(bytes.begin(), bytes.end(), isBlankByte))
+        return NotRulesFile::Empty;
+    if (!hasSectionHeader(bytes))
+        return NotRulesFile::NoSection;
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------

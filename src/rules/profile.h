@@ -27,6 +27,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace zerabel::rules {
 
@@ -132,6 +133,22 @@ void setProfileHook(std::function<void(ProfilePoint point, const QString& file)>
 /// How many times a file was read whole from disk since the start (tests
 /// and the benchmark see what a command costs).
 qint64 wholeFileReads();
+
+// ---------------------------------------------------------------------------
+// Whether a file is a rules file at all, before it is opened for editing.
+
+enum class NotRulesFile {
+    Unreadable, // missing, a folder, or cannot be read
+    Empty,      // no bytes, or only blanks and line breaks
+    Utf16,      // starts with a UTF-16 byte-order mark
+    Binary,     // holds NUL bytes (binary data, or UTF-16 text without its mark)
+    NoSection,  // not one section header ("[name]" line) in it
+};
+
+/// Why the file cannot be a rules file, or nullopt when it may be one (a
+/// line of it, after blanks, opens with "[" and closes the name with "]").
+/// Lines may end in CR LF, LF or a lone CR. Nothing is written.
+std::optional<NotRulesFile> rulesFileProblem(const QString& file);
 
 // ---------------------------------------------------------------------------
 // Whole sections: for callers that ask about a section rather than one key

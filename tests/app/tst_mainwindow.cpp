@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace zerabel;
@@ -127,7 +128,7 @@ private slots:
         QTest::newRow("Red Alert 2") << QByteArray(ra2Rules) << false;
         QTest::newRow("Yuri's Revenge") << QByteArray(yrRules) << true;
         QTest::newRow("no General") << QByteArray("[BuildingTypes]\r\n1=GAPOWR\r\n") << true;
-        QTest::newRow("not a rules file") << QByteArray("\x00\x01\x02", 3) << true;
+        QTest::newRow("CR-only line ends") << QByteArray("[General]\rName=Red Alert 2 -Rules\r") << false;
     }
     void openDecidesTheEdition()
     {
@@ -169,6 +170,45 @@ private slots:
         app.open(path);
         QVERIFY(!QFile::exists(leftover));
         QVERIFY(QFile::exists(path));
+    }
+
+    // A file that is no rules file is refused with the reason; it is not
+    // touched, and the main window stays with no file open.
+    void openRefusesFilesThatAreNoRulesFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("空的");
+        QTest::newRow("blanks only") << QByteArray(" \r\n\t\r\n") << QStringLiteral("空的");
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0", 12) << QStringLiteral("UTF-16");
+        QTest::newRow("binary") << QByteArray("\x00\x01\x02[A]\r\n", 8) << QStringLiteral("空字节");
+        QTest::newRow("no section") << QByteArray("Name=x\r\n; [A]\r\n") << QStringLiteral("没有任何节");
+        QTest::newRow("missing") << QByteArray("-") << QStringLiteral("无法读取");
+    }
+
+    void openRefusesFilesThatAreNoRulesFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        TestApp app;
+        const QString path = app.file(QStringLiteral("rules.ini"));
+        if (bytes != "-")
+            writeBytes(path, bytes);
+        const QDateTime time = QFileInfo(path).lastModified();
+        app.open(path);
+        const QList<DialogCall> messages = app.dialogs().messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].title, QStringLiteral("发生错误"));
+        QCOMPARE(messages[0].icon, MessageIcon::Critical);
+        QVERIFY2(messages[0].prompt.contains(reason), qPrintable(messages[0].prompt));
+        QVERIFY(app.mainWindow().isVisible());
+        QVERIFY(!app.context().windows().existing(WindowId::Formx2));
+        QCOMPARE(app.context().rulesPath(), QString());
+        QCOMPARE(QFile::exists(path), bytes != "-");
+        if (bytes != "-") {
+            QCOMPARE(readBytes(path), bytes);
+            QCOMPARE(QFileInfo(path).lastModified(), time);
+        }
     }
 
     void secondOpenGetsAFreshEditor()

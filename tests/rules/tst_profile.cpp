@@ -267,6 +267,40 @@ private slots:
         }
     }
 
+    // What may be a rules file and why the rest is not; the bytes are only looked at.
+    void rulesFileProblems_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("problem"); // -1: none
+        QTest::newRow("a section") << QByteArray("; x\r\n[General]\r\nName=x\r\n") << -1;
+        QTest::newRow("indented header, LF") << QByteArray("\n \t[A]\nk=1\n") << -1;
+        QTest::newRow("CR-only line ends") << QByteArray("; x\r[A]\rk=1\r") << -1;
+        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF[A]\r\n") << -1;
+        QTest::newRow("empty") << QByteArray() << int(NotRulesFile::Empty);
+        QTest::newRow("blanks only") << QByteArray(" \r\n\t\n\r") << int(NotRulesFile::Empty);
+        QTest::newRow("UTF-8 mark only") << QByteArray("\xEF\xBB\xBF\r\n") << int(NotRulesFile::Empty);
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE[\0A\0]\0", 8) << int(NotRulesFile::Utf16);
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0[\0A\0]", 8) << int(NotRulesFile::Utf16);
+        QTest::newRow("UTF-16 without mark") << QByteArray("[\0A\0]\0", 6) << int(NotRulesFile::Binary);
+        QTest::newRow("NUL late in the file") << QByteArray("[A]\r\nk=1\0\r\n", 11) << int(NotRulesFile::Binary);
+        QTest::newRow("no header") << QByteArray("Name=x\r\nk=[A]\r\n") << int(NotRulesFile::NoSection);
+        QTest::newRow("header in a comment") << QByteArray(";[A]\r\n") << int(NotRulesFile::NoSection);
+        QTest::newRow("unclosed or empty header") << QByteArray("[A\r\n[]\r\n") << int(NotRulesFile::NoSection);
+        QTest::newRow("missing file") << QByteArray("-") << int(NotRulesFile::Unreadable);
+    }
+
+    void rulesFileProblems()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, problem);
+        QFile::remove(path());
+        if (bytes != "-")
+            writeBytes(path(), bytes);
+        const std::optional<NotRulesFile> found = rulesFileProblem(path());
+        QCOMPARE(found.has_value() ? int(*found) : -1, problem);
+        QCOMPARE(QFile::exists(path()), bytes != "-");
+    }
+
     void writeCreatesMissingFile()
     {
         const QString created = path(QStringLiteral("new.ini"));
