@@ -88,6 +88,10 @@ private slots:
         QTest::newRow("key before any section") << QByteArray("Name=x\r\n[A]\r\n") << "A" << "Name" << "";
         QTest::newRow("first of two sections")
             << QByteArray("[A]\r\nk=1\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\nj=4\r\n") << "A" << "k" << "1";
+        // Two names the section index files under one number.
+        const QByteArray collide("[s618190]\r\nk=1\r\n[s31597]\r\nk=2\r\n");
+        QTest::newRow("sections filed alike, first") << collide << "S618190" << "k" << "1";
+        QTest::newRow("sections filed alike, second") << collide << "s31597" << "k" << "2";
         QTest::newRow("key only in the second section of that name")
             << QByteArray("[A]\r\nk=1\r\n[A]\r\nj=4\r\n") << "A" << "j" << "";
         QTest::newRow("first of two keys") << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << "A" << "k" << "1";
