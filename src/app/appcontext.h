@@ -4,9 +4,11 @@
 
 #include "dialogs.h"
 #include "windowregistry.h"
+#include "rules/editions.h"
 #include "rules/profile.h"
 
 #include <QString>
+#include <optional>
 
 namespace zerabel {
 
@@ -27,6 +29,13 @@ public:
     QString rulesPath() const { return rulesPath_; }
     void setRulesPath(const QString& path) { rulesPath_ = path; }
 
+    /// The edition of the rules file being edited, decided when it was opened
+    /// or made; none before. An edition-aware window takes it (its tag and
+    /// Yuri-only controls) whenever it loads, before it builds its lists, so
+    /// that a window created or recreated later matches the file.
+    std::optional<rules::Edition> edition() const { return edition_; }
+    void setEdition(std::optional<rules::Edition> edition) { edition_ = edition; }
+
     WindowRegistry& windows() { return windows_; }
 
     /// Set while the program ends: windows then close without their closing steps.
@@ -37,6 +46,7 @@ private:
     Dialogs& dialogs_;
     QString programDir_;
     QString rulesPath_;
+    std::optional<rules::Edition> edition_;
     bool quitting_ = false;
     WindowRegistry windows_;
 };

@@ -90,6 +90,7 @@ void MainWindow::buildMenus()
 void MainWindow::openRulesFile()
 {
     context_.setRulesPath(QString());
+    context_.setEdition(std::nullopt);
     FileDialogRequest request;
     request.mode = FileDialogMode::Open;
     request.title = QStringLiteral("打开一个配置文件。");
@@ -134,6 +135,7 @@ QString notRulesFileText(rules::NotRulesFile problem)
 void MainWindow::openRulesPath(const QString& path)
 {
     context_.setRulesPath(QString());
+    context_.setEdition(std::nullopt);
     // A file that is no rules file would open as an empty editor, which
     // reads as "my rules file is empty".
     if (const std::optional<rules::NotRulesFile> problem = rules::rulesFileProblem(path)) {
@@ -217,18 +219,17 @@ void MainWindow::reloadUnitEditor(WindowId id)
 
 void MainWindow::applyEdition(rules::Edition edition)
 {
-    const bool yuri = edition == rules::Edition::YurisRevenge;
-    // A unit editor left hidden behind a building editor that was closed
-    // still holds the previous file's path and lists.
-    const bool unitsExisted = context_.windows().existing(WindowId::Formx3) != nullptr;
-    auto* buildings = context_.windows().window<BuildingEditor>(WindowId::Formx2);
-    buildings->setEditionTag(yuri ? QStringLiteral("2") : QStringLiteral("1"));
-    auto* units = context_.windows().window<UnitEditor>(WindowId::Formx3);
-    units->setEditionTag(yuri ? QStringLiteral("yuri") : QStringLiteral("red2"));
-    buildings->setYuriControlsEnabled(yuri);
-    units->setYuriControlsEnabled(yuri);
-    if (unitsExisted)
-        reloadUnitEditor(WindowId::Formx3);
+    context_.setEdition(edition);
+    // Each edition-aware window takes the edition in its load step: a new one
+    // when it is created, one that exists (a unit editor left hidden behind a
+    // building editor that was closed, still on the previous file) when it
+    // loads again here.
+    for (const WindowId id : {WindowId::Formx2, WindowId::Formx3}) {
+        if (auto* window = qobject_cast<FormWindow*>(context_.windows().existing(id)))
+            window->formLoad();
+        else
+            context_.windows().window(id);
+    }
 }
 
 } // namespace zerabel

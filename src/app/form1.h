@@ -41,8 +41,8 @@ public:
     /// 退出程序: close this window, which ends the program.
     void exitProgram();
 
-    /// Sets the edition tags and the Yuri-only controls of the edition-aware
-    /// editors, creating them (and running their load steps) when needed.
+    /// Makes \a edition the current one and has the edition-aware editors take
+    /// it: each is created, or loads again when it exists.
     void applyEdition(rules::Edition edition);
 
 protected:

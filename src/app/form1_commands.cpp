@@ -74,6 +74,7 @@ void MainWindow::newRulesFile(rules::Edition edition)
 {
     const NewFileCommand& command = newFileCommand(edition);
     context_.setRulesPath(QString());
+    context_.setEdition(std::nullopt);
     FileDialogRequest request;
     request.mode = FileDialogMode::Save;
     request.title = QString::fromUtf16(command.title);
@@ -115,10 +116,13 @@ void MainWindow::newRulesFile(rules::Edition edition)
         return;
     }
 
-    if (edition == rules::Edition::YurisRevenge)
+    if (edition == rules::Edition::YurisRevenge) {
         applyEdition(rules::Edition::YurisRevenge);
-    else
+    } else {
+        // The Red Alert 2 windows carry no edition; the file has one all the same.
+        context_.setEdition(edition);
         reloadUnitEditor(WindowId::Form3);
+    }
     hide();
     if (QWidget* editor = context_.windows().window(command.editor))
         editor->show();

@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 using namespace zerabel;
@@ -31,6 +33,14 @@ bool enabled(QWidget* window, const char* name)
     if (!w)
         qFatal("no control %s", name);
     return w->isEnabled();
+}
+
+void click(QWidget* window, const char* button)
+{
+    auto* b = window->findChild<QPushButton*>(QString::fromLatin1(button));
+    if (!b)
+        qFatal("no button %s", button);
+    QTest::mouseClick(b, Qt::LeftButton);
 }
 
 QString text(QWidget* window, const char* name)
@@ -233,6 +243,103 @@ private slots:
         QCOMPARE(app.context().rulesPath(), second);
         // The unit editor stayed alive, hidden; it now carries the second file's edition.
         QCOMPARE(text(app.context().windows().existing(WindowId::Formx3), "Typee"), QStringLiteral("yuri"));
+    }
+
+    // The edition of the open file holds for the edition-aware windows from
+    // their first list on, and for windows made again after "退出".
+    void windowsTakeTheEditionOfTheOpenFile_data()
+    {
+        QTest::addColumn<QByteArray>("rules");
+        QTest::addColumn<bool>("yuri");
+        QTest::newRow("Red Alert 2") << QByteArray(ra2Rules) << false;
+        QTest::newRow("Yuri's Revenge") << QByteArray(yrRules) << true;
+    }
+    void windowsTakeTheEditionOfTheOpenFile()
+    {
+        QFETCH(QByteArray, rules);
+        QFETCH(bool, yuri);
+        TestApp app(true);
+        const QString path = app.file(QStringLiteral("rules.ini"));
+        writeBytes(path, rules + "[VehicleTypes]\r\n1=HTNK\r\n");
+        app.open(path);
+        WindowRegistry& windows = app.context().windows();
+        auto checkUnits = [yuri](QWidget* units) {
+            QCOMPARE(text(units, "Typee"), yuri ? QStringLiteral("yuri") : QStringLiteral("red2"));
+            QCOMPARE(enabled(units, "Check22"), yuri);
+            auto* houses = units->findChild<QComboBox*>(QStringLiteral("Combo10"));
+            QCOMPARE(houses->findText(QStringLiteral("YuriCountry")) >= 0, yuri);
+        };
+        checkUnits(windows.existing(WindowId::Formx3));
+
+        // "退出" closes the unit editor; the building editor makes a new one.
+        click(windows.existing(WindowId::Formx2), "Command6");
+        QPointer<QWidget> closed = windows.existing(WindowId::Formx3);
+        click(closed, "Command6");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!closed);
+        click(windows.existing(WindowId::Formx2), "Command6");
+        QWidget* again = windows.existing(WindowId::Formx3);
+        QVERIFY(again && again->isVisible());
+        checkUnits(again);
+
+        // A building editor made again while the file is open, as the unit
+        // editor's "修改建筑" makes one.
+        windows.existing(WindowId::Formx2)->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget* buildings = windows.window(WindowId::Formx2);
+        QCOMPARE(text(buildings, "Typee"), yuri ? QStringLiteral("2") : QStringLiteral("1"));
+        for (const char* control : {"Text16", "Text21", "Check11"})
+            QCOMPARE(enabled(buildings, control), yuri);
+    }
+
+    // The unit editor left hidden on HTNK of the first file shows nothing of
+    // it on a second file that does not list HTNK, and writes nothing of it.
+    void unitOfTheFirstFileStaysBehind_data()
+    {
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("no VehicleTypes") << QByteArray(yrRules) << QString();
+        QTest::newRow("VehicleTypes without HTNK")
+            << QByteArray(yrRules) + "[VehicleTypes]\r\n1=MTNK\r\n[MTNK]\r\nCost=700\r\n" << QStringLiteral("MTNK");
+    }
+    void unitOfTheFirstFileStaysBehind()
+    {
+        QFETCH(QByteArray, second);
+        QFETCH(QString, unit);
+        TestApp app(true);
+        const QString first = app.file(QStringLiteral("yr-rules.ini"));
+        const QString other = app.file(QStringLiteral("other.ini"));
+        writeBytes(first, QByteArray(yrRules) +
+                              "[VehicleTypes]\r\n1=MTNK\r\n2=HTNK\r\n[MTNK]\r\nCost=700\r\n[HTNK]\r\nCost=1750\r\n"
+                              "Strength=800\r\nPrimary=120mmx\r\n");
+        writeBytes(other, second);
+        app.open(first);
+        click(app.context().windows().existing(WindowId::Formx2), "Command6");
+        auto* units = app.context().windows().existing<UnitEditor>(WindowId::Formx3);
+        auto* list = units->findChild<QListWidget*>(QStringLiteral("List1"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QCOMPARE(units->unitId(), QStringLiteral("HTNK"));
+        click(units, "Command2");
+        click(app.context().windows().existing(WindowId::Formx2), "Command9");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        app.open(other);
+        click(app.context().windows().existing(WindowId::Formx2), "Command6");
+        QVERIFY(units->isVisible());
+        QCOMPARE(units->unitId(), unit);
+        QVERIFY(text(units, "Text2").isEmpty());
+        QVERIFY(text(units, "Text1") != QStringLiteral("1750"));
+        QVERIFY(!units->findChild<QComboBox*>(QStringLiteral("Combo2"))->currentText().contains(u"120mmx"));
+
+        app.dialogs().clear();
+        click(units, "Command1");
+        if (unit.isEmpty()) {
+            QCOMPARE(readBytes(other), second);
+            click(units, "Command3");
+            QCOMPARE(app.dialogs().messages().size(), 1);
+            QCOMPARE(app.dialogs().messages()[0].prompt, QStringLiteral("对不起，请先选择一个项目！"));
+        }
+        QVERIFY(!readBytes(other).contains("HTNK"));
     }
 
     // A unit editor left hidden from the first file works on the second one.

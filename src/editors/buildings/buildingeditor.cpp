@@ -464,6 +464,7 @@ bool BuildingEditor::eventFilter(QObject* watched, QEvent* event)
 
 void BuildingEditor::formLoad()
 {
+    takeCurrentEdition();
     const QString path = context().rulesPath();
     list1_->clear();
     for (QComboBox* combo : combos_)
@@ -703,6 +704,16 @@ void BuildingEditor::setYuriControlsEnabled(bool enabled)
     geneticBox_->setEnabled(enabled);
     psychicBox_->setEnabled(enabled);
     check11_->setEnabled(enabled);
+}
+
+void BuildingEditor::takeCurrentEdition()
+{
+    const std::optional<rules::Edition> edition = context().edition();
+    if (!variant_.editionAware || !edition)
+        return;
+    const bool yuri = *edition == rules::Edition::YurisRevenge;
+    setEditionTag(yuri ? QStringLiteral("2") : QStringLiteral("1"));
+    setYuriControlsEnabled(yuri);
 }
 
 QString BuildingEditor::selectedSection() const

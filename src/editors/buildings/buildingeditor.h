@@ -82,6 +82,9 @@ public:
     void setEditionTag(const QString& tag);
     /// Enables Text16, Text21 and Check11 (in this order).
     void setYuriControlsEnabled(bool enabled);
+    /// Sets the tag and the Yuri-only controls from the edition of the rules
+    /// file being edited, when there is one; the load step does it first.
+    void takeCurrentEdition();
     /// The selected section (hidden Text14).
     QString selectedSection() const;
 

@@ -442,9 +442,11 @@ void UnitEditor::Combo1_Click()
     }
     // Only the unit list, and the unit loaded from it, depend on the
     // category: the other lists keep their items. What they show is cleared
-    // as a full load clears it, and then is the new unit's.
-    for (QComboBox* combo : std::as_const(combos_))
-        showText(combo, QString());
+    // as a full load clears it, and then is the new unit's; with no unit in
+    // the new list there is none.
+    takeCurrentEdition();
+    text8_->clear();
+    clearUnitControls();
     showText(combo6_, QString());
     list1_->clear();
     const int category = categoryIndex(combo1_->currentText());
@@ -460,9 +462,15 @@ void UnitEditor::Combo1_Click()
 
 void UnitEditor::loadSequence()
 {
+    takeCurrentEdition();
     for (QComboBox* combo : std::as_const(combos_))
         combo->clear();
     list1_->clear();
+    // The unit shown belongs to the list just emptied: until an entry of the
+    // new list is loaded there is no unit, so that neither a save nor "高级"
+    // can write into it (on another file, it may not even exist there).
+    text8_->clear();
+    clearUnitControls();
     rulesPath_ = context().rulesPath();
     combo6_->clear();
     const int category = categoryIndex(combo1_->currentText());
@@ -688,6 +696,16 @@ void UnitEditor::setYuriControlsEnabled(bool enabled)
 {
     if (check22_)
         check22_->setEnabled(enabled);
+}
+
+void UnitEditor::takeCurrentEdition()
+{
+    const std::optional<rules::Edition> edition = context().edition();
+    if (!variant_.editionAware || !edition)
+        return;
+    const bool yuri = *edition == rules::Edition::YurisRevenge;
+    setEditionTag(yuri ? QStringLiteral("yuri") : QStringLiteral("red2"));
+    setYuriControlsEnabled(yuri);
 }
 
 QString UnitEditor::unitId() const

@@ -67,6 +67,9 @@ public:
     void setEditionTag(const QString& tag);
     /// Enables Check22 ("尤里", Formx3 only).
     void setYuriControlsEnabled(bool enabled);
+    /// Sets the tag and Check22 from the edition of the rules file being
+    /// edited, when there is one; the load sequence does it first of all.
+    void takeCurrentEdition();
     /// The unit ID (hidden Text8).
     QString unitId() const;
 

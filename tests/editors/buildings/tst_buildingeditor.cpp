@@ -864,13 +864,14 @@ private slots:
         QVERIFY(!s.app.context().windows().existing(WindowId::Formx2));
         QTRY_VERIFY(!closing);
 
-        // A new window starts afresh, with tag "1" and its Yuri-only controls enabled.
+        // A new window starts afresh, in the edition of the Red Alert 2 file
+        // still open: tag "1", its Yuri-only controls disabled.
         auto* again = s.app.context().windows().window<BuildingEditor>(WindowId::Formx2);
         QCOMPARE(again->editionTag(), QStringLiteral("1"));
         QCOMPARE(again->selectedSection(), QString());
-        QVERIFY(edit(again, "Text16")->isEnabled());
-        QVERIFY(edit(again, "Text21")->isEnabled());
-        QVERIFY(check(again, 11)->isEnabled());
+        QVERIFY(!edit(again, "Text16")->isEnabled());
+        QVERIFY(!edit(again, "Text21")->isEnabled());
+        QVERIFY(!check(again, 11)->isEnabled());
         again->close();
         s.app.context().windows().existing(WindowId::Formx3)->close();
         s.app.mainWindow().hide();

@@ -447,23 +447,46 @@ private slots:
         editor->close();
     }
 
+    void newUnitsCategoryListsNewDat_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Form3") << QStringLiteral("Form3");
+        QTest::newRow("Formx3") << QStringLiteral("Formx3");
+    }
     void newUnitsCategoryListsNewDat()
     {
+        QFETCH(QString, window);
         Fixture f;
-        UnitEditor* editor = f.editor(WindowId::Formx3);
-        // An empty new.dat: an empty list, and no unit loaded.
+        UnitEditor* editor = f.editor(windowOf(window));
+        editor->show();
+        QVERIFY(!editor->unitId().isEmpty());
+        // An empty new.dat: an empty list, and the unit shown before is gone
+        // with its values.
         chooseCategory(editor, NewUnits);
         QCOMPARE(list1(editor)->count(), 0);
-        QCOMPARE(editor->unitId(), QStringLiteral("MTNK"));
-        QCOMPARE(text(editor, "Text1")->text(), QStringLiteral("700"));
+        QCOMPARE(editor->unitId(), QString());
+        QCOMPARE(text(editor, "Text1")->text(), QString());
+        QCOMPARE(text(editor, "Text2")->text(), QString());
+        QCOMPARE(combo(editor, "Combo2")->currentText(), QString());
         QCOMPARE(items(combo(editor, "Combo2")).size(), 3);
+
+        // Nothing to save into, nothing for "高级" to open on.
+        const QByteArray before = readBytes(f.rules);
+        QTest::keyClicks(text(editor, "Text1"), QStringLiteral("999"));
+        click(editor, "Command1");
+        QCOMPARE(readBytes(f.rules), before);
+        click(editor, "Command3");
+        QCOMPARE(f.app.dialogs().messages().size(), 1);
+        QCOMPARE(f.app.dialogs().messages()[0].prompt, QStringLiteral("对不起，请先选择一个项目！"));
+        QVERIFY(editor->isVisible());
 
         writeGbk(f.app.file(QStringLiteral("new.dat")), crlf("HTNK=新增兵种 1\nSREF=新增兵种 2\n"));
         chooseCategory(editor, NewUnits);
         QCOMPARE(entries(list1(editor)),
                  (QStringList{QStringLiteral("HTNK=新增兵种 1"), QStringLiteral("SREF=新增兵种 2")}));
-        QCOMPARE(editor->unitId(), QStringLiteral("HTNK"));
-        QCOMPARE(text(editor, "Text2")->text(), QStringLiteral("800"));
+        QCOMPARE(editor->unitId(), window == u"Form3" ? QStringLiteral("SREF") : QStringLiteral("HTNK"));
+        QCOMPARE(text(editor, "Text2")->text(), window == u"Form3" ? QString() : QStringLiteral("800"));
+        editor->hide();
     }
 
     void loadFailures_data()
