@@ -6,6 +6,7 @@
 #include "windowregistry.h"
 #include "rules/editions.h"
 #include "rules/profile.h"
+#include "rules/backup.h"
 
 #include <QString>
 #include <optional>
@@ -38,6 +39,9 @@ public:
 
     WindowRegistry& windows() { return windows_; }
 
+    /// The rules files backed up in this run, before their first save.
+    rules::Backups& backups() { return backups_; }
+
     /// Set while the program ends: windows then close without their closing steps.
     bool quitting() const { return quitting_; }
     void setQuitting(bool quitting) { quitting_ = quitting; }
@@ -48,6 +52,7 @@ private:
     QString rulesPath_;
     std::optional<rules::Edition> edition_;
     bool quitting_ = false;
+    rules::Backups backups_;
     WindowRegistry windows_;
 };
 

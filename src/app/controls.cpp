@@ -314,4 +314,24 @@ bool ListFilter::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void keepOnOneLine(QLineEdit* edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        if (!text.contains(u'\n') && !text.contains(u'\r'))
+            return;
+        const int cursor = edit->cursorPosition();
+        QString kept;
+        int keptCursor = 0;
+        for (int i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\n' || text[i] == u'\r')
+                continue;
+            kept += text[i];
+            if (i < cursor)
+                ++keptCursor;
+        }
+        edit->setText(kept);
+        edit->setCursorPosition(keptCursor);
+    });
+}
+
 } // namespace zerabel

@@ -65,5 +65,8 @@ private:
     QWidget* row_;
     QLineEdit* box_;
 };
+/// Line breaks typed or pasted into \a edit are dropped at once, so that what
+/// the box shows is the one line that a save writes.
+void keepOnOneLine(QLineEdit* edit);
 
 } // namespace zerabel

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <array>
 
@@ -12,10 +13,12 @@ namespace zerabel {
 
 namespace {
 
-/// One button of a set: the box's standard button and what pressing it answers.
+/// One button of a set: the box's standard button, what pressing it answers,
+/// and its caption when the program gives its own (else the box's).
 struct ButtonAnswer {
     QMessageBox::StandardButton button;
     MessageAnswer answer;
+    const char16_t* caption = nullptr;
 };
 
 /// A set of buttons as the box shows them, and the button that Escape and the
@@ -40,6 +43,13 @@ constexpr ButtonSet ButtonSets[] = {
        {QMessageBox::Ignore, MessageAnswer::Ignore}}},
      3,
      QMessageBox::Retry},
+    // Before unsaved changes are left; Escape and the close box stay.
+    {MessageButtons::SaveDiscardCancel,
+     {{{QMessageBox::Save, MessageAnswer::Save, u"保存"},
+       {QMessageBox::Discard, MessageAnswer::Discard, u"不保存"},
+       {QMessageBox::Cancel, MessageAnswer::Cancel, u"取消"}}},
+     3,
+     QMessageBox::Cancel},
 };
 
 const ButtonSet& buttonSet(MessageButtons buttons)
@@ -76,6 +86,10 @@ MessageAnswer QtDialogs::message(QWidget* parent, const QString& prompt, const Q
     for (int i = 0; i < set.count; ++i)
         shown |= set.choices[std::size_t(i)].button;
     box.setStandardButtons(shown);
+    for (int i = 0; i < set.count; ++i)
+        if (const ButtonAnswer& choice = set.choices[std::size_t(i)]; choice.caption)
+            box.button(choice.button)->setText(QString::fromUtf16(choice.caption));
+    box.setDefaultButton(set.choices[0].button);
     box.setEscapeButton(set.escape);
     box.exec();
 

@@ -11,8 +11,9 @@ class QWidget;
 namespace zerabel {
 
 enum class MessageIcon { None, Critical, Exclamation, Question, Information };
-enum class MessageButtons { Ok, OkCancel, AbortRetryIgnore };
-enum class MessageAnswer { Ok, Cancel, Abort, Retry, Ignore };
+/// SaveDiscardCancel: "保存", "不保存", "取消", asked before unsaved changes are left.
+enum class MessageButtons { Ok, OkCancel, AbortRetryIgnore, SaveDiscardCancel };
+enum class MessageAnswer { Ok, Cancel, Abort, Retry, Ignore, Save, Discard };
 enum class FileDialogMode { Open, Save };
 
 struct FileDialogRequest {

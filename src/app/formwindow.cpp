@@ -15,6 +15,10 @@ FormWindow::FormWindow(AppContext& context, QWidget* parent)
 
 void FormWindow::closeEvent(QCloseEvent* event)
 {
+    if (!context_.quitting() && !mayClose()) {
+        event->ignore();
+        return;
+    }
     context_.windows().forget(this);
     if (!context_.quitting())
         formUnload();

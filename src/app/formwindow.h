@@ -19,6 +19,9 @@ protected:
     /// The window's closing step (close box or an exit button); not run when
     /// the whole program ends.
     virtual void formUnload() {}
+    /// Asked before the window closes by the user's command or close box (not
+    /// when the program ends): false keeps it open.
+    virtual bool mayClose() { return true; }
 
     AppContext& context() const { return context_; }
     void closeEvent(QCloseEvent* event) override;

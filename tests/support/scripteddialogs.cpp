@@ -14,7 +14,11 @@ MessageAnswer ScriptedDialogs::message(QWidget*, const QString& prompt, const QS
     calls << call;
     if (!answers.isEmpty())
         return answers.takeFirst();
-    return buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel : MessageAnswer::Ok;
+    switch (buttons) {
+    case MessageButtons::OkCancel: return MessageAnswer::Cancel;
+    case MessageButtons::SaveDiscardCancel: return MessageAnswer::Discard;
+    default: return MessageAnswer::Ok;
+    }
 }
 
 std::optional<QString> ScriptedDialogs::chooseFile(QWidget*, const FileDialogRequest& request)

@@ -20,8 +20,8 @@ struct DialogCall {
 
 class ScriptedDialogs final : public Dialogs {
 public:
-    /// Answers for the next message boxes, in order; Ok (or Cancel for
-    /// OK/Cancel boxes) once they run out.
+    /// Answers for the next message boxes, in order; once they run out: Ok,
+    /// Cancel for OK/Cancel boxes, Discard ("不保存") for Save/Discard/Cancel.
     QList<MessageAnswer> answers;
     /// Paths for the next file dialogs, in order; nullopt is Cancel, as is
     /// running out.

@@ -19,6 +19,8 @@ namespace zerabel {
 
 namespace {
 
+constexpr char16_t Caption[] = u"建筑物的高级属性";
+
 const QString& weaponCatalogue()
 {
     static const QString name = QStringLiteral("yweapons.dat");
@@ -69,7 +71,7 @@ bool isBuildingCaller(AdvancedCaller caller)
 AdvancedWindow::AdvancedWindow(AppContext& context)
     : FormWindow(context)
 {
-    setWindowTitle(QStringLiteral("建筑物的高级属性"));
+    setWindowTitle(QString::fromUtf16(Caption));
 
     text1_ = new QLineEdit(this);
     text1_->setObjectName(QStringLiteral("Text1"));
@@ -120,6 +122,11 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     buttons->addWidget(command1_);
     buttons->addWidget(command2_);
     grid->addLayout(buttons, 7, 0, 1, 2);
+    text2_ = new QLineEdit(this);
+    text2_->setObjectName(QStringLiteral("Text2"));
+    text2_->setReadOnly(true);
+    text2_->setAccessibleName(QStringLiteral("提示"));
+    grid->addWidget(text2_, 8, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
     setTabOrder(check1_, combo1_);
@@ -130,6 +137,11 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     setTabOrder(check3_, combo4_);
     setTabOrder(combo4_, command1_);
     setTabOrder(command1_, command2_);
+    setTabOrder(command2_, text2_);
+
+    loaded_ = new LoadedValues(this);
+    loaded_->watchAll(QList<QWidget*>{check1_, combo1_, combo2_, check2_, combo3_, check3_, combo4_});
+    connect(loaded_, &LoadedValues::edited, this, [this] { updateTitle(); });
 
     // toggled, not clicked: ticking a box from the initialisation fills its
     // list just as a click does.
@@ -181,6 +193,7 @@ void AdvancedWindow::start(AdvancedCaller caller, const QString& section)
     showValue(combo2_, eliteSecondary);
     showValue(combo3_, undeploysInto);
     showValue(combo4_, deploysInto);
+    loaded_->take();
 }
 
 void AdvancedWindow::refill(QComboBox* combo, const QStringList& entries)
@@ -218,20 +231,66 @@ void AdvancedWindow::Check3_Click()
                                                    context().programFile(QStringLiteral("ybuiding.dat"))));
 }
 
+QList<SaveField> AdvancedWindow::fields() const
+{
+    // A relation is written when its box or its combo changed; the promotion
+    // keys only while the item can be promoted.
+    QCheckBox* trainable = check1_;
+    auto whileTrainable = [trainable](QComboBox* combo) {
+        return [trainable, combo]() -> std::optional<QString> {
+            if (!trainable->isChecked())
+                return std::nullopt;
+            return combo->currentText();
+        };
+    };
+    auto relation = [](QCheckBox* check, QComboBox* combo) {
+        return [check, combo]() -> std::optional<QString> {
+            return check->isChecked() ? catalogue::idPart(combo->currentText()) : QString();
+        };
+    };
+    return {
+        {section_, QStringLiteral("UndeploysInto"), check2_->text(), {check2_, combo3_}, relation(check2_, combo3_)},
+        {section_, QStringLiteral("Trainable"), check1_->text(), {check1_},
+         [trainable]() -> std::optional<QString> {
+             if (!trainable->isChecked())
+                 return std::nullopt;
+             return QStringLiteral("yes");
+         }},
+        {section_, QStringLiteral("ElitePrimary"), label1_->text(), {combo1_}, whileTrainable(combo1_)},
+        {section_, QStringLiteral("EliteSecondary"), label2_->text(), {combo2_}, whileTrainable(combo2_)},
+        {section_, QStringLiteral("DeploysInto"), check3_->text(), {check3_, combo4_}, relation(check3_, combo4_)},
+    };
+}
+
+SaveOutcome AdvancedWindow::save()
+{
+    const SaveOutcome outcome = saveChangedFields(context(), this, section_, fields(), *loaded_, rulesPath_,
+                                                  [this](const QString& line) { text2_->setText(line); });
+    if (outcome == SaveOutcome::Saved)
+        loaded_->take();
+    return outcome;
+}
+
+QStringList AdvancedWindow::unsaved() const
+{
+    if (section_.isEmpty() || !hasChanges(fields(), *loaded_))
+        return {};
+    return {section_};
+}
+
+void AdvancedWindow::updateTitle()
+{
+    setWindowTitle(editorTitle(QString::fromUtf16(Caption), section_, !unsaved().isEmpty()));
+}
+
+bool AdvancedWindow::mayClose()
+{
+    return settleUnsavedChanges(context(), this, unsaved(), [this] { return save() != SaveOutcome::Stopped; });
+}
+
 void AdvancedWindow::Command1_Click()
 {
-    QList<rules::IniWrite> writes;
-    writes.append({section_, QStringLiteral("UndeploysInto"),
-                   check2_->isChecked() ? catalogue::idPart(combo3_->currentText()) : QString()});
-    if (check1_->isChecked()) {
-        writes.append({section_, QStringLiteral("Trainable"), QStringLiteral("yes")});
-        writes.append({section_, QStringLiteral("ElitePrimary"), combo1_->currentText()});
-        writes.append({section_, QStringLiteral("EliteSecondary"), combo2_->currentText()});
-    }
-    writes.append({section_, QStringLiteral("DeploysInto"),
-                   check3_->isChecked() ? catalogue::idPart(combo4_->currentText()) : QString()});
-    if (const rules::WriteResult written = rules::writeMany(writes, rulesPath_, rules::IfMissing::Fail); !written.ok())
-        reportWriteFailure(context(), this, written);
+    save();
 }
 
 void AdvancedWindow::Command2_Click()

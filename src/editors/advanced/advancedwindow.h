@@ -4,6 +4,7 @@
 // item selected in the editor that opened it.
 
 #include "app/formwindow.h"
+#include "app/savechanges.h"
 #include "app/windowregistry.h"
 
 class QCheckBox;
@@ -39,6 +40,7 @@ public:
 
 protected:
     void formUnload() override;
+    bool mayClose() override;
 
 private:
     void Check1_Click();
@@ -48,6 +50,10 @@ private:
     void Command2_Click();
     /// Empties \a combo (list and text) and lists \a entries with no text chosen.
     static void refill(QComboBox* combo, const QStringList& entries);
+    QList<SaveField> fields() const;
+    SaveOutcome save();
+    QStringList unsaved() const;
+    void updateTitle();
 
     AdvancedCaller caller_ = AdvancedCaller::Form2;
     QString section_;
@@ -65,6 +71,9 @@ private:
     QComboBox* combo4_ = nullptr;
     QPushButton* command1_ = nullptr;
     QPushButton* command2_ = nullptr;
+    /// The status line: what the last save did.
+    QLineEdit* text2_ = nullptr;
+    LoadedValues* loaded_ = nullptr;
 };
 
 /// Opens the advanced window for the item selected in \a caller, in the

@@ -75,6 +75,8 @@ const BuildingEditorVariant& formx2Variant()
 namespace {
 
 const QString kBuildingTypes = QStringLiteral("BuildingTypes");
+constexpr char16_t kCaption[] = u"更改配置文件--将鼠标移到项目上，屏幕下边有提示！！！";
+constexpr char16_t kSettingsName[] = u"游戏设置";
 const QString kRechargeTime = QStringLiteral("RechargeTime");
 
 /// One game setting: its label, its box, where it lives in the rules file and
@@ -217,7 +219,7 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     : FormWindow(context)
     , variant_(variant)
 {
-    setWindowTitle(QStringLiteral("更改配置文件--将鼠标移到项目上，屏幕下边有提示！！！"));
+    setWindowTitle(utf16(kCaption));
 
     auto* layout = new QVBoxLayout(this);
 
@@ -257,6 +259,21 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     text14_->hide();
 
     installHints();
+
+    // What the load put into the controls, to save only what the user changed.
+    settingsLoaded_ = new LoadedValues(this);
+    for (const Setting& s : kSettings)
+        settingsLoaded_->watch(box(s.box));
+    if (variant_.yuriTimers)
+        for (const Setting& s : kYuriTimers)
+            settingsLoaded_->watch(box(s.box));
+    buildingLoaded_ = new LoadedValues(this);
+    for (const BuildingKey& k : kBuildingKeys)
+        buildingLoaded_->watch(k.combo ? static_cast<QWidget*>(combos_[k.combo - 1]) : k.box ? box(k.box) : powerBox_);
+    buildingLoaded_->watch(check10_);
+    buildingLoaded_->watchAll(ownerBoxes());
+    connect(settingsLoaded_, &LoadedValues::edited, this, [this] { updateTitle(); });
+    connect(buildingLoaded_, &LoadedValues::edited, this, [this] { updateTitle(); });
     resize(960, 700);
 }
 
@@ -340,12 +357,12 @@ QWidget* BuildingEditor::buildBuildingHalf()
     // reached with Tab, chooses nothing.
     connect(list1_, &QListWidget::itemSelectionChanged, this, [this] {
         if (selectedRow() >= 0)
-            List1_Click();
+            chooseBuilding();
     });
     // A click on the building already selected reloads it from the file.
     connect(list1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (item->isSelected() && list1_->row(item) == list1RowBeforePress_)
-            List1_Click();
+            chooseBuilding();
     });
 
     auto* right = new QVBoxLayout;
@@ -473,8 +490,10 @@ void BuildingEditor::formLoad()
     // "保存" must not write their emptied combos into the old section.
     clearBuildingControls();
     rulesPath_ = path;
-    if (variant_.loadReadsSettings)
+    if (variant_.loadReadsSettings) {
         readSettings();
+        settingsLoaded_->take();
+    }
 
     QStringList entries;
     if (variant_.buildingSource == BuildingListSource::LineCatalogue) {
@@ -513,6 +532,15 @@ QCheckBox* BuildingEditor::ownerBox(int number) const
     return findChild<QCheckBox*>(QStringLiteral("Check") + QString::number(number));
 }
 
+QList<QWidget*> BuildingEditor::ownerBoxes() const
+{
+    QList<QWidget*> boxes;
+    for (const rules::House& house : rules::houses())
+        if (!house.yuriOnly || variant_.yuriOwnerBox)
+            boxes << ownerBox(house.buildingBox);
+    return boxes;
+}
+
 QString BuildingEditor::nukeSectionForRead() const
 {
     const bool yuri = variant_.nukeRule == NukeSectionRule::ByEditionTag && leadingNumber(editionTag()) == 2.0;
@@ -541,29 +569,56 @@ void BuildingEditor::readSettings()
 
 void BuildingEditor::Command10_Click()
 {
+    if (!settleUnsavedChanges(context(), this, unsavedSettings(),
+                              [this] { return saveSettings() != SaveOutcome::Stopped; }))
+        return;
     readSettings();
+    settingsLoaded_->take();
     command2_->setEnabled(true);
 }
 
 void BuildingEditor::Command2_Click()
 {
-    QList<IniWrite> writes;
-    for (const Setting& s : kSettings) {
-        const QString section = s.section ? latin(s.section) : nukeSectionForSave();
-        writes.append({section, latin(s.key), box(s.box)->text()});
-    }
+    // The load step that follows the save drops the building shown.
+    if (!settleUnsavedChanges(context(), this, unsavedBuilding(),
+                              [this] { return saveBuilding() != SaveOutcome::Stopped; }))
+        return;
+    if (saveSettings() == SaveOutcome::Stopped)
+        return;
+    formLoad();
+}
+
+QList<SaveField> BuildingEditor::settingsFields() const
+{
+    QList<SaveField> fields;
+    auto add = [&](const Setting& s, const QString& section) {
+        QLineEdit* edit = box(s.box);
+        fields.append({section, latin(s.key), utf16(s.caption).trimmed(), {edit}, [edit] { return edit->text(); }});
+    };
+    for (const Setting& s : kSettings)
+        add(s, s.section ? latin(s.section) : nukeSectionForSave());
     // The Yuri's Revenge timers are saved only into a Yuri's Revenge file, so
     // that no Yuri-only section is added to a Red Alert 2 file.
     if (variant_.yuriTimers && editionTag() == u"2")
         for (const Setting& s : kYuriTimers)
-            writes.append({latin(s.section), latin(s.key), box(s.box)->text()});
-    if (const rules::WriteResult written = rules::writeMany(writes, rulesPath_, rules::IfMissing::Fail); !written.ok())
-        reportWriteFailure(context(), this, written);
-    formLoad();
+            add(s, latin(s.section));
+    return fields;
+}
+
+SaveOutcome BuildingEditor::saveSettings()
+{
+    const SaveOutcome outcome = saveChangedFields(context(), this, utf16(kSettingsName), settingsFields(),
+                                                  *settingsLoaded_, rulesPath_, [this](const QString& line) { tell(line); });
+    if (outcome == SaveOutcome::Saved)
+        settingsLoaded_->take();
+    return outcome;
 }
 
 void BuildingEditor::clearBuildingControls()
 {
+    loadedRow_ = -1;
+    loadedEntry_.clear();
+    buildingLoaded_->forget();
     text14_->clear();
     for (int i = 0; i < 5; ++i)
         combos_[i]->clearEditText();
@@ -587,6 +642,7 @@ void BuildingEditor::List1_Click()
     if (id.isEmpty()) {
         // An entry without "=" names no building: nothing stays selected.
         clearBuildingControls();
+        loadedRow_ = row;
         return;
     }
     text14_->setText(id);
@@ -616,40 +672,106 @@ void BuildingEditor::List1_Click()
             continue;
         ownerBox(house.buildingBox)->setChecked(rules::ownerListNames(owners, latin(house.key)));
     }
+    loadedRow_ = row;
+    loadedEntry_ = item->text();
+    buildingLoaded_->take();
+}
+
+void BuildingEditor::chooseBuilding()
+{
+    if (settleUnsavedChanges(context(), this, unsavedBuilding(),
+                             [this] { return saveBuilding() != SaveOutcome::Stopped; })) {
+        List1_Click();
+        return;
+    }
+    // Kept: the building shown stays selected, with its edits.
+    const QSignalBlocker block(list1_);
+    if (loadedRow_ >= 0 && loadedRow_ < list1_->count())
+        list1_->setCurrentRow(loadedRow_);
+    else
+        list1_->clearSelection();
+}
+
+QList<SaveField> BuildingEditor::buildingFields() const
+{
+    const QString section = text14_->text();
+    QList<SaveField> fields;
+    for (const BuildingKey& k : kBuildingKeys) {
+        if (k.combo) {
+            QComboBox* combo = combos_[k.combo - 1];
+            fields.append({section, latin(k.writeKey), utf16(k.caption), {combo}, [combo] { return combo->currentText(); }});
+        } else {
+            QLineEdit* edit = k.box ? box(k.box) : powerBox_;
+            fields.append({section, latin(k.writeKey), utf16(k.caption), {edit}, [edit] { return edit->text(); }});
+        }
+    }
+    QCheckBox* check10 = check10_;
+    fields.append({section, QStringLiteral("AIBuildThis"), check10->text(), {check10},
+                   [check10] { return rules::yesNo(check10->isChecked()); }});
+
+    const QList<QWidget*> owners = ownerBoxes();
+    fields.append({section, QStringLiteral("Owner"), frame1_->title(), owners, [this]() -> std::optional<QString> {
+                       QStringList ticked;
+                       for (const rules::House& house : rules::houses())
+                           if ((!house.yuriOnly || variant_.yuriOwnerBox) && ownerBox(house.buildingBox)->isChecked())
+                               ticked.append(latin(house.key));
+                       // With no house ticked the file keeps the owner list it had.
+                       const QString list = rules::buildOwnerList(ticked);
+                       return list.isEmpty() ? std::nullopt : std::optional<QString>(list);
+                   }});
+    return fields;
+}
+
+SaveOutcome BuildingEditor::saveBuilding()
+{
+    const QString section = text14_->text();
+    if (section.isEmpty())
+        return SaveOutcome::NothingChanged;
+    const SaveOutcome outcome = saveChangedFields(context(), this, section, buildingFields(), *buildingLoaded_,
+                                                  rulesPath_, [this](const QString& line) { tell(line); });
+    if (outcome == SaveOutcome::Saved)
+        buildingLoaded_->take();
+    return outcome;
+}
+
+QStringList BuildingEditor::unsavedBuilding() const
+{
+    if (text14_->text().isEmpty() || !hasChanges(buildingFields(), *buildingLoaded_))
+        return {};
+    return {loadedEntry_};
+}
+
+QStringList BuildingEditor::unsavedSettings() const
+{
+    if (!hasChanges(settingsFields(), *settingsLoaded_))
+        return {};
+    return {utf16(kSettingsName)};
+}
+
+void BuildingEditor::updateTitle()
+{
+    const bool unsaved = !unsavedBuilding().isEmpty() || !unsavedSettings().isEmpty();
+    setWindowTitle(editorTitle(utf16(kCaption), loadedEntry_, unsaved));
+}
+
+void BuildingEditor::tell(const QString& line)
+{
+    text15_->setText(line);
+}
+
+bool BuildingEditor::mayClose()
+{
+    const QStringList building = unsavedBuilding();
+    const QStringList settings = unsavedSettings();
+    return settleUnsavedChanges(context(), this, building + settings, [&] {
+        return (building.isEmpty() || saveBuilding() != SaveOutcome::Stopped)
+               && (settings.isEmpty() || saveSettings() != SaveOutcome::Stopped);
+    });
 }
 
 void BuildingEditor::Command3_Click()
 {
-    const QString section = text14_->text();
-    if (section.isEmpty())
-        return;
-    QList<IniWrite> writes;
-    for (const BuildingKey& k : kBuildingKeys) {
-        QString value;
-        if (k.combo)
-            value = combos_[k.combo - 1]->currentText();
-        else if (k.box)
-            value = box(k.box)->text();
-        else
-            value = powerBox_->text();
-        writes.append({section, latin(k.writeKey), value});
-    }
-    writes.append({section, QStringLiteral("AIBuildThis"), rules::yesNo(check10_->isChecked())});
-
-    QStringList ticked;
-    for (const rules::House& house : rules::houses()) {
-        if (house.yuriOnly && !variant_.yuriOwnerBox)
-            continue;
-        if (ownerBox(house.buildingBox)->isChecked())
-            ticked.append(latin(house.key));
-    }
-    // With no house ticked the file keeps the owner list it had.
-    const QString owners = rules::buildOwnerList(ticked);
-    if (!owners.isEmpty())
-        writes.append({section, QStringLiteral("Owner"), owners});
-
-    if (const rules::WriteResult written = rules::writeMany(writes, rulesPath_, rules::IfMissing::Fail); !written.ok())
-        reportWriteFailure(context(), this, written);
+    saveBuilding();
 }
 
 void BuildingEditor::Command4_Click()

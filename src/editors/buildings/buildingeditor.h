@@ -9,6 +9,7 @@
 // save writes its keys straight back.
 
 #include "app/formwindow.h"
+#include "app/savechanges.h"
 #include "app/windowregistry.h"
 #include "editors/advanced/advancedwindow.h"
 
@@ -92,6 +93,7 @@ public:
 
 protected:
     void formUnload() override;
+    bool mayClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -103,6 +105,20 @@ private:
     QString nukeSectionForRead() const;
     QString nukeSectionForSave() const;
     void clearBuildingControls();
+
+    QList<SaveField> buildingFields() const;
+    QList<SaveField> settingsFields() const;
+    SaveOutcome saveBuilding();
+    SaveOutcome saveSettings();
+    /// The building (its list entry) while it has unsaved changes, else nothing.
+    QStringList unsavedBuilding() const;
+    /// "游戏设置" while the settings have unsaved changes, else nothing.
+    QStringList unsavedSettings() const;
+    void updateTitle();
+    void tell(const QString& line);
+    /// The user chose a building in List1 (or the one shown again): it is
+    /// loaded unless the unsaved changes of the one shown are to be kept.
+    void chooseBuilding();
 
     void Command2_Click();
     void Command3_Click();
@@ -117,12 +133,19 @@ private:
 
     QLineEdit* box(const char* name) const;
     QCheckBox* ownerBox(int number) const;
+    /// The owner boxes of this twin, in the house table's order.
+    QList<QWidget*> ownerBoxes() const;
     /// Row of the selected building entry, or -1.
     int selectedRow() const;
 
     const BuildingEditorVariant& variant_;
     QString rulesPath_;
     int list1RowBeforePress_ = -1;
+    /// The row and entry of the building shown (-1 and "" when none).
+    int loadedRow_ = -1;
+    QString loadedEntry_;
+    LoadedValues* buildingLoaded_ = nullptr;
+    LoadedValues* settingsLoaded_ = nullptr;
 
     QLineEdit* typee_ = nullptr;
     QLineEdit* text14_ = nullptr;

@@ -137,6 +137,8 @@ constexpr Button BottomButtons[] = {
     {1, u"保存这个兵种的修改"}, {2, u"修改建筑"}, {3, u"高级"}, {7, u"新增兵种车辆"}, {6, u"退出"},
 };
 
+constexpr const char16_t* Caption = u"修改兵种和坦克车辆";
+
 int categoryIndex(const QString& name)
 {
     for (std::size_t i = 0; i < Categories.size(); ++i)
@@ -208,8 +210,15 @@ UnitEditor::UnitEditor(AppContext& context, const UnitEditorVariant& variant)
     : FormWindow(context)
     , variant_(variant)
 {
-    setWindowTitle(QStringLiteral("修改兵种和坦克车辆"));
+    setWindowTitle(QString::fromUtf16(Caption));
     buildControls();
+    // What the load put into the controls, to save only what the user changed.
+    loaded_ = new LoadedValues(this);
+    loaded_->watchAll(texts_);
+    loaded_->watchAll(combos_);
+    loaded_->watchAll(flags_);
+    loaded_->watchAll(houseBoxes_);
+    connect(loaded_, &LoadedValues::edited, this, [this] { updateTitle(); });
 }
 
 void UnitEditor::buildControls()
@@ -410,13 +419,13 @@ void UnitEditor::buildControls()
     connect(combo1_, &QComboBox::activated, this, [this] { Combo1_Click(); });
     connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
-            List1_Click();
+            chooseUnit();
     });
     // A click on the row that was already selected loads it again.
     list1_->viewport()->installEventFilter(this);
     connect(list1_, &QListWidget::clicked, this, [this](const QModelIndex& clicked) {
         if (clicked.row() == rowAtPress_)
-            List1_Click();
+            chooseUnit();
     });
 }
 
@@ -436,10 +445,17 @@ void UnitEditor::formLoad()
 
 void UnitEditor::Combo1_Click()
 {
+    if (!settleUnit()) {
+        // Kept: the category shown stays, with the unit and its edits.
+        const QSignalBlocker block(combo1_);
+        showText(combo1_, loadedCategory_);
+        return;
+    }
     if (rulesPath_ != context().rulesPath()) {
         loadSequence();
         return;
     }
+    forgetLoadedUnit();
     // Only the unit list, and the unit loaded from it, depend on the
     // category: the other lists keep their items. What they show is cleared
     // as a full load clears it, and then is the new unit's; with no unit in
@@ -460,9 +476,18 @@ void UnitEditor::Combo1_Click()
     reportLoadError(fillUnitList(category));
 }
 
+void UnitEditor::forgetLoadedUnit()
+{
+    loaded_->forget();
+    loadedRow_ = -1;
+    loadedEntry_.clear();
+    loadedCategory_ = combo1_->currentText();
+}
+
 void UnitEditor::loadSequence()
 {
     takeCurrentEdition();
+    forgetLoadedUnit();
     for (QComboBox* combo : std::as_const(combos_))
         combo->clear();
     list1_->clear();
@@ -578,10 +603,50 @@ void UnitEditor::List1_Click()
         // boxes still show into the unit shown before.
         text8_->clear();
         clearUnitControls();
+        loaded_->forget();
+        loadedRow_ = list1_->currentRow();
+        loadedEntry_.clear();
+        updateTitle();
         return;
     }
     text8_->setText(id);
     loadUnit(id);
+    loadedRow_ = list1_->currentRow();
+    loadedEntry_ = item->text();
+    loaded_->take();
+}
+
+void UnitEditor::chooseUnit()
+{
+    if (settleUnit()) {
+        List1_Click();
+        return;
+    }
+    // Kept: the unit shown stays selected, with its edits.
+    const QSignalBlocker block(list1_);
+    list1_->setCurrentRow(loadedRow_);
+}
+
+bool UnitEditor::settleUnit()
+{
+    return settleUnsavedChanges(context(), this, unsavedUnit(), [this] { return saveUnit() != SaveOutcome::Stopped; });
+}
+
+QStringList UnitEditor::unsavedUnit() const
+{
+    if (text8_->text().isEmpty() || !hasChanges(unitFields(), *loaded_))
+        return {};
+    return {loadedEntry_};
+}
+
+void UnitEditor::updateTitle()
+{
+    setWindowTitle(editorTitle(QString::fromUtf16(Caption), loadedEntry_, !unsavedUnit().isEmpty()));
+}
+
+bool UnitEditor::mayClose()
+{
+    return settleUnit();
 }
 
 void UnitEditor::loadUnit(const QString& unitId)
@@ -623,27 +688,63 @@ QString UnitEditor::ownerListFromBoxes() const
     return rules::buildOwnerList(ticked);
 }
 
-void UnitEditor::Command1_Click()
+QList<SaveField> UnitEditor::unitFields() const
+{
+    const QString section = text8_->text();
+    QList<SaveField> fields;
+    for (qsizetype i = 0; i < texts_.size(); ++i) {
+        QLineEdit* box = texts_[i];
+        const bool passengers = TextKeys[i].box == PassengersBox;
+        fields.append({section, latin1(TextKeys[i].key), QString::fromUtf16(TextKeys[i].caption), {box},
+                       [box, passengers]() -> std::optional<QString> {
+                           // Passengers only while the category allows them.
+                           if (passengers && !box->isEnabled())
+                               return std::nullopt;
+                           return box->text();
+                       }});
+    }
+    for (qsizetype i = 0; i < combos_.size(); ++i) {
+        QComboBox* combo = combos_[i];
+        fields.append({section, latin1(ComboKeys[i].key), QString::fromUtf16(ComboKeys[i].caption), {combo},
+                       [combo]() -> std::optional<QString> {
+                           // An empty combo leaves the key as the file has it.
+                           const QString text = combo->currentText();
+                           return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+                       }});
+    }
+    for (qsizetype i = 0; i < flags_.size(); ++i) {
+        QCheckBox* flag = flags_[i];
+        fields.append({section, latin1(FlagKeys[i].key), flag->text(), {flag},
+                       [flag] { return rules::yesNo(flag->isChecked()); }});
+    }
+    QList<QWidget*> houses;
+    for (QCheckBox* box : houseBoxes_)
+        if (box)
+            houses << box;
+    fields.append({section, QStringLiteral("Owner"), QStringLiteral("拥有的国家"), houses,
+                   [this]() -> std::optional<QString> {
+                       // With no house ticked the file keeps its owner list.
+                       const QString owner = ownerListFromBoxes();
+                       return owner.isEmpty() ? std::nullopt : std::optional<QString>(owner);
+                   }});
+    return fields;
+}
+
+SaveOutcome UnitEditor::saveUnit()
 {
     const QString section = text8_->text();
     if (section.isEmpty())
-        return;
-    QList<rules::IniWrite> writes;
-    for (qsizetype i = 0; i < texts_.size(); ++i) {
-        if (TextKeys[i].box == PassengersBox && !text6_->isEnabled())
-            continue;
-        writes << rules::IniWrite{section, latin1(TextKeys[i].key), texts_[i]->text()};
-    }
-    for (qsizetype i = 0; i < combos_.size(); ++i)
-        if (const QString text = combos_[i]->currentText(); !text.isEmpty())
-            writes << rules::IniWrite{section, latin1(ComboKeys[i].key), text};
-    for (qsizetype i = 0; i < flags_.size(); ++i)
-        writes << rules::IniWrite{section, latin1(FlagKeys[i].key), rules::yesNo(flags_[i]->isChecked())};
-    // With no house ticked the file keeps its owner list.
-    if (const QString owner = ownerListFromBoxes(); !owner.isEmpty())
-        writes << rules::IniWrite{section, QStringLiteral("Owner"), owner};
-    if (const rules::WriteResult written = rules::writeMany(writes, rulesPath_, rules::IfMissing::Fail); !written.ok())
-        reportWriteFailure(context(), this, written);
+        return SaveOutcome::NothingChanged;
+    const SaveOutcome outcome = saveChangedFields(context(), this, section, unitFields(), *loaded_, rulesPath_,
+                                                  [this](const QString& line) { text7_->setText(line); });
+    if (outcome == SaveOutcome::Saved)
+        loaded_->take();
+    return outcome;
+}
+
+void UnitEditor::Command1_Click()
+{
+    saveUnit();
 }
 
 void UnitEditor::Command2_Click()
@@ -721,8 +822,13 @@ void UnitEditor::followCurrentRulesFile()
 
 void UnitEditor::showNewUnits(const QStringList& entries)
 {
+    // Kept on Cancel: the unit shown stays, and the new units are one
+    // category choice away.
+    if (!settleUnit())
+        return;
     list1_->clear();
     showText(combo1_, QString::fromUtf16(Categories[3].name));
+    forgetLoadedUnit();
     // The unit just made is shown whatever the filter held.
     filter_->box()->clear();
     list1_->addItems(entries);

@@ -10,6 +10,7 @@
 // reloads the whole window.
 
 #include "app/formwindow.h"
+#include "app/savechanges.h"
 #include "app/windowregistry.h"
 #include "editors/advanced/advancedwindow.h"
 
@@ -94,6 +95,7 @@ public:
 
 protected:
     void formUnload() override;
+    bool mayClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -122,9 +124,27 @@ private:
 
     QString ownerListFromBoxes() const;
 
+    QList<SaveField> unitFields() const;
+    SaveOutcome saveUnit();
+    /// The unit (its list entry) while it has unsaved changes, else nothing.
+    QStringList unsavedUnit() const;
+    bool settleUnit();
+    /// No unit is shown any more (the list is being rebuilt): nothing is unsaved.
+    void forgetLoadedUnit();
+    void updateTitle();
+    /// The user chose a unit in List1 (or the one shown again): it is loaded
+    /// unless the unsaved changes of the one shown are to be kept.
+    void chooseUnit();
+
     const UnitEditorVariant& variant_;
     QString rulesPath_;
     int rowAtPress_ = -1;
+    /// The row and entry of the unit shown (-1 and "" when none), and the
+    /// category whose lists are shown.
+    int loadedRow_ = -1;
+    QString loadedEntry_;
+    QString loadedCategory_;
+    LoadedValues* loaded_ = nullptr;
 
     QComboBox* combo1_ = nullptr;
     QListWidget* list1_ = nullptr;

@@ -135,7 +135,7 @@ private slots:
         AdvancedWindow* window = f.open(caller, QStringLiteral("HTNK"));
         QVERIFY(window);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->windowTitle(), QStringLiteral("建筑物的高级属性"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("建筑物的高级属性 — HTNK"));
         QCOMPARE(child<QLineEdit>(window, "Text1")->text(), code);
         QVERIFY(child<QLineEdit>(window, "Text1")->isHidden());
         QCOMPARE(window->targetSection(), QStringLiteral("HTNK"));
@@ -182,11 +182,11 @@ private slots:
         QVERIFY(!child<QCheckBox>(window, "Check3")->isChecked());
         QCOMPARE(child<QComboBox>(window, "Combo4")->currentText(), QString());
 
+        const QByteArray before = readBytes(f.rules);
         save(window);
-        // The same values come back; the hidden, unticked DeploysInto is written empty.
-        QCOMPARE(readGbk(f.rules), QString(rulesText).replace(QStringLiteral("EliteSecondary=Weapon2\r\n"),
-                                                              QStringLiteral("EliteSecondary=Weapon2\r\n"
-                                                                             "DeploysInto=\r\n")));
+        // Nothing was changed: nothing is written, not even the hidden DeploysInto.
+        QCOMPARE(readBytes(f.rules), before);
+        QCOMPARE(child<QLineEdit>(window, "Text2")->text(), QStringLiteral("GACNST 没有修改，配置文件未改动。"));
         QVERIFY(f.app.dialogs().calls.isEmpty());
         QVERIFY(window->isVisible());
         window->close();
@@ -205,13 +205,10 @@ private slots:
         QCOMPARE(child<QComboBox>(window, "Combo3")->currentText(), QStringLiteral("AB"));
         QCOMPARE(child<QComboBox>(window, "Combo3")->count(), 0);
 
+        // A promotion weapon is written only while the item can be promoted.
         child<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("Changed"));
         save(window);
-        QCOMPARE(f.value(QStringLiteral("GAPOWR"), QStringLiteral("Trainable")), QStringLiteral("Yes"));
-        QCOMPARE(f.value(QStringLiteral("GAPOWR"), QStringLiteral("ElitePrimary")), QStringLiteral("Old"));
-        QVERIFY(readGbk(f.rules).contains(QStringLiteral("UndeploysInto=\r\n")));
-        QVERIFY(readGbk(f.rules).contains(QStringLiteral("[GAPOWR]\r\nTrainable=Yes\r\nElitePrimary=Old\r\n"
-                                                         "UndeploysInto=\r\nDeploysInto=\r\n[AMCV]")));
+        QCOMPARE(readGbk(f.rules), rulesText);
         window->close();
     }
 
@@ -246,9 +243,10 @@ private slots:
 
         save(window);
         QCOMPARE(f.value(QStringLiteral("AMCV"), QStringLiteral("DeploysInto")), saved);
-        // The hidden, unticked vehicle box writes an empty UndeploysInto; no promotion keys.
-        QVERIFY(readGbk(f.rules).contains(QStringLiteral("[AMCV]\r\nDeploysInto=") + saved +
-                                          QStringLiteral("\r\nUndeploysInto=\r\n[HTNK]")));
+        // Only DeploysInto, and only when its text changed; the hidden vehicle box
+        // and the promotion keys are not written.
+        QCOMPARE(readGbk(f.rules), QString(rulesText).replace(QStringLiteral("DeploysInto=GACNST"),
+                                                              QStringLiteral("DeploysInto=") + saved));
         window->close();
     }
 
@@ -292,8 +290,7 @@ private slots:
         // With Check1 unticked again nothing of the promotion is written.
         save(window);
         QCOMPARE(f.value(QStringLiteral("HTNK"), QStringLiteral("UndeploysInto")), QStringLiteral("AMCV"));
-        QVERIFY(readGbk(f.rules).endsWith(QStringLiteral("[HTNK]\r\nStrength=400\r\nUndeploysInto=AMCV\r\n"
-                                                         "DeploysInto=\r\n")));
+        QVERIFY(readGbk(f.rules).endsWith(QStringLiteral("[HTNK]\r\nStrength=400\r\nUndeploysInto=AMCV\r\n")));
         window->close();
     }
 
@@ -413,6 +410,7 @@ private slots:
         AdvancedWindow* window = f.open(AdvancedCaller::Form2, QStringLiteral("GACNST"));
         QVERIFY(window);
         const QByteArray before = readBytes(f.rules);
+        child<QComboBox>(window, "Combo3")->setEditText(QStringLiteral("HTNK"));
         QVERIFY(QFile::setPermissions(f.rules, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         save(window);
         QVERIFY(QFile::setPermissions(f.rules, QFileDevice::ReadOwner | QFileDevice::WriteOwner));

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -370,9 +371,9 @@ private slots:
 
         using rules::GetFromINI;
         QCOMPARE(GetFromINI(QStringLiteral("MultiplayerDialogSettings"), QStringLiteral("MaxMoney"), s.rules), QStringLiteral("99999"));
-        // The shortened texts go back as shown.
-        QCOMPARE(GetFromINI(QStringLiteral("CrateRules"), QStringLiteral("SoloCrateMoney"), s.rules), QStringLiteral("123456"));
-        QCOMPARE(GetFromINI(QStringLiteral("CrateRules"), QStringLiteral("CrateMinimum"), s.rules), QStringLiteral("432"));
+        // The shortened texts were not touched: the file keeps its values.
+        QCOMPARE(GetFromINI(QStringLiteral("CrateRules"), QStringLiteral("SoloCrateMoney"), s.rules), QStringLiteral("1234567"));
+        QCOMPARE(GetFromINI(QStringLiteral("CrateRules"), QStringLiteral("CrateMinimum"), s.rules), QStringLiteral("4321"));
         QCOMPARE(GetFromINI(nukeSection, QStringLiteral("RechargeTime"), s.rules), QStringLiteral("77"));
         const QString otherNuke = yuri ? QStringLiteral("MultiSpecial") : QStringLiteral("NukeSpecial");
         QCOMPARE(GetFromINI(otherNuke, QStringLiteral("RechargeTime"), s.rules), yuri ? QStringLiteral("15") : QStringLiteral("16"));
@@ -385,11 +386,9 @@ private slots:
             QVERIFY(!readGbk(s.rules).contains(QStringLiteral("GeneticConverterSpecial")));
             QVERIFY(!readGbk(s.rules).contains(QStringLiteral("PsychicDominatorSpecial")));
         }
-        // Only the keys of the panel changed.
+        // Only the keys the user changed.
         QString expected = rulesText(yuri);
         expected.replace(QStringLiteral("MaxMoney=30000"), QStringLiteral("MaxMoney=99999"));
-        expected.replace(QStringLiteral("SoloCrateMoney=1234567"), QStringLiteral("SoloCrateMoney=123456"));
-        expected.replace(QStringLiteral("CrateMinimum=4321"), QStringLiteral("CrateMinimum=432"));
         const QString nukeHeader = QStringLiteral("[") + nukeSection + QStringLiteral("]\r\nRechargeTime=");
         expected.replace(nukeHeader + (yuri ? QStringLiteral("16") : QStringLiteral("15")), nukeHeader + QStringLiteral("77"));
         if (yuri) {
@@ -631,7 +630,7 @@ private slots:
             QStringLiteral("RequiredHouses=None"),
             QStringLiteral("Prerequisite=GACNST"),
             QStringLiteral("Power=-50"),
-            QStringLiteral("AIBuildThis=no"),
+            // Check10 stayed as loaded: AIBuildThis is not written.
             QStringLiteral("Owner=") + owners,
         };
         QCOMPARE(sectionLines(s.rules, QStringLiteral("GAEMPTY")), expected);
@@ -923,12 +922,20 @@ private slots:
             QVERIFY(QFile::remove(s.rules));
         else
             QVERIFY(QFile::setPermissions(s.rules, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        // The settings save asks first about the building's edits: saving
+        // them fails, and the settings are not saved either.
+        if (button == u"Command2")
+            s.app.dialogs().answers << MessageAnswer::Save;
         QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
         // A removed file is not made again holding one building.
         QCOMPARE(QFile::exists(s.rules), !removed);
         if (!removed)
             QCOMPARE(readBytes(s.rules), before);
-        const QList<DialogCall> messages = s.app.dialogs().messages();
+        // A save that wrote nothing leaves no backup behind.
+        QCOMPARE(QDir(s.app.dir()).entryList({QStringLiteral("*.bak")}), QStringList());
+        QList<DialogCall> messages = s.app.dialogs().messages();
+        if (button == u"Command2")
+            QCOMPARE(messages.takeFirst().title, QStringLiteral("确认"));
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].title, QStringLiteral("发生错误"));
         QCOMPARE(messages[0].icon, MessageIcon::Critical);

@@ -191,8 +191,9 @@ private slots:
         Fixture f;
         UnitEditor* form3 = f.editor(WindowId::Form3);
         UnitEditor* formx3 = f.editor(WindowId::Formx3);
-        QCOMPARE(form3->windowTitle(), QStringLiteral("修改兵种和坦克车辆"));
-        QCOMPARE(formx3->windowTitle(), form3->windowTitle());
+        // The caption, then the unit shown (the last entry of Form3, the first of Formx3).
+        QCOMPARE(form3->windowTitle(), QStringLiteral("修改兵种和坦克车辆 — SREF=光棱坦克"));
+        QCOMPARE(formx3->windowTitle(), QStringLiteral("修改兵种和坦克车辆 — MTNK=灰熊坦克"));
         QVERIFY(!form3->findChild<QWidget*>(QStringLiteral("Typee")));
         QVERIFY(!form3->findChild<QWidget*>(QStringLiteral("Check22")));
         QCOMPARE(formx3->editionTag(), QString());
@@ -700,13 +701,11 @@ private slots:
         check(editor, "Check2")->setChecked(true);
         check(editor, "Check17")->setChecked(false);          // no house: Owner stays
         click(editor, "Command1");
+        // Only the changed keys, in the save's order; no empty key is added.
         QCOMPARE(readGbk(f.rules),
                  crlf("[VehicleTypes]\n1=NEWT\n[NEWT]\nPrimary=Old\nOwner=Russians\n"
-                      "Cost=100\nStrength=\nSpeed=\nSight=\nPassengers=\nSize= 2 \nPrerequisite=\n"
-                      "Secondary=M60=机枪\nArmor=heavy\n"
-                      "CrateGoodie=no\nCrusher=yes\nSelfHealing=no\nExplodes=no\nC4=no\nOccupier=no\nDeployer=no\n"
-                      "DeployerFire=no\nImmuneToPsionics=no\nAllowedToStartInMultiplayer=no\nCanDisguise=no\n"
-                      "PermaDisguise=no\n; keep me\n[Other]\nA=1\n"));
+                      "Cost=100\nSize= 2 \nSecondary=M60=机枪\nArmor=heavy\nCrusher=yes\n"
+                      "; keep me\n[Other]\nA=1\n"));
         QCOMPARE(f.app.dialogs().calls.size(), 0);
         // The window and its selection stay as they were.
         QCOMPARE(list1(editor)->currentRow(), 0);

@@ -618,9 +618,10 @@ private slots:
         }
         QVERIFY(w.form3->isVisible());
         QCOMPARE(child<QLineEdit>(w.form3, "Text2")->text(), QStringLiteral("77"));
+        child<QLineEdit>(w.form3, "Text2")->setText(QStringLiteral("78"));
         click(w.form3, "Command1");
         QCOMPARE(readBytes(w.rules), firstBefore);
-        QCOMPARE(rules::GetFromINI(QStringLiteral("NOIMG"), QStringLiteral("Crusher"), second), QStringLiteral("no"));
+        QCOMPARE(rules::GetFromINI(QStringLiteral("NOIMG"), QStringLiteral("Strength"), second), QStringLiteral("78"));
         w.form3->hide();
     }
 

@@ -1,0 +1,198 @@
+#include "savechanges.h"
+
+#include "appcontext.h"
+#include "controls.h"
+#include "rules/backup.h"
+#include "rules/gbk.h"
+#include "rules/profile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace zerabel {
+
+namespace {
+
+QString shown(const QWidget* control)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    if (auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentText();
+    if (auto* check = qobject_cast<const QCheckBox*>(control))
+        return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    return QString();
+}
+
+/// Why a write cannot be made as it stands ("" when it can): the file holds
+/// one value per line, in GBK.
+QString refusalOf(const rules::IniWrite& write)
+{
+    for (const QString* text : {&write.section, &write.key, &write.value}) {
+        if (text->contains(u'\r') || text->contains(u'\n'))
+            return QStringLiteral("含有换行符");
+        if (text->contains(QChar(0)))
+            return QStringLiteral("含有空字符");
+        if (!rules::toGbk(*text))
+            return QStringLiteral("含有配置文件的编码无法保存的字符");
+    }
+    return QString();
+}
+
+void tellError(AppContext& context, QWidget* parent, const QString& text)
+{
+    context.dialogs().message(parent, text, QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+}
+
+} // namespace
+
+void LoadedValues::watch(QWidget* control)
+{
+    controls_ << control;
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        keepOnOneLine(edit);
+        connect(edit, &QLineEdit::textChanged, this, &LoadedValues::edited);
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        if (combo->lineEdit())
+            keepOnOneLine(combo->lineEdit());
+        connect(combo, &QComboBox::currentTextChanged, this, &LoadedValues::edited);
+        connect(combo, &QComboBox::editTextChanged, this, &LoadedValues::edited);
+    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        connect(check, &QCheckBox::toggled, this, &LoadedValues::edited);
+    }
+}
+
+void LoadedValues::take()
+{
+    loaded_.clear();
+    for (const QWidget* control : std::as_const(controls_))
+        loaded_.insert(control, shown(control));
+    taken_ = true;
+    emit edited();
+}
+
+void LoadedValues::forget()
+{
+    loaded_.clear();
+    taken_ = false;
+    emit edited();
+}
+
+bool LoadedValues::changed(const QWidget* control) const
+{
+    const auto it = loaded_.constFind(control);
+    return taken_ && it != loaded_.constEnd() && it.value() != shown(control);
+}
+
+bool LoadedValues::anyChanged(const QList<QWidget*>& controls) const
+{
+    for (const QWidget* control : controls)
+        if (changed(control))
+            return true;
+    return false;
+}
+
+bool LoadedValues::anyChanged() const
+{
+    return anyChanged(controls_);
+}
+
+namespace {
+
+/// The writes of the fields whose controls changed, each with the caption of its field.
+QList<std::pair<rules::IniWrite, QString>> changedWrites(const QList<SaveField>& fields, const LoadedValues& loaded)
+{
+    QList<std::pair<rules::IniWrite, QString>> writes;
+    for (const SaveField& field : fields) {
+        if (!loaded.anyChanged(field.controls))
+            continue;
+        if (const std::optional<QString> value = field.value())
+            writes.append({{field.section, field.key, *value}, field.caption});
+    }
+    return writes;
+}
+
+} // namespace
+
+bool hasChanges(const QList<SaveField>& fields, const LoadedValues& loaded)
+{
+    return !changedWrites(fields, loaded).isEmpty();
+}
+
+SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QString& object,
+                              const QList<SaveField>& fields, const LoadedValues& loaded, const QString& file,
+                              const std::function<void(const QString&)>& tell)
+{
+    QList<rules::IniWrite> writes;
+    QStringList captions;
+    for (const auto& [write, caption] : changedWrites(fields, loaded)) {
+        writes << write;
+        captions << caption;
+    }
+    if (writes.isEmpty()) {
+        tell(QStringLiteral("%1 没有修改，配置文件未改动。").arg(object));
+        return SaveOutcome::NothingChanged;
+    }
+
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        const QString why = refusalOf(writes[i]);
+        if (!why.isEmpty()) {
+            tellError(context, parent,
+                      QStringLiteral("无法保存：“%1”%2。\n没有写入任何内容，配置文件未改动。").arg(captions[i], why));
+            return SaveOutcome::Stopped;
+        }
+    }
+
+    const rules::BackupResult backup = context.backups().beforeSave(file);
+    if (!backup.ok) {
+        tellError(context, parent,
+                  QStringLiteral("无法在保存前备份配置文件 %1：%2\n没有写入任何内容，配置文件未改动。")
+                      .arg(QFileInfo(file).fileName(), backup.error));
+        return SaveOutcome::Stopped;
+    }
+    if (!rules::WriteManyToINI(writes, file, rules::IfMissing::Fail)) {
+        context.backups().saveFailed(file, backup.made);
+        reportWriteFailure(context, parent);
+        return SaveOutcome::Stopped;
+    }
+
+    QString line = QStringLiteral("已保存 %1：写入 %2 个键。").arg(object).arg(writes.size());
+    if (!backup.made.isEmpty())
+        line += QStringLiteral("保存前的原文件已备份为 %1。").arg(QFileInfo(backup.made).fileName());
+    tell(line);
+    return SaveOutcome::Saved;
+}
+
+MessageAnswer askToSaveChanges(AppContext& context, QWidget* parent, const QStringList& objects)
+{
+    return context.dialogs().message(parent,
+                                     QStringLiteral("%1 的修改还没有保存。要先保存吗？").arg(objects.join(u'、')),
+                                     QStringLiteral("确认"), MessageIcon::Exclamation,
+                                     MessageButtons::SaveDiscardCancel);
+}
+
+bool settleUnsavedChanges(AppContext& context, QWidget* parent, const QStringList& objects,
+                          const std::function<bool()>& save)
+{
+    if (objects.isEmpty())
+        return true;
+    switch (askToSaveChanges(context, parent, objects)) {
+    case MessageAnswer::Save: return save();
+    case MessageAnswer::Discard: return true;
+    default: return false;
+    }
+}
+
+QString editorTitle(const QString& caption, const QString& object, bool unsaved)
+{
+    QString title = caption;
+    if (!object.isEmpty())
+        title += QStringLiteral(" — ") + object;
+    if (unsaved)
+        title += QStringLiteral(" *");
+    return title;
+}
+
+} // namespace zerabel

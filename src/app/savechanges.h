@@ -1,0 +1,107 @@
+#pragma once
+// What the editors share for saving: the values their controls showed when
+// an object (or the settings) was loaded, the keys a save may write, and the
+// save itself, which writes only the keys whose controls the user changed,
+// checks every value before any byte is written, keeps a backup of the file
+// and tells the user what it did.
+
+#include "dialogs.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace zerabel {
+
+class AppContext;
+
+/// What a set of controls (text boxes, editable combos, check boxes) showed
+/// when their object was loaded. Until take() runs, or after forget(), no
+/// control counts as changed.
+class LoadedValues : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    /// Watches \a control, a QLineEdit, QComboBox or QCheckBox. Text boxes and
+    /// combo texts drop line breaks as they are typed or pasted: each is saved
+    /// as one line.
+    void watch(QWidget* control);
+    template <class Range>
+    void watchAll(const Range& controls)
+    {
+        for (QWidget* control : controls)
+            if (control)
+                watch(control);
+    }
+
+    /// Records what every watched control shows now.
+    void take();
+    void forget();
+    bool isTaken() const { return taken_; }
+
+    bool changed(const QWidget* control) const;
+    bool anyChanged(const QList<QWidget*>& controls) const;
+    bool anyChanged() const;
+
+signals:
+    /// A watched control changed what it shows (by the user or by the program).
+    void edited();
+
+private:
+    QList<QWidget*> controls_;
+    QHash<const QWidget*, QString> loaded_;
+    bool taken_ = false;
+};
+
+/// One key that a save may write: where it goes, the caption that names its
+/// field to the user, the controls it is taken from (it is written when any
+/// of them changed) and its value, or nullopt when it is not written even so
+/// (an owner list with no house ticked, a disabled box).
+struct SaveField {
+    QString section;
+    QString key;
+    QString caption;
+    QList<QWidget*> controls;
+    std::function<std::optional<QString>()> value;
+};
+
+/// Whether a save would write anything: a field whose controls changed and
+/// that has a value to write.
+bool hasChanges(const QList<SaveField>& fields, const LoadedValues& loaded);
+
+enum class SaveOutcome {
+    Saved,          ///< the changed keys were written
+    NothingChanged, ///< nothing to write: the file is untouched
+    Stopped,        ///< refused or failed, and the user was told; nothing was written
+};
+
+/// Saves \a object (how the user knows it: a list entry, "游戏设置"): writes,
+/// in the order of \a fields and in one replacement of \a file, the keys whose
+/// controls changed since \a loaded was taken. Every value is checked first, a
+/// backup of the file is made before the first save of the run, and \a tell
+/// receives the line that says what was saved (or that nothing had changed).
+/// Refusals and failures are told in a message box under "发生错误".
+SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QString& object,
+                              const QList<SaveField>& fields, const LoadedValues& loaded, const QString& file,
+                              const std::function<void(const QString&)>& tell);
+
+/// Asks, under "确认", whether the unsaved changes of \a objects are to be
+/// saved before the window goes on: Save, Discard or Cancel.
+MessageAnswer askToSaveChanges(AppContext& context, QWidget* parent, const QStringList& objects);
+
+/// Whether a window may go on and drop the edits of \a objects (none: yes at
+/// once): it asks, and on Save runs \a save, which answers whether it worked.
+bool settleUnsavedChanges(AppContext& context, QWidget* parent, const QStringList& objects,
+                          const std::function<bool()>& save);
+
+/// An editor's title: its caption, then " — " and the object being edited,
+/// then " *" while there are unsaved changes.
+QString editorTitle(const QString& caption, const QString& object, bool unsaved);
+
+} // namespace zerabel

@@ -1,0 +1,82 @@
+#include "backup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace zerabel::rules {
+
+namespace {
+
+/// The backups of \a file beside it, oldest first (their stamps sort as text).
+QStringList backupsOf(const QFileInfo& file)
+{
+    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(file.fileName())
+                                     + QStringLiteral("\\.\\d{8}-\\d{6}\\.bak$"));
+    QStringList found;
+    const QStringList names = file.dir().entryList({file.fileName() + QStringLiteral(".*.bak")}, QDir::Files,
+                                                   QDir::Name);
+    for (const QString& name : names)
+        if (pattern.match(name).hasMatch())
+            found << name;
+    return found;
+}
+
+void removeOldBackups(const QFileInfo& file)
+{
+    QStringList names = backupsOf(file);
+    QDir dir = file.dir();
+    while (names.size() > KeptBackups)
+        dir.remove(names.takeFirst());
+}
+
+} // namespace
+
+QString backupName(const QString& file, const QDateTime& when)
+{
+    const QFileInfo info(file);
+    return info.absoluteDir().filePath(info.fileName() + u'.' + when.toString(QStringLiteral("yyyyMMdd-HHmmss"))
+                                       + QStringLiteral(".bak"));
+}
+
+BackupResult Backups::beforeSave(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString key = info.absoluteFilePath();
+    BackupResult result;
+    if (done_.contains(key) || !info.exists())
+        return result;
+
+    QFile original(key);
+    if (!original.open(QIODevice::ReadOnly)) {
+        result.ok = false;
+        result.error = original.errorString();
+        return result;
+    }
+    const QByteArray bytes = original.readAll();
+    original.close();
+
+    const QString name = backupName(key, clock_());
+    QSaveFile copy(name);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
+        result.ok = false;
+        result.error = copy.errorString();
+        return result;
+    }
+    done_.insert(key);
+    result.made = name;
+    removeOldBackups(info);
+    return result;
+}
+
+void Backups::saveFailed(const QString& file, const QString& made)
+{
+    if (made.isEmpty())
+        return;
+    done_.remove(QFileInfo(file).absoluteFilePath());
+    QFile::remove(made);
+}
+
+} // namespace zerabel::rules

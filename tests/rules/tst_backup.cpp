@@ -1,0 +1,116 @@
+// Backups of a rules file before the first save of a run.
+#include "files.h"
+
+#include "rules/backup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zerabel::rules;
+using namespace zerabel::test;
+
+namespace {
+
+const QDateTime Noon(QDate(2026, 12, 22), QTime(12, 0, 5));
+
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class BackupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstSaveOfTheRunCopiesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString rules = dir.filePath(QStringLiteral("rules.ini"));
+        const QByteArray bytes("[General]\r\nName=x ;\xb5\xd8\r\n\n");
+        writeBytes(rules, bytes);
+        Backups backups;
+        QDateTime now = Noon;
+        backups.setClock([&now] { return now; });
+
+        const BackupResult first = backups.beforeSave(rules);
+        QVERIFY(first.ok);
+        QCOMPARE(first.made, dir.filePath(QStringLiteral("rules.ini.20261222-120005.bak")));
+        QCOMPARE(readBytes(first.made), bytes);
+        QCOMPARE(readBytes(rules), bytes);
+
+        // Later saves of the run keep that backup; another file gets its own.
+        writeBytes(rules, "changed");
+        now = now.addSecs(60);
+        const BackupResult second = backups.beforeSave(rules);
+        QVERIFY(second.ok);
+        QCOMPARE(second.made, QString());
+        const QString other = dir.filePath(QStringLiteral("rulesmd.ini"));
+        writeBytes(other, "yr");
+        QCOMPARE(backups.beforeSave(other).made, dir.filePath(QStringLiteral("rulesmd.ini.20261222-120105.bak")));
+        QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("rules.ini"), QStringLiteral("rules.ini.20261222-120005.bak"),
+                                                   QStringLiteral("rulesmd.ini"),
+                                                   QStringLiteral("rulesmd.ini.20261222-120105.bak")}));
+
+        // A save that wrote nothing after all takes its backup back.
+        backups.saveFailed(other, dir.filePath(QStringLiteral("rulesmd.ini.20261222-120105.bak")));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("rulesmd.ini.20261222-120105.bak"))));
+        QVERIFY(!backups.beforeSave(other).made.isEmpty());
+    }
+
+    void keepsTheTenNewest()
+    {
+        QTemporaryDir dir;
+        const QString rules = dir.filePath(QStringLiteral("rules.ini"));
+        writeBytes(rules, "now");
+        QStringList older;
+        for (int day = 1; day <= 12; ++day) {
+            const QString name = QStringLiteral("rules.ini.202612%1-080000.bak").arg(day, 2, 10, QLatin1Char('0'));
+            writeBytes(dir.filePath(name), "old");
+            older << name;
+        }
+        // Not backups of this file, whatever they look like.
+        const QStringList foreign{QStringLiteral("rules.ini.bak"), QStringLiteral("rules.ini.20260101-080000.bak.txt"),
+                                  QStringLiteral("rulesmd.ini.20200101-080000.bak"),
+                                  QStringLiteral("xrules.ini.20200101-080000.bak")};
+        for (const QString& name : foreign)
+            writeBytes(dir.filePath(name), "other");
+
+        Backups backups;
+        backups.setClock([] { return Noon; });
+        QVERIFY(backups.beforeSave(rules).ok);
+        QStringList expected = older.mid(3) + foreign + QStringList{QStringLiteral("rules.ini")};
+        expected << QStringLiteral("rules.ini.20261222-120005.bak");
+        expected.sort();
+        QCOMPARE(filesIn(dir.path()), expected);
+    }
+
+    void failuresStopTheSave()
+    {
+        QTemporaryDir dir;
+        Backups backups;
+        backups.setClock([] { return Noon; });
+        // Nothing to keep of a file that is not there.
+        const BackupResult missing = backups.beforeSave(dir.filePath(QStringLiteral("gone.ini")));
+        QVERIFY(missing.ok);
+        QCOMPARE(missing.made, QString());
+
+        // The backup's place is taken by a folder: no backup, and the reason.
+        const QString rules = dir.filePath(QStringLiteral("rules.ini"));
+        writeBytes(rules, "x");
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("rules.ini.20261222-120005.bak")));
+        const BackupResult blocked = backups.beforeSave(rules);
+        QVERIFY(!blocked.ok);
+        QVERIFY(!blocked.error.isEmpty());
+        QCOMPARE(blocked.made, QString());
+        // Not counted as done: the next save tries again.
+        QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("rules.ini.20261222-120005.bak")));
+        QVERIFY(!backups.beforeSave(rules).made.isEmpty());
+    }
+};
+
+QTEST_MAIN(BackupTest)
+#include "tst_backup.moc"
