@@ -89,7 +89,6 @@ MessageAnswer QtDialogs::message(QWidget* parent, const QString& prompt, const Q
     for (int i = 0; i < set.count; ++i)
         if (const ButtonAnswer& choice = set.choices[std::size_t(i)]; choice.caption)
             box.button(choice.button)->setText(QString::fromUtf16(choice.caption));
-    box.setDefaultButton(set.choices[0].button);
     box.setEscapeButton(set.escape);
     box.exec();
 
