@@ -122,7 +122,7 @@ bool hasChanges(const QList<SaveField>& fields, const LoadedValues& loaded)
 }
 
 SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QString& object,
-                              const QList<SaveField>& fields, const LoadedValues& loaded, const QString& file,
+                              const QList<SaveField>& fields, LoadedValues& loaded, const QString& file,
                               const std::function<void(const QString&)>& tell)
 {
     QList<rules::IniWrite> writes;
@@ -162,6 +162,7 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
     if (!backup.made.isEmpty())
         line += QStringLiteral("保存前的原文件已备份为 %1。").arg(QFileInfo(backup.made).fileName());
     tell(line);
+    loaded.take();
     return SaveOutcome::Saved;
 }
 

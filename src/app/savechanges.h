@@ -86,10 +86,18 @@ enum class SaveOutcome {
 /// controls changed since \a loaded was taken. Every value is checked first, a
 /// backup of the file is made before the first save of the run, and \a tell
 /// receives the line that says what was saved (or that nothing had changed).
-/// Refusals and failures are told in a message box under "发生错误".
+/// Refusals and failures are told in a message box under "发生错误". Once
+/// saved, what the controls show counts as loaded.
 SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QString& object,
-                              const QList<SaveField>& fields, const LoadedValues& loaded, const QString& file,
+                              const QList<SaveField>& fields, LoadedValues& loaded, const QString& file,
                               const std::function<void(const QString&)>& tell);
+
+/// A field's value that is written only when it is not empty (an owner list
+/// with no house ticked, an empty weapon combo: the file keeps what it has).
+inline std::optional<QString> unlessEmpty(const QString& value)
+{
+    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+}
 
 /// Asks, under "确认", whether the unsaved changes of \a objects are to be
 /// saved before the window goes on: Save, Discard or Cancel.

@@ -264,11 +264,8 @@ QList<SaveField> AdvancedWindow::fields() const
 
 SaveOutcome AdvancedWindow::save()
 {
-    const SaveOutcome outcome = saveChangedFields(context(), this, section_, fields(), *loaded_, rulesPath_,
-                                                  [this](const QString& line) { text2_->setText(line); });
-    if (outcome == SaveOutcome::Saved)
-        loaded_->take();
-    return outcome;
+    return saveChangedFields(context(), this, section_, fields(), *loaded_, rulesPath_,
+                             [this](const QString& line) { text2_->setText(line); });
 }
 
 QStringList AdvancedWindow::unsaved() const

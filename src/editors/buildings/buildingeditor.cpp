@@ -607,11 +607,8 @@ QList<SaveField> BuildingEditor::settingsFields() const
 
 SaveOutcome BuildingEditor::saveSettings()
 {
-    const SaveOutcome outcome = saveChangedFields(context(), this, utf16(kSettingsName), settingsFields(),
-                                                  *settingsLoaded_, rulesPath_, [this](const QString& line) { tell(line); });
-    if (outcome == SaveOutcome::Saved)
-        settingsLoaded_->take();
-    return outcome;
+    return saveChangedFields(context(), this, utf16(kSettingsName), settingsFields(), *settingsLoaded_, rulesPath_,
+                             [this](const QString& line) { tell(line); });
 }
 
 void BuildingEditor::clearBuildingControls()
@@ -716,8 +713,7 @@ QList<SaveField> BuildingEditor::buildingFields() const
                            if ((!house.yuriOnly || variant_.yuriOwnerBox) && ownerBox(house.buildingBox)->isChecked())
                                ticked.append(latin(house.key));
                        // With no house ticked the file keeps the owner list it had.
-                       const QString list = rules::buildOwnerList(ticked);
-                       return list.isEmpty() ? std::nullopt : std::optional<QString>(list);
+                       return unlessEmpty(rules::buildOwnerList(ticked));
                    }});
     return fields;
 }
@@ -727,11 +723,8 @@ SaveOutcome BuildingEditor::saveBuilding()
     const QString section = text14_->text();
     if (section.isEmpty())
         return SaveOutcome::NothingChanged;
-    const SaveOutcome outcome = saveChangedFields(context(), this, section, buildingFields(), *buildingLoaded_,
-                                                  rulesPath_, [this](const QString& line) { tell(line); });
-    if (outcome == SaveOutcome::Saved)
-        buildingLoaded_->take();
-    return outcome;
+    return saveChangedFields(context(), this, section, buildingFields(), *buildingLoaded_, rulesPath_,
+                             [this](const QString& line) { tell(line); });
 }
 
 QStringList BuildingEditor::unsavedBuilding() const

@@ -706,11 +706,8 @@ QList<SaveField> UnitEditor::unitFields() const
     for (qsizetype i = 0; i < combos_.size(); ++i) {
         QComboBox* combo = combos_[i];
         fields.append({section, latin1(ComboKeys[i].key), QString::fromUtf16(ComboKeys[i].caption), {combo},
-                       [combo]() -> std::optional<QString> {
-                           // An empty combo leaves the key as the file has it.
-                           const QString text = combo->currentText();
-                           return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-                       }});
+                       // An empty combo leaves the key as the file has it.
+                       [combo] { return unlessEmpty(combo->currentText()); }});
     }
     for (qsizetype i = 0; i < flags_.size(); ++i) {
         QCheckBox* flag = flags_[i];
@@ -722,11 +719,8 @@ QList<SaveField> UnitEditor::unitFields() const
         if (box)
             houses << box;
     fields.append({section, QStringLiteral("Owner"), QStringLiteral("拥有的国家"), houses,
-                   [this]() -> std::optional<QString> {
-                       // With no house ticked the file keeps its owner list.
-                       const QString owner = ownerListFromBoxes();
-                       return owner.isEmpty() ? std::nullopt : std::optional<QString>(owner);
-                   }});
+                   // With no house ticked the file keeps its owner list.
+                   [this] { return unlessEmpty(ownerListFromBoxes()); }});
     return fields;
 }
 
@@ -735,11 +729,8 @@ SaveOutcome UnitEditor::saveUnit()
     const QString section = text8_->text();
     if (section.isEmpty())
         return SaveOutcome::NothingChanged;
-    const SaveOutcome outcome = saveChangedFields(context(), this, section, unitFields(), *loaded_, rulesPath_,
-                                                  [this](const QString& line) { text7_->setText(line); });
-    if (outcome == SaveOutcome::Saved)
-        loaded_->take();
-    return outcome;
+    return saveChangedFields(context(), this, section, unitFields(), *loaded_, rulesPath_,
+                             [this](const QString& line) { text7_->setText(line); });
 }
 
 void UnitEditor::Command1_Click()
