@@ -3,7 +3,6 @@
 #include "appcontext.h"
 #include "controls.h"
 #include "rules/backup.h"
-#include "rules/gbk.h"
 #include "rules/profile.h"
 
 #include <QCheckBox>
@@ -26,19 +25,21 @@ QString shown(const QWidget* control)
     return QString();
 }
 
-/// Why a write cannot be made as it stands ("" when it can): the file holds
-/// one value per line, in GBK.
-QString refusalOf(const rules::IniWrite& write)
+/// Why the profile layer refused a write, naming the field by its caption.
+QString refusalText(const rules::WriteResult& refused, const rules::IniWrite& write, const QString& caption)
 {
-    for (const QString* text : {&write.section, &write.key, &write.value}) {
-        if (text->contains(u'\r') || text->contains(u'\n'))
-            return QStringLiteral("含有换行符");
-        if (text->contains(QChar(0)))
-            return QStringLiteral("含有空字符");
-        if (!rules::toGbk(*text))
-            return QStringLiteral("含有配置文件的编码无法保存的字符");
+    switch (refused.refusal) {
+    case rules::Refusal::LineBreak:
+        return QStringLiteral("“%1”中含有换行符").arg(caption);
+    case rules::Refusal::Nul:
+        return QStringLiteral("“%1”中含有空字符").arg(caption);
+    case rules::Refusal::NotEncodable:
+        return QStringLiteral("“%1”中含有配置文件的编码无法保存的字符").arg(caption);
+    case rules::Refusal::BadName:
+    case rules::Refusal::None:
+        break;
     }
-    return QString();
+    return QStringLiteral("“%1”不能用作配置文件中的节名").arg(write.section);
 }
 
 void tellError(AppContext& context, QWidget* parent, const QString& text)
@@ -136,13 +137,15 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
         return SaveOutcome::NothingChanged;
     }
 
-    for (qsizetype i = 0; i < writes.size(); ++i) {
-        const QString why = refusalOf(writes[i]);
-        if (!why.isEmpty()) {
-            tellError(context, parent,
-                      QStringLiteral("无法保存：“%1”%2。\n没有写入任何内容，配置文件未改动。").arg(captions[i], why));
-            return SaveOutcome::Stopped;
-        }
+    // Every value is checked before the backup and the write.
+    const rules::WriteResult checked = rules::checkWrites(writes, file);
+    if (checked.status == rules::WriteStatus::Refused && checked.refusedIndex >= 0
+        && checked.refusedIndex < writes.size()) {
+        const qsizetype i = checked.refusedIndex;
+        tellError(context, parent,
+                  QStringLiteral("无法保存：%1。\n没有写入任何内容，配置文件未改动。")
+                      .arg(refusalText(checked, writes[i], captions[i])));
+        return SaveOutcome::Stopped;
     }
 
     const rules::BackupResult backup = context.backups().beforeSave(file);
@@ -152,7 +155,7 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
                       .arg(QFileInfo(file).fileName(), backup.error));
         return SaveOutcome::Stopped;
     }
-    if (!rules::WriteManyToINI(writes, file, rules::IfMissing::Fail)) {
+    if (!rules::writeMany(writes, file, rules::IfMissing::Fail).ok()) {
         context.backups().saveFailed(file, backup.made);
         reportWriteFailure(context, parent);
         return SaveOutcome::Stopped;
