@@ -5,6 +5,7 @@
 
 #include "app/dialogs.h"
 
+#include <QAbstractButton>
 #include <QTest>
 
 using namespace zerabel;
@@ -54,6 +55,17 @@ private slots:
             << MessageButtons::AbortRetryIgnore << Action::Escape << none << MessageAnswer::Retry;
         QTest::newRow("Abort/Retry/Ignore: close box")
             << MessageButtons::AbortRetryIgnore << Action::CloseBox << none << MessageAnswer::Retry;
+        QTest::newRow("Save/Discard/Cancel: 保存")
+            << MessageButtons::SaveDiscardCancel << Action::Click << int(QMessageBox::Save) << MessageAnswer::Save;
+        QTest::newRow("Save/Discard/Cancel: 不保存")
+            << MessageButtons::SaveDiscardCancel << Action::Click << int(QMessageBox::Discard) << MessageAnswer::Discard;
+        QTest::newRow("Save/Discard/Cancel: 取消")
+            << MessageButtons::SaveDiscardCancel << Action::Click << int(QMessageBox::Cancel) << MessageAnswer::Cancel;
+        // Leaving the question without choosing stays with the edits.
+        QTest::newRow("Save/Discard/Cancel: Escape")
+            << MessageButtons::SaveDiscardCancel << Action::Escape << none << MessageAnswer::Cancel;
+        QTest::newRow("Save/Discard/Cancel: close box")
+            << MessageButtons::SaveDiscardCancel << Action::CloseBox << none << MessageAnswer::Cancel;
     }
 
     void messageAnswersTheButtonPressed()
@@ -86,6 +98,8 @@ private slots:
         QTest::newRow("OK/Cancel") << MessageButtons::OkCancel << QList<int> {QMessageBox::Ok, QMessageBox::Cancel};
         QTest::newRow("Abort/Retry/Ignore") << MessageButtons::AbortRetryIgnore
                                             << QList<int> {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
+        QTest::newRow("Save/Discard/Cancel") << MessageButtons::SaveDiscardCancel
+                                             << QList<int> {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel};
     }
 
     void boxShowsExactlyTheSetsButtons()
@@ -105,6 +119,23 @@ private slots:
         std::sort(found.begin(), found.end());
         std::sort(shown.begin(), shown.end());
         QCOMPARE(found, shown);
+    }
+
+    // The question before unsaved changes are left is captioned in the
+    // program's own words, whatever language Qt's own buttons speak.
+    void saveDiscardCancelCaptions()
+    {
+        QStringList captions;
+        QTimer::singleShot(0, this, [&captions] {
+            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            for (QMessageBox::StandardButton b : {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel})
+                captions << box->button(b)->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QtDialogs().message(nullptr, QStringLiteral("GAGAP 的修改还没有保存。要先保存吗？"), QStringLiteral("确认"),
+                            MessageIcon::Exclamation, MessageButtons::SaveDiscardCancel);
+        QCOMPARE(captions, (QStringList {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")}));
     }
 };
 

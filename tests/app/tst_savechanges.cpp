@@ -13,7 +13,6 @@
 #include "rules/gbk.h"
 #include "rules/profile.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -21,12 +20,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 using namespace zerabel;
 using namespace zerabel::test;
@@ -270,38 +267,6 @@ struct Setup {
         if (QWidget* main = app.context().windows().existing(WindowId::Form1))
             main->hide();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
-
-/// Answers the next message box with the button captioned \a caption (or
-/// Escape), once it is shown; records the box's title and button captions.
-struct BoxAnswerer {
-    QString title;
-    QStringList captions;
-
-    void answer(const QString& caption)
-    {
-        QTimer::singleShot(0, [this, caption] { poll(caption); });
-    }
-
-private:
-    void poll(const QString& caption)
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) {
-            QTimer::singleShot(10, [this, caption] { poll(caption); });
-            return;
-        }
-        title = box->windowTitle();
-        for (QAbstractButton* button : box->buttons())
-            captions << button->text();
-        if (caption == u"Escape") {
-            QTest::keyClick(box, Qt::Key_Escape);
-            return;
-        }
-        for (QAbstractButton* button : box->buttons())
-            if (button->text() == caption)
-                QTest::mouseClick(button, Qt::LeftButton);
     }
 };
 
@@ -668,35 +633,6 @@ private slots:
         QCOMPARE(child<QLineEdit>(o.window, QStringLiteral("Text9"))->text(), QStringLiteral("99"));
         QVERIFY(o.window->windowTitle().endsWith(QStringLiteral(" *")));
         s.closeAll();
-    }
-
-    void questionOnARealMessageBox_data()
-    {
-        QTest::addColumn<QString>("press");
-        QTest::addColumn<MessageAnswer>("answer");
-        QTest::newRow("保存") << QStringLiteral("保存") << MessageAnswer::Save;
-        QTest::newRow("不保存") << QStringLiteral("不保存") << MessageAnswer::Discard;
-        QTest::newRow("取消") << QStringLiteral("取消") << MessageAnswer::Cancel;
-        QTest::newRow("Escape") << QStringLiteral("Escape") << MessageAnswer::Cancel;
-    }
-
-    void questionOnARealMessageBox()
-    {
-        QFETCH(QString, press);
-        QFETCH(MessageAnswer, answer);
-        QtDialogs dialogs;
-        BoxAnswerer answerer;
-        answerer.answer(press);
-        const MessageAnswer got = dialogs.message(nullptr, QStringLiteral("GAGAP 的修改还没有保存。要先保存吗？"),
-                                                  QStringLiteral("确认"), MessageIcon::Exclamation,
-                                                  MessageButtons::SaveDiscardCancel);
-        QCOMPARE(got, answer);
-        QCOMPARE(answerer.title, QStringLiteral("确认"));
-        QStringList captions = answerer.captions;
-        captions.sort();
-        QStringList expected{QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")};
-        expected.sort();
-        QCOMPARE(captions, expected);
     }
 
     // A real rules file, as a player would try it: every save button pressed
