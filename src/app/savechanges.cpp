@@ -155,9 +155,9 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
                       .arg(QFileInfo(file).fileName(), backup.error));
         return SaveOutcome::Stopped;
     }
-    if (!rules::writeMany(writes, file, rules::IfMissing::Fail).ok()) {
+    if (const rules::WriteResult written = rules::writeMany(writes, file, rules::IfMissing::Fail); !written.ok()) {
         context.backups().saveFailed(file, backup.made);
-        reportWriteFailure(context, parent);
+        reportWriteFailure(context, parent, written);
         return SaveOutcome::Stopped;
     }
 
