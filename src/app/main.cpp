@@ -1,13 +1,13 @@
 #include "app/appcontext.h"
+#include "app/application.h"
 #include "app/form1.h"
 #include "app/language.h"
 
-#include <QApplication>
 #include <QIcon>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    zerabel::Application app(argc, argv);
     zerabel::installQtChinese(app, QCoreApplication::applicationDirPath());
     zerabel::QtDialogs dialogs;
     zerabel::AppContext context(dialogs, QCoreApplication::applicationDirPath());

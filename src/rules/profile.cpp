@@ -47,7 +47,8 @@ struct Cache {
     bool enabled = true;
     QHash<QString, CachedFile> files;
     int scopeDepth = 0;
-    quint64 scope = 0; // the outermost scope open now, counted from 1
+    quint64 scope = 0;  // the command whose scope is open now
+    quint64 scopes = 0; // commands so far, the first is 1
     std::function<void(ProfilePoint, const QString&)> hook;
 };
 
@@ -441,24 +442,27 @@ WriteResult writeMany(const QList<IniWrite>& writes, const QString& file, IfMiss
     }
     notify(ProfilePoint::AfterReplace, file);
     // Copies of other names (a link to this file) are checked again at their next use.
-    if (c.scopeDepth > 0)
-        ++c.scope;
+    for (CachedFile& other : c.files)
+        other.checkedInScope = 0;
     if (c.enabled)
         c.files.insert(path, CachedFile{replacement.written(), replacedAt, std::move(document),
                                         c.scopeDepth > 0 ? c.scope : 0});
     return result;
 }
 
-FreshnessScope::FreshnessScope()
+FreshnessScope::FreshnessScope(Kind kind)
+    : outer_(cache().scope)
 {
     Cache& c = cache();
-    if (c.scopeDepth++ == 0)
-        ++c.scope;
+    if (c.scopeDepth++ == 0 || kind == NewCommand)
+        c.scope = ++c.scopes;
 }
 
 FreshnessScope::~FreshnessScope()
 {
-    --cache().scopeDepth;
+    Cache& c = cache();
+    --c.scopeDepth;
+    c.scope = outer_;
 }
 
 void setProfileHook(std::function<void(ProfilePoint point, const QString& file)> hook)

@@ -106,13 +106,20 @@ bool WriteManyToINI(const QList<IniWrite>& writes, const QString& file, IfMissin
 /// only, and served from memory after that; the program opens one around
 /// every user command, so that a change made by another program is seen by
 /// the next command. Writes of this program keep the copies right. Scopes
-/// nest. Without a scope every call checks.
+/// nest: an inner scope belongs to the command of the outermost one, unless
+/// it is opened as a new command (a user's input inside a dialog's own event
+/// loop, which runs within the command that opened the dialog). Without a
+/// scope every call checks.
 class FreshnessScope {
 public:
-    FreshnessScope();
+    enum Kind { SameCommand, NewCommand };
+    explicit FreshnessScope(Kind kind = SameCommand);
     ~FreshnessScope();
     FreshnessScope(const FreshnessScope&) = delete;
     FreshnessScope& operator=(const FreshnessScope&) = delete;
+
+private:
+    quint64 outer_;
 };
 
 /// Switches the in-memory cache on or off (the benchmark measures what it buys).
