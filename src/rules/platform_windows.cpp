@@ -206,7 +206,8 @@ FileResult Replacement::write(const QByteArray& bytes)
     for (int attempt = 0; attempt < 100 && d.handle == INVALID_HANDLE_VALUE; ++attempt) {
         const QString path = d.folder + u'/' + temporaryName();
         const std::wstring name = wide(path);
-        d.handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+        d.handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (d.handle != INVALID_HANDLE_VALUE) {
             d.temporary = name;

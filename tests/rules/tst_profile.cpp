@@ -786,6 +786,43 @@ private slots:
         QCOMPARE(readBytes(rules), QByteArray("[A]\r\nk=2\r\n"));
     }
 
+    // Two copies of the program never interleave their saves: while one
+    // holds the lock, the other's save waits, then starts from the file as
+    // the first one left it.
+    void savesOfTwoCopiesDoNotInterleave()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the other copy is made with fork()");
+#else
+        writeBytes(path(), "[A]\r\nk=1\r\n");
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The other copy: it saves, slowly, under its lock.
+            const platform::SaveLock lock(path());
+            const char held = lock.held() ? 'y' : 'n';
+            if (::write(ready[1], &held, 1) != 1)
+                ::_exit(1);
+            QTest::qSleep(300);
+            writeBytes(path(), "[A]\r\nk=3\r\n");
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        char held = 0;
+        QCOMPARE(::read(ready[0], &held, 1), ssize_t(1));
+        QCOMPARE(held, 'y');
+        const WriteResult r = writeMany({{QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2")}}, path());
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QCOMPARE(r.status, WriteStatus::Ok);
+        QCOMPARE(readBytes(path()), QByteArray("[A]\r\nk=3\r\nj=2\r\n"));
+#endif
+    }
+
     // The replacement belongs to the original's owner and group.
     void ownerAndGroupAreKept()
     {
