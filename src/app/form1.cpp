@@ -223,13 +223,12 @@ void MainWindow::applyEdition(rules::Edition edition)
     // Each edition-aware window takes the edition in its load step: a new one
     // when it is created, one that exists (a unit editor left hidden behind a
     // building editor that was closed, still on the previous file) when it
-    // loads again here.
-    for (const WindowId id : {WindowId::Formx2, WindowId::Formx3}) {
-        if (auto* window = qobject_cast<FormWindow*>(context_.windows().existing(id)))
-            window->formLoad();
-        else
-            context_.windows().window(id);
-    }
+    // loads again here. The unit editor is made only when it is first shown.
+    if (auto* buildings = qobject_cast<FormWindow*>(context_.windows().existing(WindowId::Formx2)))
+        buildings->formLoad();
+    else
+        context_.windows().window(WindowId::Formx2);
+    reloadUnitEditor(WindowId::Formx3);
 }
 
 } // namespace zerabel

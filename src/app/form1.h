@@ -42,7 +42,9 @@ public:
     void exitProgram();
 
     /// Makes \a edition the current one and has the edition-aware editors take
-    /// it: each is created, or loads again when it exists.
+    /// it: the building editor is created, or loads again when it exists; the
+    /// unit editor loads again when it exists, and is otherwise made when it is
+    /// first shown.
     void applyEdition(rules::Edition edition);
 
 protected:

@@ -153,16 +153,20 @@ private slots:
         QCOMPARE(app.context().rulesPath(), path);
         QVERIFY(!app.mainWindow().isVisible());
         auto* buildings = app.context().windows().existing<BuildingEditor>(WindowId::Formx2);
-        auto* units = app.context().windows().existing<UnitEditor>(WindowId::Formx3);
-        QVERIFY(buildings && units);
+        QVERIFY(buildings);
         QVERIFY(buildings->isVisible());
-        QVERIFY(!units->isVisible());
         QCOMPARE(text(buildings, "Typee"), yuri ? QStringLiteral("2") : QStringLiteral("1"));
-        QCOMPARE(text(units, "Typee"), yuri ? QStringLiteral("yuri") : QStringLiteral("red2"));
         for (const char* control : {"Text16", "Text21", "Check11"})
             QCOMPARE(enabled(buildings, control), yuri);
-        QCOMPARE(enabled(units, "Check22"), yuri);
         QVERIFY(!app.context().windows().existing(WindowId::Form2));
+
+        // The unit editor is made when it is first shown, with the file's edition.
+        QVERIFY(!app.context().windows().existing(WindowId::Formx3));
+        click(buildings, "Command6");
+        auto* units = app.context().windows().existing<UnitEditor>(WindowId::Formx3);
+        QVERIFY(units && units->isVisible());
+        QCOMPARE(text(units, "Typee"), yuri ? QStringLiteral("yuri") : QStringLiteral("red2"));
+        QCOMPARE(enabled(units, "Check22"), yuri);
     }
 
     // Opening a rules file removes what saves that never finished left in its folder.
@@ -231,6 +235,10 @@ private slots:
         app.open(first);
         QPointer<QWidget> editor = app.context().windows().existing(WindowId::Formx2);
         QVERIFY(editor);
+        // To the unit editor and back: it stays alive, hidden.
+        click(editor, "Command6");
+        click(app.context().windows().existing(WindowId::Formx3), "Command2");
+        QVERIFY(editor->isVisible());
         editor->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!editor);
@@ -269,11 +277,14 @@ private slots:
             auto* houses = units->findChild<QComboBox*>(QStringLiteral("Combo10"));
             QCOMPARE(houses->findText(QStringLiteral("YuriCountry")) >= 0, yuri);
         };
-        checkUnits(windows.existing(WindowId::Formx3));
-
-        // "退出" closes the unit editor; the building editor makes a new one.
+        // The unit editor is made when it is first shown.
+        QVERIFY(!windows.existing(WindowId::Formx3));
         click(windows.existing(WindowId::Formx2), "Command6");
         QPointer<QWidget> closed = windows.existing(WindowId::Formx3);
+        QVERIFY(closed && closed->isVisible());
+        checkUnits(closed);
+
+        // "退出" closes the unit editor; the building editor makes a new one.
         click(closed, "Command6");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!closed);
@@ -351,8 +362,10 @@ private slots:
         writeBytes(first, QByteArray(ra2Rules) + "[VehicleTypes]\r\n1=HTNK\r\n[HTNK]\r\nCost=900\r\n");
         writeBytes(second, QByteArray(yrRules) + "[VehicleTypes]\r\n1=MTNK\r\n[MTNK]\r\nCost=700\r\n");
         app.open(first);
+        click(app.context().windows().existing(WindowId::Formx2), "Command6");
         auto* units = app.context().windows().existing<UnitEditor>(WindowId::Formx3);
         QCOMPARE(units->unitId(), QStringLiteral("HTNK"));
+        click(units, "Command2");
         app.context().windows().existing(WindowId::Formx2)->close();
 
         app.open(second);

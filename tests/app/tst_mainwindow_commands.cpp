@@ -110,7 +110,8 @@ private slots:
         if (editor == QStringLiteral("Formx2")) {
             QCOMPARE(app.context().windows().existing<BuildingEditor>(WindowId::Formx2)->editionTag(),
                      QStringLiteral("2"));
-            QVERIFY(app.context().windows().existing(WindowId::Formx3));
+            // The unit editor is made when it is first shown.
+            QVERIFY(!app.context().windows().existing(WindowId::Formx3));
         } else {
             QVERIFY(!app.context().windows().existing(WindowId::Formx2));
         }
@@ -238,7 +239,8 @@ private slots:
         app.open(rules);
         MainWindow& main = app.mainWindow();
         trigger(main, QStringLiteral("关于"));
-        QVERIFY(app.context().windows().existing(WindowId::Formx3));
+        // A unit editor left hidden, as after "修改兵种和坦克车辆" and "修改建筑".
+        QVERIFY(app.context().windows().window(WindowId::Formx3));
         QVERIFY(!app.context().windows().existing(WindowId::Formx3)->isVisible());
 
         if (closeBox)

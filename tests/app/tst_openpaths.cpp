@@ -39,7 +39,8 @@ void checkOpened(TestApp& app, const QString& path, const QString& tag)
     QWidget* editor = app.context().windows().existing(WindowId::Formx2);
     QVERIFY(editor && editor->isVisible());
     QCOMPARE(editionTag(app.context()), tag);
-    QVERIFY(app.context().windows().existing(WindowId::Formx3));
+    // The unit editor is made when it is first shown.
+    QVERIFY(!app.context().windows().existing(WindowId::Formx3));
 }
 
 void checkNotOpened(TestApp& app)
