@@ -140,7 +140,9 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
     };
     // A command timed once per run until \a shown (the window it leaves on
     // screen) is painted, with the sample of the first run kept apart when asked.
-    // The program checks its files against the disk once per user command.
+    // The program checks its files against the disk once per user command:
+    // its application object opens a freshness scope around each input event.
+    // The benchmark calls the commands directly, so it opens the scope itself.
     auto measure = [&](const QString& name, int count, const std::function<void()>& setup,
                        const std::function<void()>& command, const std::function<QWidget*()>& shown,
                        bool firstApart = false) {

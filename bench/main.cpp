@@ -10,6 +10,8 @@
 // corpus is absent. --size MB generates a rules file of that size instead.
 #include "bench.h"
 
+#include "app/application.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -148,7 +150,8 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     previousHandler = qInstallMessageHandler(quietHandler);
-    QApplication app(argc, argv);
+    // The program's own application object, as main() makes it.
+    zerabel::Application app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QTextStream err(stderr);
     const bool json = args.removeAll(QStringLiteral("--json")) > 0;
