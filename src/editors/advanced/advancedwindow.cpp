@@ -20,6 +20,8 @@ namespace zerabel {
 namespace {
 
 constexpr char16_t Caption[] = u"建筑物的高级属性";
+// The unit presentation edits no building.
+constexpr char16_t UnitCaption[] = u"高级属性";
 
 const QString& weaponCatalogue()
 {
@@ -164,6 +166,7 @@ void AdvancedWindow::start(AdvancedCaller caller, const QString& section)
     text1_->setText(QString::number(static_cast<int>(caller)));
 
     const bool buildings = isBuildingCaller(caller);
+    updateTitle();
     check3_->setVisible(!buildings);
     combo4_->setVisible(!buildings);
     check1_->setVisible(buildings);
@@ -277,7 +280,9 @@ QStringList AdvancedWindow::unsaved() const
 
 void AdvancedWindow::updateTitle()
 {
-    setWindowTitle(editorTitle(QString::fromUtf16(Caption), section_, !unsaved().isEmpty()));
+    // The title says what the window edits: a building's or a unit's relations, and whose.
+    const char16_t* caption = isBuildingCaller(caller_) ? Caption : UnitCaption;
+    setWindowTitle(editorTitle(QString::fromUtf16(caption), section_, !unsaved().isEmpty()));
 }
 
 bool AdvancedWindow::mayClose()

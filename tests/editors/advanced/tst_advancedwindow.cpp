@@ -121,21 +121,25 @@ private slots:
     {
         QTest::addColumn<AdvancedCaller>("caller");
         QTest::addColumn<QString>("code");
-        QTest::newRow("Form2") << AdvancedCaller::Form2 << QStringLiteral("1");
-        QTest::newRow("Formx2") << AdvancedCaller::Formx2 << QStringLiteral("2");
-        QTest::newRow("Form3") << AdvancedCaller::Form3 << QStringLiteral("3");
-        QTest::newRow("Formx3") << AdvancedCaller::Formx3 << QStringLiteral("4");
+        QTest::addColumn<QString>("title");
+        const QString building = QStringLiteral("建筑物的高级属性 — HTNK");
+        const QString unit = QStringLiteral("高级属性 — HTNK");
+        QTest::newRow("Form2") << AdvancedCaller::Form2 << QStringLiteral("1") << building;
+        QTest::newRow("Formx2") << AdvancedCaller::Formx2 << QStringLiteral("2") << building;
+        QTest::newRow("Form3") << AdvancedCaller::Form3 << QStringLiteral("3") << unit;
+        QTest::newRow("Formx3") << AdvancedCaller::Formx3 << QStringLiteral("4") << unit;
     }
 
     void presentationFollowsTheCaller()
     {
         QFETCH(AdvancedCaller, caller);
         QFETCH(QString, code);
+        QFETCH(QString, title);
         Fixture f;
         AdvancedWindow* window = f.open(caller, QStringLiteral("HTNK"));
         QVERIFY(window);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->windowTitle(), QStringLiteral("建筑物的高级属性 — HTNK"));
+        QCOMPARE(window->windowTitle(), title);
         QCOMPARE(child<QLineEdit>(window, "Text1")->text(), code);
         QVERIFY(child<QLineEdit>(window, "Text1")->isHidden());
         QCOMPARE(window->targetSection(), QStringLiteral("HTNK"));
