@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/controls.h"
 #include "catalogue/catalogue.h"
+#include "editors/wizard/wizardsteps.h"
 #include "rules/editions.h"
 #include "rules/profile.h"
 #include "rules/values.h"
@@ -764,8 +765,7 @@ void UnitEditor::Command5_Click()
 void UnitEditor::Command7_Click()
 {
     hide();
-    if (QWidget* wizard = context().windows().window(WindowId::Form4))
-        wizard->show();
+    openNewUnitWizard(context(), variant_.id);
 }
 
 void UnitEditor::Check7_MouseMove()

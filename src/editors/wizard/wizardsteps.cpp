@@ -143,14 +143,14 @@ bool writeNewUnitsCatalogue(const QString& path, const QString& line)
     return rules::replaceFileAtomically(path, *bytes + "\r\n");
 }
 
-// The Red Alert 2 unit editor, where the wizard hands over and ends, on the
-// main window's current rules file.
-UnitEditor* redAlert2UnitEditor(AppContext& context)
+// The unit editor that opened the wizard, where it hands over and ends, on
+// the main window's current rules file.
+UnitEditor* openerEditor(AppContext& context, WindowId opener)
 {
-    auto* form3 = context.windows().window<UnitEditor>(WindowId::Form3);
-    if (form3)
-        form3->followCurrentRulesFile();
-    return form3;
+    auto* editor = context.windows().window<UnitEditor>(opener);
+    if (editor)
+        editor->followCurrentRulesFile();
+    return editor;
 }
 
 QPushButton* button(const char* name, const QString& caption, QWidget* parent)
@@ -250,6 +250,11 @@ WizardStepOne::WizardStepOne(AppContext& context)
     resize(540, 300);
 }
 
+void WizardStepOne::start(WindowId opener)
+{
+    opener_ = opener;
+}
+
 QString WizardStepOne::kindText() const
 {
     const int chosen = std::max(kinds_->checkedId(), 0);
@@ -277,13 +282,15 @@ void WizardStepOne::Command1_Click()
         if (answer != MessageAnswer::Ignore)
             return; // Retry: the name stays for correction
     }
-    if (UnitEditor* form3 = redAlert2UnitEditor(context())) {
-        form3->tname()->setText(name);
-        form3->tmode()->setText(kindText());
+    if (UnitEditor* editor = openerEditor(context(), opener_)) {
+        editor->tname()->setText(name);
+        editor->tmode()->setText(kindText());
     }
     hide();
-    if (QWidget* stepTwo = context().windows().window(WindowId::Form5))
+    if (auto* stepTwo = context().windows().window<WizardStepTwo>(WindowId::Form5)) {
+        stepTwo->start(opener_);
         stepTwo->show();
+    }
 }
 
 void WizardStepOne::Command2_Click()
@@ -299,8 +306,8 @@ void WizardStepOne::formUnload()
 
 void WizardStepOne::showUnitEditor()
 {
-    if (QWidget* form3 = redAlert2UnitEditor(context()))
-        form3->show();
+    if (QWidget* editor = openerEditor(context(), opener_))
+        editor->show();
 }
 
 // ---------------------------------------------------------------------------
@@ -356,13 +363,17 @@ WizardStepTwo::WizardStepTwo(AppContext& context)
 
 UnitEditor* WizardStepTwo::unitEditor() const
 {
-    return redAlert2UnitEditor(context());
+    return openerEditor(context(), opener_);
 }
 
-void WizardStepTwo::formLoad()
+void WizardStepTwo::start(WindowId opener)
 {
-    UnitEditor* form3 = unitEditor();
-    const QString kind = form3 ? form3->tmode()->text() : QString();
+    opener_ = opener;
+    if (appearancesFilled_)
+        return;
+    appearancesFilled_ = true;
+    UnitEditor* editor = unitEditor();
+    const QString kind = editor ? editor->tmode()->text() : QString();
     // A catalogue that cannot be read adds nothing; the step still opens.
     for (const QString& name : appearanceFilesOfKind(kind)) {
         const catalogue::LineCatalogue lines = catalogue::readLineCatalogue(context().programFile(name));
@@ -405,15 +416,15 @@ void WizardStepTwo::Command2_Click()
                         MessageButtons::Ok);
         return;
     }
-    UnitEditor* form3 = unitEditor();
-    if (!form3)
+    UnitEditor* editor = unitEditor();
+    if (!editor)
         return;
     const Movement& movement = Movements[std::size_t(std::max(movements_->checkedId(), 0))];
-    form3->tmove()->setText(latin1(movement.code));
-    form3->timg()->setText(appearance);
+    editor->tmove()->setText(latin1(movement.code));
+    editor->timg()->setText(appearance);
 
-    const QString name = form3->tname()->text();
-    const QString typeList = typeListOfKind(form3->tmode()->text());
+    const QString name = editor->tname()->text();
+    const QString typeList = typeListOfKind(editor->tmode()->text());
     if (typeList.isEmpty())
         return; // step one hands over "1", "2" or "3" only
 
@@ -478,9 +489,9 @@ void WizardStepTwo::Command2_Click()
                         QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
         entries = QStringList{line};
     }
-    form3->showNewUnits(entries);
+    editor->showNewUnits(entries);
     hide();
-    form3->show();
+    editor->show();
 }
 
 void WizardStepTwo::formUnload()
@@ -490,8 +501,16 @@ void WizardStepTwo::formUnload()
 
 void WizardStepTwo::showUnitEditor()
 {
-    if (QWidget* form3 = unitEditor())
-        form3->show();
+    if (QWidget* editor = unitEditor())
+        editor->show();
+}
+
+void openNewUnitWizard(AppContext& context, WindowId opener)
+{
+    if (auto* stepOne = context.windows().window<WizardStepOne>(WindowId::Form4)) {
+        stepOne->start(opener);
+        stepOne->show();
+    }
 }
 
 } // namespace zerabel

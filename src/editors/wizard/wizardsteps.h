@@ -3,10 +3,12 @@
 // appearance, movement and generation).
 //
 // The two steps talk to each other only through the hidden hand-over fields
-// of the Red Alert 2 unit editor (Form3: Tname, Tmode, Timg, Tmove), and the
-// wizard always ends in Form3, whichever unit editor opened it.
+// (Tname, Tmode, Timg, Tmove) of the unit editor that opened the wizard, Form3
+// or Formx3, and the wizard ends in that editor, so that the user goes on in
+// the editor of the file's edition.
 
 #include "app/formwindow.h"
+#include "app/windowregistry.h"
 
 #include <QStringList>
 
@@ -37,6 +39,10 @@ class WizardStepOne : public FormWindow {
 public:
     explicit WizardStepOne(AppContext& context);
 
+    /// Starts a run of the wizard for the unit editor \a opener: it takes the
+    /// hand-over and is shown again when the wizard ends.
+    void start(WindowId opener);
+
     /// The kind text of the chosen option: "1" infantry, "2" vehicle or ship, "3" aircraft.
     QString kindText() const;
 
@@ -48,6 +54,7 @@ private:
     void Command2_Click();
     void showUnitEditor();
 
+    WindowId opener_ = WindowId::Form3;
     QButtonGroup* kinds_ = nullptr;
     QLineEdit* text1_ = nullptr;
 };
@@ -57,8 +64,10 @@ class WizardStepTwo : public FormWindow {
 public:
     explicit WizardStepTwo(AppContext& context);
 
-    /// Fills the appearance list from the kind held in Form3's Tmode.
-    void formLoad() override;
+    /// Takes over from step one for the unit editor \a opener. The first time
+    /// since the step was made it fills the appearance list from the kind in
+    /// that editor's Tmode; later runs keep the list.
+    void start(WindowId opener);
 
 protected:
     void formUnload() override;
@@ -71,8 +80,14 @@ private:
     QString nameRefusal(const QString& name, const QString& rulesPath) const;
     UnitEditor* unitEditor() const;
 
+    WindowId opener_ = WindowId::Form3;
+    bool appearancesFilled_ = false;
     QComboBox* combo1_ = nullptr;
     QButtonGroup* movements_ = nullptr;
 };
+
+/// "新增兵种车辆" of a unit editor: shows step one for a run of the wizard
+/// that hands over to and ends in \a opener (Form3 or Formx3).
+void openNewUnitWizard(AppContext& context, WindowId opener);
 
 } // namespace zerabel

@@ -327,7 +327,7 @@ private slots:
         }
     }
 
-    void handOverGoesToForm3AndSecondRunKeepsNameAndKind()
+    void handOverGoesToTheOpenerAndSecondRunKeepsNameAndKind()
     {
         Wizard w(QString{});
         auto* formx3 = w.windows().window<UnitEditor>(WindowId::Formx3);
@@ -335,30 +335,36 @@ private slots:
         w.form3->hide();
         w.openWizard(formx3);
         w.stepOneNext(QStringLiteral("Tank"), "Option2");
-        QCOMPARE(w.form3->tname()->text(), QStringLiteral("Tank"));
-        QCOMPARE(w.form3->tmode()->text(), QStringLiteral("2"));
-        QVERIFY(formx3->tname()->text().isEmpty());
-        QVERIFY(formx3->tmode()->text().isEmpty());
+        QCOMPARE(formx3->tname()->text(), QStringLiteral("Tank"));
+        QCOMPARE(formx3->tmode()->text(), QStringLiteral("2"));
+        QVERIFY(w.form3->tname()->text().isEmpty());
+        QVERIFY(w.form3->tmode()->text().isEmpty());
+        // The appearances follow the kind handed over: vehicles.
+        QCOMPARE(items(child<QComboBox>(w.stepTwo(), "Combo1")), CarDat.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
 
-        // Back to step one and out with its exit: the Red Alert 2 editor returns.
+        // Back to step one and out with its exit: the editor that opened it returns.
         click(w.stepTwo(), "Command1");
         QVERIFY(w.stepTwo()->isHidden());
         QVERIFY(w.stepOne()->isVisible());
         click(w.stepOne(), "Command2");
         QVERIFY(w.stepOne()->isHidden());
-        QVERIFY(w.form3->isVisible());
-        QVERIFY(formx3->isHidden());
+        QVERIFY(formx3->isVisible());
+        QVERIFY(w.form3->isHidden());
 
-        // A second run finds name and kind as they were.
+        // A second run, from the Red Alert 2 editor, finds name and kind as they were.
+        formx3->hide();
+        w.form3->show();
         w.openWizard();
         QCOMPARE(child<QLineEdit>(w.stepOne(), "Text1")->text(), QStringLiteral("Tank"));
         QVERIFY(child<QRadioButton>(w.stepOne(), "Option2")->isChecked());
 
-        // The close box discards step one and shows the Red Alert 2 editor.
+        // The close box discards step one and shows this run's editor.
         w.stepOne()->close();
         QVERIFY(!w.stepOne());
         QVERIFY(w.form3->isVisible());
+        QVERIFY(formx3->isHidden());
         QVERIFY(w.dialogs().messages().isEmpty());
+        w.form3->hide();
     }
 
     // ---- step two
@@ -585,44 +591,64 @@ private slots:
         QCOMPARE(readBytes(w.rules), firstBefore);
     }
 
-    void wizardExitsShowForm3OnTheCurrentFile_data()
+    // However the wizard ends, the user is back in the unit editor that
+    // opened it; a generation leaves the new unit selected and loaded there,
+    // and "修改建筑" leads on to that editor's own building editor.
+    void wizardReturnsToItsOpener_data()
     {
+        QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("way");
-        QTest::newRow("step one exit") << QStringLiteral("one exit");
-        QTest::newRow("step one close box") << QStringLiteral("one close");
-        QTest::newRow("step two exit") << QStringLiteral("two exit");
+        for (const char* opener : {"Form3", "Formx3"})
+            for (const char* way : {"generation", "one exit", "one close", "two exit"})
+                QTest::addRow("%s, %s", opener, way) << QString::fromLatin1(opener) << QString::fromLatin1(way);
     }
 
-    void wizardExitsShowForm3OnTheCurrentFile()
+    void wizardReturnsToItsOpener()
     {
+        QFETCH(QString, opener);
         QFETCH(QString, way);
-        // Form3 was left hidden with NOIMG of the first file; the second file
-        // is open and the wizard starts from the edition-aware editor.
-        Wizard w(Models);
-        const QByteArray firstBefore = readBytes(w.rules);
-        QCOMPARE(w.form3->unitId(), QStringLiteral("NOIMG"));
-        w.form3->hide();
-        const QString second = w.app.file(QStringLiteral("second.ini"));
-        writeGbk(second, QStringLiteral("[NOIMG]\r\nStrength=77\r\n"));
-        w.app.context().setRulesPath(second);
-        auto* formx3 = w.windows().window<UnitEditor>(WindowId::Formx3);
-        formx3->show();
-        w.openWizard(formx3);
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        const bool aware = opener == u"Formx3";
+        UnitEditor* editor = aware ? w.windows().window<UnitEditor>(WindowId::Formx3) : w.form3;
+        UnitEditor* other = aware ? w.form3 : w.windows().window<UnitEditor>(WindowId::Formx3);
+        other->hide();
+        editor->show();
+        const QString unitBefore = editor->unitId();
+
+        w.openWizard(editor);
         if (way == u"one exit") {
             click(w.stepOne(), "Command2");
         } else if (way == u"one close") {
             w.stepOne()->close();
         } else {
             w.stepOneNext(QStringLiteral("Tank"), "Option2");
-            click(w.stepTwo(), "Command3");
+            if (way == u"two exit")
+                click(w.stepTwo(), "Command3");
+            else
+                w.generate(QStringLiteral("HTNK=犀牛坦克"), false);
         }
-        QVERIFY(w.form3->isVisible());
-        QCOMPARE(child<QLineEdit>(w.form3, "Text2")->text(), QStringLiteral("77"));
-        child<QLineEdit>(w.form3, "Text2")->setText(QStringLiteral("78"));
-        click(w.form3, "Command1");
-        QCOMPARE(readBytes(w.rules), firstBefore);
-        QCOMPARE(rules::GetFromINI(QStringLiteral("NOIMG"), QStringLiteral("Strength"), second), QStringLiteral("78"));
-        w.form3->hide();
+        QVERIFY(editor->isVisible());
+        QVERIFY(other->isHidden());
+        if (way != u"generation") {
+            QCOMPARE(editor->unitId(), unitBefore);
+            return;
+        }
+        QCOMPARE(child<QComboBox>(editor, "Combo1")->currentText(), QStringLiteral("新增兵种"));
+        if (aware) // the Red Alert 2 editor, not the opener, keeps its list
+            QCOMPARE(w.listItems(), w.initialList);
+        auto* list = child<QListWidget>(editor, "List1");
+        QCOMPARE(list->count(), 1);
+        QVERIFY(list->item(0)->text().startsWith(QStringLiteral("Tank=新增兵种 ")));
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(editor->unitId(), QStringLiteral("Tank"));
+        QCOMPARE(child<QComboBox>(editor, "Combo9")->currentText(), QStringLiteral("1"));
+
+        click(editor, "Command2");
+        const WindowId buildings = aware ? WindowId::Formx2 : WindowId::Form2;
+        QWidget* buildingEditor = w.windows().existing(buildings);
+        QVERIFY(buildingEditor && buildingEditor->isVisible());
+        QVERIFY(!w.windows().existing(aware ? WindowId::Form2 : WindowId::Formx2));
+        buildingEditor->hide();
     }
 
     void secondGenerationLeavesOneLine()
