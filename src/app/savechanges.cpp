@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
 
 namespace zerabel {
 
@@ -187,6 +189,19 @@ bool settleUnsavedChanges(AppContext& context, QWidget* parent, const QStringLis
     case MessageAnswer::Discard: return true;
     default: return false;
     }
+}
+
+void keepListRow(QListWidget* list, int row)
+{
+    auto restore = [list, row] {
+        const QSignalBlocker block(list);
+        if (row >= 0 && row < list->count())
+            list->setCurrentRow(row);
+        else
+            list->clearSelection();
+    };
+    restore();
+    QTimer::singleShot(0, list, restore);
 }
 
 QString editorTitle(const QString& caption, const QString& object, bool unsaved)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QListWidget;
 class QWidget;
 
 namespace zerabel {
@@ -107,6 +108,12 @@ MessageAnswer askToSaveChanges(AppContext& context, QWidget* parent, const QStri
 /// once): it asks, and on Save runs \a save, which answers whether it worked.
 bool settleUnsavedChanges(AppContext& context, QWidget* parent, const QStringList& objects,
                           const std::function<bool()>& save);
+
+/// Puts the selection of \a list back on \a row (none when -1) without the
+/// list telling anyone: the user chose to stay on the object shown. It is
+/// done again once the list has finished with the click or key that chose
+/// another entry, which would otherwise select it after all.
+void keepListRow(QListWidget* list, int row);
 
 /// An editor's title: its caption, then " — " and the object being edited,
 /// then " *" while there are unsaved changes.

@@ -155,9 +155,14 @@ void select(QWidget* window, const QString& id)
     qFatal("no entry %s", qPrintable(id));
 }
 
+/// The row the list shows as chosen: current and the only one selected (-1 when they differ).
 int selectedRow(QWidget* window)
 {
-    return child<QListWidget>(window, QStringLiteral("List1"))->currentRow();
+    auto* list = child<QListWidget>(window, QStringLiteral("List1"));
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (selected.size() != 1 || list->row(selected.first()) != list->currentRow())
+        return -1;
+    return list->currentRow();
 }
 
 void chooseCategory(QWidget* editor, const QString& category)
@@ -590,7 +595,9 @@ private slots:
             QCOMPARE(readBytes(s.rules), before);
 
         if (answer == MessageAnswer::Cancel) {
-            // Stays on the object, with its edits, its selection and its mark.
+            // Stays on the object, with its edits, its selection and its mark,
+            // also once the list has finished with the click.
+            QCoreApplication::processEvents();
             QVERIFY(w && w->isVisible());
             QCOMPARE(shownText(w, box), QStringLiteral("4242"));
             if (!advanced && !settings)

@@ -128,6 +128,8 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     text2_->setObjectName(QStringLiteral("Text2"));
     text2_->setReadOnly(true);
     text2_->setAccessibleName(QStringLiteral("提示"));
+    // Wide enough for what a save says, with the backup's name.
+    text2_->setMinimumWidth(text2_->fontMetrics().horizontalAdvance(QStringLiteral("已保存 GAPILE：写入 5 个键。保存前的原文件已备份为 rulesmd.ini.20261222-081812.bak。")) + 12);
     grid->addWidget(text2_, 8, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 

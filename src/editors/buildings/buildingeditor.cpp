@@ -682,11 +682,7 @@ void BuildingEditor::chooseBuilding()
         return;
     }
     // Kept: the building shown stays selected, with its edits.
-    const QSignalBlocker block(list1_);
-    if (loadedRow_ >= 0 && loadedRow_ < list1_->count())
-        list1_->setCurrentRow(loadedRow_);
-    else
-        list1_->clearSelection();
+    keepListRow(list1_, loadedRow_);
 }
 
 QList<SaveField> BuildingEditor::buildingFields() const

@@ -624,8 +624,7 @@ void UnitEditor::chooseUnit()
         return;
     }
     // Kept: the unit shown stays selected, with its edits.
-    const QSignalBlocker block(list1_);
-    list1_->setCurrentRow(loadedRow_);
+    keepListRow(list1_, loadedRow_);
 }
 
 bool UnitEditor::settleUnit()
