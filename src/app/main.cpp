@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "app/form1.h"
 #include "app/language.h"
+#include "rules/profile.h"
 
 #include <QIcon>
 
@@ -17,6 +18,10 @@ int main(int argc, char* argv[])
     auto* mainWindow = new zerabel::MainWindow(context);
     mainWindow->setAttribute(Qt::WA_DeleteOnClose);
     mainWindow->show();
-    mainWindow->openFromArguments(QCoreApplication::arguments());
+    {
+        // Opening the file named on the command line is a command of its own.
+        const zerabel::rules::FreshnessScope command;
+        mainWindow->openFromArguments(QCoreApplication::arguments());
+    }
     return app.exec();
 }

@@ -70,7 +70,7 @@ FileResult folderTakesFiles(const QByteArray& folder)
     if (!S_ISDIR(st.st_mode))
         return failed(FileError::FolderMissing, ENOTDIR);
     if ((st.st_mode & AnyWrite) == 0)
-        return failed(FileError::FolderNotWritable, EACCES);
+        return FileResult{FileError::FolderNotWritable, {}}; // the bits say so, not the system
     if (::access(folder.constData(), W_OK) != 0)
         return failed(errno == EROFS ? FileError::ReadOnly : FileError::FolderNotWritable, errno);
     return {};
@@ -103,7 +103,7 @@ FileResult checkReplaceable(const QString& path)
         if (S_ISDIR(st.st_mode))
             return failed(FileError::Other, EISDIR);
         if (!S_ISREG(st.st_mode) || (st.st_mode & AnyWrite) == 0)
-            return failed(FileError::ReadOnly, EACCES);
+            return FileResult{FileError::ReadOnly, {}}; // the bits say so, not the system
         if (::access(file.constData(), W_OK) != 0)
             return failed(FileError::ReadOnly, errno);
     } else if (errno != ENOENT) {

@@ -140,7 +140,7 @@ FileResult checkReplaceable(const QString& path)
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return failed(FileError::Other, ERROR_DIRECTORY);
         if (attributes & FILE_ATTRIBUTE_READONLY)
-            return failed(FileError::ReadOnly, ERROR_ACCESS_DENIED);
+            return FileResult{FileError::ReadOnly, {}}; // the attribute says so, not the system
         // Write access as this user has it; opening for writing changes nothing.
         const HANDLE handle =
             ::CreateFileW(file.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
