@@ -489,6 +489,9 @@ void BuildingEditor::formLoad()
     // The building controls no longer belong to a listed building: a later
     // "保存" must not write their emptied combos into the old section.
     clearBuildingControls();
+    // Settings shown from another file are not this file's: none counts as changed.
+    if (path != rulesPath_)
+        settingsLoaded_->forget();
     rulesPath_ = path;
     if (variant_.loadReadsSettings) {
         readSettings();
