@@ -3,6 +3,7 @@
 #include "bench.h"
 
 #include "catalogue/catalogue.h"
+#include "rules/atomicfile.h"
 #include "rules/profile.h"
 
 #include <QDir>
@@ -81,6 +82,16 @@ void profileFigures(Figures& figures, const QString& rules, const QString& scrat
                            catalogue::entriesFromTypeList(rules, QStringLiteral("VehicleTypes"), ycar);
                            catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
                        }) };
+    // What every save costs at least: the whole file written beside itself,
+    // flushed to disk and put in place.
+    QByteArray fileBytes;
+    if (QFile f(rules); f.open(QIODevice::ReadOnly))
+        fileBytes = f.readAll();
+    const QString replaced = scratch.filePath(QStringLiteral("bench-replace.ini"));
+    figures << Figure { QStringLiteral("durable_replace"),
+        timeRuns(runs, nullptr, [&] { rules::replaceFileAtomically(replaced, fileBytes); }) };
+    QFile::remove(replaced);
+
     int round = 0;
     figures << Figure { QStringLiteral("single_key_write"), timeRuns(runs, nullptr, [&] {
                            rules::WriteToINI(unit, QStringLiteral("Cost"), QString::number(1000 + ++round), rules);
@@ -89,7 +100,7 @@ void profileFigures(Figures& figures, const QString& rules, const QString& scrat
         timeRuns(runs, nullptr, [&] { rules::WriteManyToINI(unitSave(unit, ++round), rules); }) };
 
     // Memory of a save from cold: the parse of the file and the write, against the file's size.
-    const double fileBytes = double(QFileInfo(rules).size());
+    const double fileSize = double(fileBytes.size());
     Figure memory { QStringLiteral("save_28_keys_peak_memory_x_file"), {}, false };
     for (int i = 0; i < std::max(1, runs / 5); ++i) {
         rules::clearProfileCache();
@@ -98,14 +109,14 @@ void profileFigures(Figures& figures, const QString& rules, const QString& scrat
         rules::WriteManyToINI(unitSave(unit, ++round), rules);
         const qint64 peak = peakResidentBytes();
         if (before > 0 && peak > 0)
-            memory.samples.push_back(double(peak - before) / fileBytes);
+            memory.samples.push_back(double(peak - before) / fileSize);
     }
     if (!memory.samples.empty())
         figures << memory;
 
     // Without the cache every read parses the whole file again, which takes
     // minutes on a file of several megabytes: measured on smaller files only.
-    if (fileBytes < 4e6) {
+    if (fileSize < 4e6) {
         rules::setProfileCacheEnabled(false);
         figures << Figure { QStringLiteral("formx2_building_list_uncached"),
             timeRuns(std::max(1, runs / 5), nullptr,
