@@ -621,6 +621,33 @@ private slots:
         s.closeAll();
     }
 
+    // The wizard's end replaces the unit list with the new units: it asks too.
+    void wizardEndAsksFirst_data()
+    {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("保存") << MessageAnswer::Save;
+        QTest::newRow("不保存") << MessageAnswer::Discard;
+        QTest::newRow("取消") << MessageAnswer::Cancel;
+    }
+
+    void wizardEndAsksFirst()
+    {
+        QFETCH(MessageAnswer, answer);
+        Setup s;
+        const Opened o = s.open(QStringLiteral("Form3"), QStringLiteral("MTNK"));
+        auto* units = qobject_cast<UnitEditor*>(o.window);
+        type(units, QStringLiteral("Text1"), QStringLiteral("4242"));
+        s.app.dialogs().answers << answer;
+        units->showNewUnits({QStringLiteral("HTNK=新增兵种 1")});
+        QCOMPARE(s.app.dialogs().messages().size(), 1);
+        QCOMPARE(rules::GetFromINI(QStringLiteral("MTNK"), QStringLiteral("Cost"), s.rules),
+                 answer == MessageAnswer::Save ? QStringLiteral("4242") : QStringLiteral("700"));
+        QCOMPARE(units->unitId(), answer == MessageAnswer::Cancel ? QStringLiteral("MTNK") : QStringLiteral("HTNK"));
+        QCOMPARE(shownText(units, QStringLiteral("Text1")),
+                 answer == MessageAnswer::Cancel ? QStringLiteral("4242") : QStringLiteral("1750"));
+        s.closeAll();
+    }
+
     void handOversKeepTheEditsWithoutAsking()
     {
         Setup s;
