@@ -196,8 +196,18 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
         [&] { child<QLineEdit>(formx2, "Text1")->setText(QString::number(10000 + ++round)); },
         [&] { child<QPushButton>(formx2, "Command2")->click(); }, shownWindow(WindowId::Formx2));
 
-    child<QPushButton>(formx2, "Command6")->click();
-    watch.settle(window(WindowId::Formx3));
+    // "修改兵种和坦克车辆": the unit editor is made and loaded each time, as
+    // after its "退出"; the first one is the first in the process.
+    measure(
+        QStringLiteral("show_unit_editor"), runs,
+        [&] {
+            if (QWidget* units = window(WindowId::Formx3)) {
+                child<QPushButton>(units, "Command6")->click();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                watch.settle(formx2);
+            }
+        },
+        [&] { child<QPushButton>(formx2, "Command6")->click(); }, shownWindow(WindowId::Formx3), true);
     QWidget* formx3 = window(WindowId::Formx3);
     auto* category = child<QComboBox>(formx3, "Combo1");
     int categoryRound = 0;
