@@ -621,6 +621,48 @@ private slots:
         s.closeAll();
     }
 
+    // 保存 that cannot save stays where the user was, with the edits.
+    void failedSaveFromTheQuestionStays_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("how"); // refused value or read-only file
+        QTest::newRow("Form2 refused") << QStringLiteral("Form2") << QStringLiteral("refused");
+        QTest::newRow("Formx3 read-only") << QStringLiteral("Formx3") << QStringLiteral("read-only");
+    }
+
+    void failedSaveFromTheQuestionStays()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, how);
+        Setup s;
+        const bool buildings = window == u"Form2";
+        const Opened o = s.open(window, buildings ? QStringLiteral("GAGAP") : QStringLiteral("MTNK"));
+        const int row = selectedRow(o.window);
+        const QString box = buildings ? QStringLiteral("Text9") : QStringLiteral("Text1");
+        if (how == u"refused")
+            child<QLineEdit>(o.window, box)->setText(QStringLiteral("1\n2"));
+        else
+            type(o.window, box, QStringLiteral("4242"));
+        const QByteArray before = readBytes(s.rules);
+        if (how == u"read-only")
+            QVERIFY(QFile::setPermissions(s.rules, QFile::ReadOwner | QFile::ReadGroup));
+        s.app.dialogs().answers << MessageAnswer::Save;
+        select(o.window, buildings ? QStringLiteral("NAPSIS") : QStringLiteral("HTNK"));
+        QCoreApplication::processEvents();
+        QVERIFY(QFile::setPermissions(s.rules, QFile::ReadOwner | QFile::WriteOwner));
+
+        const QList<DialogCall> messages = s.app.dialogs().messages();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[0].title, QStringLiteral("确认"));
+        QCOMPARE(messages[1].title, QStringLiteral("发生错误"));
+        QCOMPARE(readBytes(s.rules), before);
+        QVERIFY(backups(s.app.dir()).isEmpty());
+        QCOMPARE(selectedRow(o.window), row);
+        QCOMPARE(shownText(o.window, box), how == u"refused" ? QStringLiteral("1\n2") : QStringLiteral("4242"));
+        QVERIFY(o.window->windowTitle().endsWith(QStringLiteral(" *")));
+        s.closeAll();
+    }
+
     // The wizard's end replaces the unit list with the new units: it asks too.
     void wizardEndAsksFirst_data()
     {
