@@ -41,6 +41,7 @@ QString refusalText(const rules::WriteResult& refused, const rules::IniWrite& wr
     case rules::Refusal::None:
         break;
     }
+    // The keys are the editors' own: a bad name is the object's section.
     return QStringLiteral("“%1”不能用作配置文件中的节名").arg(write.section);
 }
 

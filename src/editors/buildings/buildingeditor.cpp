@@ -24,7 +24,6 @@
 namespace zerabel {
 
 using rules::GetFromINI;
-using rules::IniWrite;
 
 const BuildingEditorVariant& form2Variant()
 {
