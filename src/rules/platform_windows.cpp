@@ -270,7 +270,9 @@ FileResult Replacement::commit()
     d.close();
     const bool replacing = ::GetFileAttributesW(d.target.c_str()) != INVALID_FILE_ATTRIBUTES;
     // ReplaceFileW keeps the original's attributes and security; a file
-    // that is new is moved into place, flushed through to the disk.
+    // that is new is moved into place, flushed through to the disk. Should
+    // the result not carry the temporary file's index and time, written()
+    // simply differs from the file and the next use reads it again.
     const BOOL moved = replacing ? ::ReplaceFileW(d.target.c_str(), d.temporary.c_str(), nullptr,
                                                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
                                  : ::MoveFileExW(d.temporary.c_str(), d.target.c_str(),

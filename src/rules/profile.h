@@ -15,7 +15,7 @@
 // new key goes after the last entry of its section, a new section is appended
 // at the end of the file, and every line a write does not address is left as
 // it was. A write replaces the file atomically; when it cannot be made, the
-// file is untouched and the write reports failure.
+// file is untouched and the write says why (WriteResult).
 //
 // Files are parsed once and served from memory; a call first checks that the
 // file on disk is still the one parsed (once per user command inside a
@@ -129,7 +129,9 @@ void setProfileCacheEnabled(bool enabled);
 void clearProfileCache();
 
 /// For tests: the moments at which a test changes a file as another program
-/// would. AfterWholeRead follows every read of a whole file into memory;
+/// would. AfterWholeRead follows each read of a whole file that a copy in
+/// memory is made from (the first read and the check read of a file changed
+/// just before);
 /// BeforeReplace comes in a save once its temporary file is written, just
 /// before the file on disk is checked and replaced; AfterReplace right after
 /// the replacement, before the copy in memory is recorded.
