@@ -53,6 +53,7 @@ constexpr std::array<Category, UnitCategoryCount> Categories{{
     {u"新增兵种", Rule::Keep, Rule::Keep, Rule::Keep},
 }};
 constexpr const char16_t* InitialCategory = u"坦克和车船";
+constexpr int NewUnitsCategory = 3; // "新增兵种", listed from new.dat
 constexpr int CrateAndCrusherChecks[] = {1, 2};
 constexpr int InfantryAbilityChecks[] = {5, 6, 8, 21};
 
@@ -554,7 +555,16 @@ int UnitEditor::fillUnitList(int category)
     if (category < 0)
         return catalogue::NoError;
     int error = catalogue::NoError;
-    list1_->addItems(entriesOf(variant_.unitLists[std::size_t(category)], &error));
+    QStringList entries = entriesOf(variant_.unitLists[std::size_t(category)], &error);
+    // new.dat names the unit the wizard made last, in whichever rules file was
+    // open then: one this file does not hold is not listed, so that a save
+    // cannot write it in here.
+    if (category == NewUnitsCategory)
+        entries.removeIf([this](const QString& entry) {
+            const QString id = catalogue::entryId(entry);
+            return !id.isEmpty() && !rules::sectionExists(id, rulesPath_);
+        });
+    list1_->addItems(entries);
     filter_->apply();
     if (error != catalogue::NoError)
         return error;
@@ -817,7 +827,7 @@ void UnitEditor::showNewUnits(const QStringList& entries)
     if (!settleUnit())
         return;
     list1_->clear();
-    showText(combo1_, QString::fromUtf16(Categories[3].name));
+    showText(combo1_, QString::fromUtf16(Categories[NewUnitsCategory].name));
     forgetLoadedUnit();
     // The unit just made is shown whatever the filter held.
     filter_->box()->clear();

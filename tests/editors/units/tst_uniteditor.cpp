@@ -481,7 +481,8 @@ private slots:
         QCOMPARE(f.app.dialogs().messages()[0].prompt, QStringLiteral("对不起，请先选择一个项目！"));
         QVERIFY(editor->isVisible());
 
-        writeGbk(f.app.file(QStringLiteral("new.dat")), crlf("HTNK=新增兵种 1\nSREF=新增兵种 2\n"));
+        // A unit made in another rules file is not listed in this one.
+        writeGbk(f.app.file(QStringLiteral("new.dat")), crlf("HTNK=新增兵种 1\nSREF=新增兵种 2\nELSEWHERE=新增兵种 3\n"));
         chooseCategory(editor, NewUnits);
         QCOMPARE(entries(list1(editor)),
                  (QStringList{QStringLiteral("HTNK=新增兵种 1"), QStringLiteral("SREF=新增兵种 2")}));
