@@ -1,5 +1,7 @@
 #include "gbk.h"
 
+#include "platform.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -12,6 +14,14 @@ bool isAscii(QByteArrayView bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
+}
+
+// Qt built without ICU (as on Windows) has no GBK codec; there the system's
+// code page 936 converts.
+bool qtHasGbk()
+{
+    static const bool has = QStringDecoder("GBK").isValid();
+    return has;
 }
 } // namespace
 
@@ -27,9 +37,19 @@ QString fromGbk(QByteArrayView bytes)
         incomplete = !pair && i == bytes.size() - 1 && static_cast<unsigned char>(bytes[i]) >= 0x81;
         i += pair ? 2 : 1;
     }
-    static QStringDecoder decoder("GBK");
-    decoder.resetState();
-    QString text = decoder.decode(incomplete ? bytes.chopped(1) : bytes);
+    const QByteArrayView whole = incomplete ? bytes.chopped(1) : bytes;
+    QString text;
+    if (qtHasGbk()) {
+        static QStringDecoder decoder("GBK");
+        decoder.resetState();
+        text = decoder.decode(whole);
+    } else {
+#ifdef Q_OS_WIN
+        text = platform::fromCodePage936(whole);
+#else
+        qFatal("Qt has no GBK codec");
+#endif
+    }
     if (incomplete)
         text += QChar(QChar::ReplacementCharacter);
     return text;
@@ -45,6 +65,13 @@ std::optional<QByteArray> toGbk(QStringView text)
         }
     if (ascii)
         return text.toLatin1();
+    if (!qtHasGbk()) {
+#ifdef Q_OS_WIN
+        return platform::toCodePage936(text);
+#else
+        qFatal("Qt has no GBK codec");
+#endif
+    }
     // A fresh codec each time: the ICU-backed codec keeps its error flag
     // through resetState(), and one reassigned after a failure reports none.
     QStringEncoder encoder("GBK");

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace zerabel::rules::platform {
 
@@ -149,5 +150,14 @@ bool removeUnusedTemporaryFile(const QString& path);
 // 936 (MultiByteToWideChar / WideCharToMultiByte with strict flags). The
 // Windows side declares and implements it here; gbk.cpp uses it when Qt's
 // own codec is missing.
+
+#ifdef Q_OS_WIN
+/// Decodes GBK bytes; bytes that are no GBK character become U+FFFD each (a
+/// lead byte and its trail byte one U+FFFD), as Qt's codec reads them.
+QString fromCodePage936(QByteArrayView bytes);
+/// Encodes to GBK; nullopt when the text holds a character the code page
+/// cannot hold exactly (no look-alike stands in for it).
+std::optional<QByteArray> toCodePage936(QStringView text);
+#endif
 
 } // namespace zerabel::rules::platform

@@ -2,6 +2,8 @@
 // that paths with Chinese characters work.
 #include "platform.h"
 
+#include "gbk.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -372,6 +374,65 @@ bool removeUnusedTemporaryFile(const QString& path)
     // A running replacement holds its temporary file open without delete
     // sharing, so the deletion fails while it runs.
     return ::DeleteFileW(file.c_str()) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Code page 936
+
+namespace {
+constexpr UINT Gbk = 936;
+
+// One character's bytes as the code page reads them, or nothing when it cannot.
+bool decodeStrict(QByteArrayView bytes, QString& out)
+{
+    if (bytes.isEmpty())
+        return true;
+    const int n = ::MultiByteToWideChar(Gbk, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0);
+    if (n <= 0)
+        return false;
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    ::MultiByteToWideChar(Gbk, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
+                          reinterpret_cast<wchar_t*>(out.data() + at), n);
+    return true;
+}
+} // namespace
+
+QString fromCodePage936(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    if (decodeStrict(bytes, text))
+        return text;
+    // Some bytes are no GBK: each character on its own, those that are not
+    // read as replacement characters, as Qt's codec does.
+    text.clear();
+    for (qsizetype i = 0; i < bytes.size();) {
+        const qsizetype length = isGbkLead(bytes, i) ? 2 : 1;
+        if (!decodeStrict(bytes.sliced(i, length), text))
+            text += QChar(QChar::ReplacementCharacter);
+        i += length;
+    }
+    return text;
+}
+
+std::optional<QByteArray> toCodePage936(QStringView text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    const auto* source = reinterpret_cast<const wchar_t*>(text.utf16());
+    BOOL usedDefault = FALSE;
+    const int n =
+        ::WideCharToMultiByte(Gbk, WC_NO_BEST_FIT_CHARS, source, int(text.size()), nullptr, 0, nullptr, &usedDefault);
+    if (n <= 0 || usedDefault)
+        return std::nullopt;
+    QByteArray bytes(n, Qt::Uninitialized);
+    ::WideCharToMultiByte(Gbk, WC_NO_BEST_FIT_CHARS, source, int(text.size()), bytes.data(), n, nullptr,
+                          &usedDefault);
+    // A character the code page only resembles is no round trip: refused.
+    if (usedDefault || fromCodePage936(bytes) != text)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace zerabel::rules::platform
