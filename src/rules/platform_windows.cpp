@@ -4,14 +4,13 @@
 
 #include "gbk.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -204,10 +203,11 @@ FileResult Replacement::write(const QByteArray& bytes)
 {
     Impl& d = *impl_;
     d.discard();
-    // No FILE_SHARE_DELETE: while it is open, no leftover sweep can remove it.
     for (int attempt = 0; attempt < 100 && d.handle == INVALID_HANDLE_VALUE; ++attempt) {
         const QString path = d.folder + u'/' + temporaryName();
         const std::wstring name = wide(path);
+        // No delete sharing: while a save runs, no leftover sweep can remove
+        // its temporary file; others may still open it and set its times.
         d.handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -295,65 +295,59 @@ QString Replacement::temporaryPath() const
 }
 
 // ---------------------------------------------------------------------------
-// Save lock: LockFileEx on one byte far beyond the end of the rules file, so
-// that readers and writers of its content are never blocked.
+// Save lock: a mutex named after the folder, which every copy of the program
+// meets. No file is held open for it, so other programs may still remove,
+// rename or replace the rules file during a save (the check before the
+// replacement sees that), and the system releases it when a copy that holds
+// it ends.
 
 struct SaveLock::Impl {
-    HANDLE handle = INVALID_HANDLE_VALUE;
+    HANDLE mutex = nullptr;
+    bool held = false;
     FileResult failure;
 };
-
-namespace {
-constexpr DWORD LockOffsetLow = 0xFFFFFFF0u;
-constexpr DWORD LockOffsetHigh = 0x7FFFFFFFu;
-} // namespace
 
 SaveLock::SaveLock(const QString& target)
     : impl_(std::make_unique<Impl>())
 {
-    using namespace std::chrono;
-    const std::wstring file = wide(target);
-    const auto giveUp = steady_clock::now() + seconds(5);
-    for (;;) {
-        const HANDLE handle =
-            ::CreateFileW(file.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
-            return; // a new file, or none to be had: the save goes on without a lock
-        OVERLAPPED at = {};
-        at.Offset = LockOffsetLow;
-        at.OffsetHigh = LockOffsetHigh;
-        if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-            // The copy that held the lock may have replaced the file meanwhile:
-            // the lock counts only on the file that has the name now.
-            if (identityOf(handle) == fileIdentity(target)) {
-                impl_->handle = handle;
-                return;
-            }
-            ::UnlockFileEx(handle, 0, 1, 0, &at);
-            ::CloseHandle(handle);
-            continue;
-        }
-        const DWORD error = ::GetLastError();
-        ::CloseHandle(handle);
-        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
-            return;
-        if (steady_clock::now() > giveUp) {
-            impl_->failure = failed(FileError::Other, error);
-            return;
-        }
-        std::this_thread::sleep_for(milliseconds(5));
+    const QString folder = QFileInfo(folderOf(target)).canonicalFilePath();
+    if (folder.isEmpty())
+        return; // no folder: the save reports what is missing
+    // Windows paths ignore letter case, and so does the name of the lock.
+    const QByteArray key =
+        QCryptographicHash::hash(QDir::toNativeSeparators(folder).toLower().toUtf8(), QCryptographicHash::Sha1)
+            .toHex();
+    for (const char* scope : {"Global", "Local"}) {
+        const std::wstring name =
+            (QString::fromLatin1(scope) + QStringLiteral("\\zerabel-save-") + QString::fromLatin1(key)).toStdWString();
+        impl_->mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+        if (impl_->mutex)
+            break;
     }
+    if (!impl_->mutex)
+        return; // no lock to be had: the save goes on without it
+    const DWORD waited = ::WaitForSingleObject(impl_->mutex, 5000);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        impl_->held = true;
+        return;
+    }
+    if (waited == WAIT_TIMEOUT)
+        impl_->failure = failed(FileError::Other, ERROR_LOCK_VIOLATION);
+    ::CloseHandle(impl_->mutex);
+    impl_->mutex = nullptr;
 }
 
 SaveLock::~SaveLock()
 {
-    if (impl_->handle != INVALID_HANDLE_VALUE)
-        ::CloseHandle(impl_->handle); // closing releases the lock
+    if (impl_->held)
+        ::ReleaseMutex(impl_->mutex);
+    if (impl_->mutex)
+        ::CloseHandle(impl_->mutex);
 }
 
 bool SaveLock::held() const
 {
-    return impl_->handle != INVALID_HANDLE_VALUE;
+    return impl_->held;
 }
 
 FileResult SaveLock::failure() const
@@ -366,14 +360,23 @@ FileResult SaveLock::failure() const
 
 bool removeUnusedTemporaryFile(const QString& path)
 {
-    const std::wstring file = wide(path);
-    const DWORD attributes = ::GetFileAttributesW(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return false;
     // A running replacement holds its temporary file open without delete
-    // sharing, so the deletion fails while it runs.
-    return ::DeleteFileW(file.c_str()) != 0;
+    // sharing, so this open fails while it runs; the file removed is the one
+    // opened, through the same handle.
+    const HANDLE handle = ::CreateFileW(wide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, ShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    bool removed = false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileInformationByHandle(handle, &info) &&
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        FILE_DISPOSITION_INFO disposition = {};
+        disposition.DeleteFile = TRUE;
+        removed = ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    }
+    ::CloseHandle(handle);
+    return removed;
 }
 
 // ---------------------------------------------------------------------------

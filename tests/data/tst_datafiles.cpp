@@ -5,6 +5,8 @@
 // catalogues are also compared with the type lists they were made from, and
 // the templates with the files they were derived from.
 
+#include "rules/gbk.h"
+
 #include <QtTest>
 
 #include <QByteArray>
@@ -37,12 +39,12 @@ QByteArray readBytes(const QString &path)
 // Why the bytes are not clean GBK text, or an empty string when they are.
 // The GBK decoder replaces bytes it cannot map, or maps them into the private
 // use area, without always raising its error flag, so the text is checked too.
+// A Qt without a GBK codec (the Windows build) reads them as the program
+// does there, through the system's code page 936.
 QString gbkProblem(const QByteArray &bytes, QString *decoded = nullptr)
 {
     QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
-    if (!decoder.isValid())
-        return u"no GBK decoder available"_s;
-    const QString text = decoder.decode(bytes);
+    const QString text = decoder.isValid() ? decoder.decode(bytes) : zerabel::rules::fromGbk(bytes);
     if (decoded)
         *decoded = text;
     if (decoder.hasError())
