@@ -83,7 +83,7 @@ private slots:
         result.systemMessage = QStringLiteral("No space left on device");
         reportWriteFailure(context, nullptr, result);
         QCOMPARE(dialogs.messages().size(), 1);
-        const DialogCall& shown = dialogs.messages().first();
+        const DialogCall shown = dialogs.messages().first(); // a copy: messages() gives a new list each time
         QCOMPARE(shown.title, QStringLiteral("发生错误"));
         QCOMPARE(shown.icon, MessageIcon::Critical);
         QCOMPARE(shown.buttons, MessageButtons::Ok);
