@@ -699,6 +699,8 @@ private slots:
         QTest::newRow("name of an empty section") << base + QStringLiteral("[Tank]\r\n") << QStringLiteral("Tank");
         QTest::newRow("registered in BuildingTypes")
             << base + QStringLiteral("[BuildingTypes]\r\n1=GAPOWR\r\n400=Tank ;late\r\n") << QStringLiteral("Tank");
+        QTest::newRow("registered under a named key, before a tab")
+            << base + QStringLiteral("[InfantryTypes]\r\n1=E1\r\nMyTank=TANK\t; a mod's\r\n") << QStringLiteral("Tank");
         QTest::newRow("registered in the own list") << typeList(QStringLiteral("VehicleTypes"), {1, 2}) + Models
                                                     << QStringLiteral("V2");
         QTest::newRow("equals sign") << base << QStringLiteral("T=1");
