@@ -428,6 +428,7 @@ QWidget* BuildingEditor::buildBuildingHalf()
             continue;
         auto* check = new QCheckBox(utf16(house.caption), frame1_);
         check->setObjectName(QStringLiteral("Check") + QString::number(house.buildingBox));
+        ownerBoxes_.insert(house.buildingBox, check);
         owners->addWidget(check, index / 5, index % 5);
         if (house.yuriOnly)
             check11_ = check;
@@ -531,7 +532,8 @@ int BuildingEditor::selectedRow() const
 
 QCheckBox* BuildingEditor::ownerBox(int number) const
 {
-    return findChild<QCheckBox*>(QStringLiteral("Check") + QString::number(number));
+    // Asked for on every edit, as the title follows the unsaved changes.
+    return ownerBoxes_.value(number);
 }
 
 QList<QWidget*> BuildingEditor::ownerBoxes() const

@@ -161,6 +161,7 @@ private:
     QComboBox* combos_[6] = {};
     QPushButton* command2_ = nullptr;
     QHash<QString, QLineEdit*> boxes_;
+    QHash<int, QCheckBox*> ownerBoxes_; // by house box number
     QHash<QObject*, QString> moveHints_;
 };
 
