@@ -56,7 +56,9 @@ private:
     {
         if (!hint_.isValid()) {
             const QFontMetrics& metrics = fontMetrics();
-            const QSize text(ValueComboCharacters * metrics.horizontalAdvance(u'X'),
+            // A window may ask for wider combos than the usual width.
+            const int characters = std::max(ValueComboCharacters, minimumContentsLength());
+            const QSize text(characters * metrics.horizontalAdvance(u'X'),
                              std::max(metrics.height(), 14) + 2);
             QStyleOptionComboBox option;
             initStyleOption(&option);

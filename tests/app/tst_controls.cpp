@@ -165,6 +165,21 @@ private slots:
         QCOMPARE(combo->lineEdit()->cursorPosition(), 0);
     }
 
+    // A value combo asks for its usual width whatever its items hold, and for
+    // more when its window asks for a wider minimum.
+    void valueCombosKeepAFixedWidth()
+    {
+        QWidget window;
+        QComboBox* plain = makeValueCombo(&window, QStringLiteral("Combo1"));
+        QComboBox* wide = makeValueCombo(&window, QStringLiteral("Combo2"));
+        wide->setMinimumContentsLength(40);
+        const int usual = plain->sizeHint().width();
+        plain->addItem(QString(200, u'X'));
+        QCOMPARE(plain->sizeHint().width(), usual);
+        QVERIFY2(wide->sizeHint().width() > usual + 20 * wide->fontMetrics().horizontalAdvance(u'X'),
+                 qPrintable(QStringLiteral("%1 against %2").arg(wide->sizeHint().width()).arg(usual)));
+    }
+
     // Every editable combo of every window is found by its caption, whatever it holds.
     void combosNamedAfterTheirCaptions_data()
     {

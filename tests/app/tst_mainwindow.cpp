@@ -253,6 +253,34 @@ private slots:
         QCOMPARE(text(app.context().windows().existing(WindowId::Formx3), "Typee"), QStringLiteral("yuri"));
     }
 
+    // A filter typed over the lists of one file does not hide the next file's
+    // objects: the unit editor left hidden lists the second file whole.
+    void openShowsTheNextFileUnfiltered()
+    {
+        TestApp app(true);
+        const QString first = app.file(QStringLiteral("rules.ini"));
+        const QString second = app.file(QStringLiteral("rulesmd.ini"));
+        writeBytes(first, QByteArray(yrRules) + "[VehicleTypes]\r\n1=HTNK\r\n2=MTNK\r\n");
+        writeBytes(second, QByteArray(yrRules) + "[VehicleTypes]\r\n1=SREF\r\n2=AMCV\r\n");
+        app.open(first);
+        WindowRegistry& windows = app.context().windows();
+        click(windows.existing(WindowId::Formx2), "Command6");
+        QWidget* units = windows.existing(WindowId::Formx3);
+        auto* filter = units->findChild<QLineEdit*>(QStringLiteral("Filter"));
+        QTest::keyClicks(filter, QStringLiteral("MTNK"));
+        click(units, "Command2");
+        windows.existing(WindowId::Formx2)->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        app.open(second);
+        QCOMPARE(filter->text(), QString());
+        auto* list = units->findChild<QListWidget*>(QStringLiteral("List1"));
+        QCOMPARE(list->count(), 2);
+        for (int i = 0; i < list->count(); ++i)
+            QVERIFY(!list->item(i)->isHidden());
+        QCOMPARE(text(units, "Text8"), QStringLiteral("SREF"));
+    }
+
     // The edition of the open file holds for the edition-aware windows from
     // their first list on, and for windows made again after "退出".
     void windowsTakeTheEditionOfTheOpenFile_data()

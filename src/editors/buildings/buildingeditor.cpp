@@ -489,9 +489,12 @@ void BuildingEditor::formLoad()
     // The building controls no longer belong to a listed building: a later
     // "保存" must not write their emptied combos into the old section.
     clearBuildingControls();
-    // Settings shown from another file are not this file's: none counts as changed.
-    if (path != rulesPath_)
+    // Settings shown from another file are not this file's (none of them counts
+    // as changed), and a filter typed for its buildings would hide this file's.
+    if (path != rulesPath_) {
         settingsLoaded_->forget();
+        filter_->box()->clear();
+    }
     rulesPath_ = path;
     if (variant_.loadReadsSettings) {
         readSettings();

@@ -498,6 +498,10 @@ void UnitEditor::loadSequence()
     // can write into it (on another file, it may not even exist there).
     text8_->clear();
     clearUnitControls();
+    // Another rules file is listed whole: a filter typed for the previous one
+    // would hide its units while one of them is loaded.
+    if (context().rulesPath() != rulesPath_)
+        filter_->box()->clear();
     rulesPath_ = context().rulesPath();
     combo6_->clear();
     const int category = categoryIndex(combo1_->currentText());
