@@ -27,7 +27,8 @@ namespace
 {
 
     /// Answers as a user who goes on: file dialogs choose the path the benchmark
-    /// set, every box is answered OK (a warning that offers to ignore is ignored).
+    /// set, every box is answered OK (a warning that offers to ignore is ignored,
+    /// changes left unsaved are not saved).
     /// Errors and refusals are kept so that a command that did not do its work
     /// is not timed as if it had.
     class BenchDialogs final : public Dialogs
@@ -41,7 +42,12 @@ namespace
         {
             if (title == u"发生错误" || title == u"对不起")
                 refusals << title + QStringLiteral(": ") + prompt;
-            return buttons == MessageButtons::AbortRetryIgnore ? MessageAnswer::Ignore : MessageAnswer::Ok;
+            switch (buttons) {
+            case MessageButtons::AbortRetryIgnore: return MessageAnswer::Ignore;
+            // Every command saves its own changes; what is left unsaved is the benchmark's.
+            case MessageButtons::SaveDiscardCancel: return MessageAnswer::Discard;
+            default: return MessageAnswer::Ok;
+            }
         }
         std::optional<QString> chooseFile(QWidget*, const FileDialogRequest&) override { return nextFile; }
         void beep() override { }
