@@ -195,12 +195,13 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
         QStringLiteral("select_building"), runs, nullptr, [&] { buildings->setCurrentRow(++row % rows); },
         shownWindow(WindowId::Formx2));
 
+    // The first save into a file in a run also makes its backup.
     child<QPushButton>(formx2, "Command10")->click();
     int round = 0;
     measure(
         QStringLiteral("settings_save"), runs,
         [&] { child<QLineEdit>(formx2, "Text1")->setText(QString::number(10000 + ++round)); },
-        [&] { child<QPushButton>(formx2, "Command2")->click(); }, shownWindow(WindowId::Formx2));
+        [&] { child<QPushButton>(formx2, "Command2")->click(); }, shownWindow(WindowId::Formx2), true);
 
     // "修改兵种和坦克车辆": the unit editor is made and loaded each time, as
     // after its "退出"; the first one is the first in the process.
