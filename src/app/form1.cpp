@@ -87,8 +87,23 @@ void MainWindow::buildMenus()
              {u"关于", u"关于(&A)...", &MainWindow::showAbout}});
 }
 
+bool MainWindow::mayLeaveRulesFile()
+{
+    for (std::size_t i = 0; i < WindowCount; ++i) {
+        const auto id = static_cast<WindowId>(i);
+        if (id == WindowId::Form1)
+            continue;
+        if (auto* window = qobject_cast<FormWindow*>(context_.windows().existing(id)))
+            if (!window->mayLeaveRulesFile())
+                return false;
+    }
+    return true;
+}
+
 void MainWindow::openRulesFile()
 {
+    if (!mayLeaveRulesFile())
+        return;
     context_.setRulesPath(QString());
     context_.setEdition(std::nullopt);
     FileDialogRequest request;
@@ -208,7 +223,8 @@ void MainWindow::dropEvent(QDropEvent* event)
     if (path.isEmpty())
         return;
     event->acceptProposedAction();
-    openRulesPath(path);
+    if (mayLeaveRulesFile())
+        openRulesPath(path);
 }
 
 void MainWindow::reloadUnitEditor(WindowId id)

@@ -62,6 +62,11 @@ private:
     /// The closing step: removes the temporary rules copies.
     void removeTemporaryCopies();
 
+    /// Whether the rules file being edited may be left: every other window
+    /// that still exists (a unit editor left hidden behind a building editor
+    /// that was closed) is asked about its unsaved changes first.
+    bool mayLeaveRulesFile();
+
     /// Remembers the folder of a chosen rules file for the next dialog.
     void rememberFolder(const QString& path);
 

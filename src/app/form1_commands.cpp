@@ -72,6 +72,8 @@ private:
 
 void MainWindow::newRulesFile(rules::Edition edition)
 {
+    if (!mayLeaveRulesFile())
+        return;
     const NewFileCommand& command = newFileCommand(edition);
     context_.setRulesPath(QString());
     context_.setEdition(std::nullopt);
@@ -183,6 +185,10 @@ void MainWindow::removeTemporaryCopies()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!context_.quitting() && !mayLeaveRulesFile()) {
+        event->ignore();
+        return;
+    }
     removeTemporaryCopies();
     context_.setQuitting(true);
     context_.windows().destroyAllButMain();

@@ -15,6 +15,12 @@ public:
     /// The window's load step, run once when the registry creates it.
     virtual void formLoad() {}
 
+    /// Asked, while the window stays (shown or hidden), before the rules file
+    /// it works on is left: Open, a new file, the end of the program. It asks
+    /// about unsaved changes as closing does; false when the user chose to
+    /// stay with them.
+    bool mayLeaveRulesFile() { return mayClose(); }
+
 protected:
     /// The window's closing step (close box or an exit button); not run when
     /// the whole program ends.

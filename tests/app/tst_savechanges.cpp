@@ -711,6 +711,74 @@ private slots:
         s.closeAll();
     }
 
+    // A unit editor left hidden, with edits, behind a building editor that was
+    // closed: the main window's file commands and the end of the program ask
+    // about them before leaving the file.
+    void editsOfAHiddenEditorAreNotLeftWithoutAsking_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("open, 保存") << QStringLiteral("open") << MessageAnswer::Save;
+        QTest::newRow("open, 取消") << QStringLiteral("open") << MessageAnswer::Cancel;
+        QTest::newRow("new file, 不保存") << QStringLiteral("new file") << MessageAnswer::Discard;
+        QTest::newRow("new file, 取消") << QStringLiteral("new file") << MessageAnswer::Cancel;
+        QTest::newRow("exit, 保存") << QStringLiteral("exit") << MessageAnswer::Save;
+        QTest::newRow("exit, 取消") << QStringLiteral("exit") << MessageAnswer::Cancel;
+    }
+
+    void editsOfAHiddenEditorAreNotLeftWithoutAsking()
+    {
+        QFETCH(QString, command);
+        QFETCH(MessageAnswer, answer);
+        Setup s;
+        const Opened buildings = s.open(QStringLiteral("Formx2"), QStringLiteral("GAGAP"));
+        click(buildings.window, QStringLiteral("Command6"));
+        QPointer<QWidget> units = s.app.context().windows().existing(WindowId::Formx3);
+        QVERIFY(units && units->isVisible());
+        select(units, QStringLiteral("MTNK"));
+        type(units, QStringLiteral("Text1"), QStringLiteral("4242"));
+        click(units, QStringLiteral("Command2"));
+        QVERIFY(!units->isVisible());
+        buildings.window->close();
+        MainWindow& main = s.app.mainWindow();
+        QVERIFY(main.isVisible());
+        QVERIFY(s.app.dialogs().messages().isEmpty());
+        const QByteArray before = readBytes(s.rules);
+
+        s.app.dialogs().answers << answer;
+        const QString other = s.app.file(QStringLiteral("other.ini"));
+        writeGbk(other, QStringLiteral("[General]\r\nName=Yuri's Revenge Rules\r\n"));
+        s.app.dialogs().files << other;
+        if (command == u"open")
+            main.openRulesFile();
+        else if (command == u"new file")
+            main.newRulesFile(rules::Edition::YurisRevenge);
+        else
+            main.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        const QList<DialogCall> messages = s.app.dialogs().messages();
+        QVERIFY(!messages.isEmpty());
+        QCOMPARE(messages[0].title, QStringLiteral("确认"));
+        QCOMPARE(messages[0].buttons, MessageButtons::SaveDiscardCancel);
+        QVERIFY2(messages[0].prompt.contains(QStringLiteral("MTNK=灰熊坦克")), qPrintable(messages[0].prompt));
+        if (answer == MessageAnswer::Save)
+            QCOMPARE(
+                rules::GetFromINI(QStringLiteral("MTNK"), QStringLiteral("Cost"), s.rules), QStringLiteral("4242"));
+        else
+            QCOMPARE(readBytes(s.rules), before);
+        if (answer == MessageAnswer::Cancel) {
+            // Nothing went on: the file stays open, the edits are kept.
+            QVERIFY(main.isVisible());
+            QCOMPARE(s.app.context().rulesPath(), s.rules);
+            QVERIFY(units);
+            QCOMPARE(shownText(units, QStringLiteral("Text1")), QStringLiteral("4242"));
+            QCOMPARE(s.app.dialogs().files.size(), 1); // no file dialog was shown
+        }
+        s.app.dialogs().files.clear();
+        s.closeAll();
+    }
+
     // A real rules file, as a player would try it: every save button pressed
     // without a change leaves it byte for byte; one change changes one line.
     void corpusFileStaysAsItWas_data()
