@@ -12,6 +12,8 @@ namespace zerabel {
 /// from \a programDir when a copy lies beside the program (the Windows
 /// build puts one there), else from Qt's translations folder. Returns the
 /// file loaded, or "" when neither could be loaded (Qt then speaks English).
+/// Also makes Chinese the default locale (file type names) and supplies the
+/// few file-dialog words the translation lacks.
 QString installQtChinese(QCoreApplication& app, const QString& programDir);
 
 } // namespace zerabel

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -128,6 +129,8 @@ private slots:
     {
         const bool chinese = !installQtChinese(*qApp, QString()).isEmpty();
         QTemporaryDir folder;
+        const QString subfolder = QDir(folder.path()).filePath(QStringLiteral("mods"));
+        QVERIFY(QDir().mkdir(subfolder));
         FileDialogRequest request;
         request.mode = FileDialogMode::Open;
         request.title = QStringLiteral("打开一个配置文件。");
@@ -144,6 +147,11 @@ private slots:
                               if (chinese) {
                                   QCOMPARE(labelText(dialog, "lookInLabel"), QStringLiteral("查找范围："));
                                   QVERIFY(labelText(dialog, "fileTypeLabel").startsWith(QStringLiteral("文件类型")));
+                                  // The type column names a folder in Chinese too, a word
+                                  // Qt's own translation lacks.
+                                  auto* model = dialog->findChild<QFileSystemModel*>();
+                                  QVERIFY(model);
+                                  QTRY_COMPARE(model->index(subfolder, 2).data().toString(), QStringLiteral("文件夹"));
                               }
                           });
         QCOMPARE(chosen, std::nullopt);
