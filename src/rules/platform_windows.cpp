@@ -232,6 +232,20 @@ FileResult Replacement::write(const QByteArray& bytes)
         }
         done += n;
     }
+    // The original's hidden, system and not-indexed attributes go with the
+    // new bytes (ReplaceFileW does not keep them everywhere); the archive
+    // attribute is set, as for any changed file, so that backups take it.
+    const DWORD original = ::GetFileAttributesW(d.target.c_str());
+    if (original != INVALID_FILE_ATTRIBUTES && !(original & FILE_ATTRIBUTE_DIRECTORY)) {
+        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        FILE_BASIC_INFO basic = {}; // times of zero stay as they are
+        basic.FileAttributes = (original & kept) | FILE_ATTRIBUTE_ARCHIVE;
+        if (!::SetFileInformationByHandle(d.handle, FileBasicInfo, &basic, sizeof basic)) {
+            const FileResult result = lastFailure(FileError::Other);
+            d.discard();
+            return result;
+        }
+    }
     if (!::FlushFileBuffers(d.handle)) {
         const FileResult result = lastFailure(FileError::Other);
         d.discard();

@@ -19,6 +19,11 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #endif
 
 using namespace zerabel::rules;
@@ -406,7 +411,15 @@ private slots:
     void writeKeepsPermissionBits()
     {
 #ifdef Q_OS_WIN
-        QSKIP("Windows files have no permission bits; the replacement keeps their attributes");
+        // Windows files have attributes instead of permission bits.
+        writeBytes(path(), "[A]\r\nk=1\r\n");
+        const std::wstring file = QDir::toNativeSeparators(path()).toStdWString();
+        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+        QVERIFY(::SetFileAttributesW(file.c_str(), kept));
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), path()));
+        QCOMPARE(readBytes(path()), QByteArray("[A]\r\nk=2\r\n"));
+        QCOMPARE(::GetFileAttributesW(file.c_str()) & (kept | FILE_ATTRIBUTE_READONLY), kept);
+        return;
 #endif
         writeBytes(path(), "[A]\r\nk=1\r\n");
         const auto bits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
@@ -509,7 +522,28 @@ private slots:
     void sameSizeChangeBetweenCommandsIsSeen()
     {
         writeBytes(path(), "[A]\r\nk=1\r\n");
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+        // Its time is put a little ahead, so that the read comes within its
+        // tick however slowly the tests run side by side under Wine.
+        const std::wstring file = QDir::toNativeSeparators(path()).toStdWString();
+        FILETIME first {};
+        ::GetSystemTimeAsFileTime(&first);
+        ULARGE_INTEGER ahead;
+        ahead.LowPart = first.dwLowDateTime;
+        ahead.HighPart = first.dwHighDateTime;
+        ahead.QuadPart += 10'000'000; // one second in 100 ns steps
+        first.dwLowDateTime = ahead.LowPart;
+        first.dwHighDateTime = ahead.HighPart;
+        const auto setTime = [&] {
+            const HANDLE h = ::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr);
+            const bool set = h != INVALID_HANDLE_VALUE && ::SetFileTime(h, nullptr, nullptr, &first);
+            if (h != INVALID_HANDLE_VALUE)
+                ::CloseHandle(h);
+            return set;
+        };
+        QVERIFY(setTime());
+#else
         const QByteArray file = QFile::encodeName(path());
         struct stat first {};
         QVERIFY(::stat(file.constData(), &first) == 0);
@@ -519,8 +553,10 @@ private slots:
             QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("1"));
         }
         writeBytes(path(), "[A]\r\nk=2\r\n");
-#ifndef Q_OS_WIN
         // Back to the very time of the first version, as a change within the same clock tick has.
+#ifdef Q_OS_WIN
+        QVERIFY(setTime());
+#else
         const struct timespec times[2] = {{0, UTIME_OMIT}, first.st_mtim};
         QVERIFY(::utimensat(AT_FDCWD, file.constData(), times, 0) == 0);
 #endif
