@@ -30,7 +30,16 @@ QString addPrerequisite(const QString& list, const QString& entry)
     if (eq < 0)
         return list;
     const QString id = entry.left(eq);
-    return list.isEmpty() ? id : list + u',' + id;
+    // The game reads a value only up to its ";": an ID appended after a
+    // comment would be part of the comment. It goes after the last ID
+    // instead, and the blanks and the comment follow it as they were.
+    qsizetype end = list.indexOf(u';');
+    if (end < 0)
+        end = list.size();
+    while (end > 0 && (list[end - 1] == u' ' || list[end - 1] == u'\t'))
+        --end;
+    const QString ids = list.left(end);
+    return (ids.isEmpty() ? id : ids + u',' + id) + list.mid(end);
 }
 
 } // namespace zerabel::rules

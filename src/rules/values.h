@@ -31,7 +31,8 @@ const QStringList& techLevelItems();
 
 /// The text a prerequisite list becomes when the building named by \a entry
 /// (an "ID=name" catalogue entry) is added: the ID alone for an empty list,
-/// otherwise the list, "," and the ID. An entry without "=" adds nothing.
+/// otherwise the list, "," and the ID. A comment (from ";") and the blanks
+/// before it stay after the IDs. An entry without "=" adds nothing.
 QString addPrerequisite(const QString& list, const QString& entry);
 
 } // namespace zerabel::rules

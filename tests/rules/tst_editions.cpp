@@ -49,6 +49,11 @@ private slots:
         QTest::newRow("second") << "GAPOWR" << "GAPILE=x" << "GAPOWR,GAPILE";
         QTest::newRow("trailing comma stays") << "GAPOWR," << "GAPILE=" << "GAPOWR,,GAPILE";
         QTest::newRow("no =") << "GAPOWR" << "GAPILE" << "GAPOWR";
+        // The stock files comment their lists; the game stops reading at ";".
+        QTest::newRow("before a comment") << "YACNST,PROC; REFN can't be prereq" << "GATECH=x"
+                                          << "YACNST,PROC,GATECH; REFN can't be prereq";
+        QTest::newRow("blanks before the comment stay") << "POWER\t ; a" << "GATECH=x" << "POWER,GATECH\t ; a";
+        QTest::newRow("only a comment") << " ;none yet" << "GATECH=x" << "GATECH ;none yet";
     }
     void prerequisites()
     {
