@@ -632,4 +632,13 @@ std::optional<QStringList> IniDocument::sectionValues(const QString& section) co
     return values;
 }
 
+bool IniDocument::hasNamedSection() const
+{
+    const_cast<IniDocument*>(this)->applyPending(); // as in bytes()
+    for (std::size_t s = 0; s < headers_.size(); ++s)
+        if (!sectionName(int(s)).isEmpty())
+            return true;
+    return false;
+}
+
 } // namespace zerabel::rules

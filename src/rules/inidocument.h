@@ -58,6 +58,10 @@ public:
     /// when the section is missing.
     std::optional<QStringList> sectionValues(const QString& section) const;
 
+    /// Whether any section header of the file names a section: "[" after
+    /// blanks at the start of a line, a name that is not blank, then "]".
+    bool hasNamedSection() const;
+
 private:
     // The keys of one section, made when the section is first read.
     struct KeyIndex {

@@ -496,28 +496,6 @@ bool isBlankByte(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-bool hasSectionHeader(QByteArrayView bytes)
-{
-    bool lineStart = true;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            lineStart = true;
-        } else if (lineStart && c == '[') {
-            const qsizetype end = bytes.indexOf('\n', i);
-            const qsizetype cr = bytes.indexOf('\r', i);
-            const qsizetype lineEnd = cr >= 0 && (end < 0 || cr < end) ? cr : end;
-            const QByteArrayView line = bytes.sliced(i, (lineEnd < 0 ? bytes.size() : lineEnd) - i);
-            if (line.indexOf(']') > 1)
-                return true;
-            lineStart = false;
-        } else if (c != ' ' && c != '\t') {
-            lineStart = false;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 std::optional<NotRulesFile> rulesFileProblem(const QString& file)
@@ -534,7 +512,7 @@ std::optional<NotRulesFile> rulesFileProblem(const QString& file)
         bytes = bytes.sliced(3);
     if (std::all_of(bytes.begin(), bytes.end(), isBlankByte))
         return NotRulesFile::Empty;
-    if (!hasSectionHeader(bytes))
+    if (!f->document.hasNamedSection())
         return NotRulesFile::NoSection;
     return std::nullopt;
 }

@@ -295,6 +295,9 @@ private slots:
         QTest::newRow("no header") << QByteArray("Name=x\r\nk=[A]\r\n") << int(NotRulesFile::NoSection);
         QTest::newRow("header in a comment") << QByteArray(";[A]\r\n") << int(NotRulesFile::NoSection);
         QTest::newRow("unclosed or empty header") << QByteArray("[A\r\n[]\r\n") << int(NotRulesFile::NoSection);
+        QTest::newRow("blank name") << QByteArray("[ \t]\r\nk=1\r\n") << int(NotRulesFile::NoSection);
+        // In GBK the "]" is the second byte of a character: no header is closed.
+        QTest::newRow("GBK character ending in ]") << QByteArray("[\x81]\r\nk=1\r\n") << int(NotRulesFile::NoSection);
         QTest::newRow("missing file") << QByteArray("-") << int(NotRulesFile::Unreadable);
     }
 
