@@ -1,6 +1,7 @@
 #include "catalogue.h"
 
 #include "rules/gbk.h"
+#include "rules/inidocument.h"
 #include "rules/profile.h"
 
 #include <QFile>
@@ -50,12 +51,7 @@ QString typeListId(const QString& value)
     QStringView id(value);
     if (const qsizetype semicolon = id.indexOf(u';'); semicolon >= 0)
         id = id.left(semicolon);
-    auto isBlank = [](QChar ch) { return ch == u' ' || ch == u'\t'; };
-    while (!id.isEmpty() && isBlank(id.front()))
-        id = id.sliced(1);
-    while (!id.isEmpty() && isBlank(id.back()))
-        id.chop(1);
-    return id.toString();
+    return rules::trimBlanks(id).toString();
 }
 
 QStringList typeListIds(const QString& rulesPath, const QString& typeList)
@@ -67,7 +63,7 @@ QStringList typeListIds(const QString& rulesPath, const QString& typeList)
         if (id.size() < 2)
             continue;
         // Names are matched without regard to case, as sections are.
-        if (const QString folded = id.toCaseFolded(); !seen.contains(folded)) {
+        if (const QString folded = rules::foldName(id); !seen.contains(folded)) {
             seen.insert(folded);
             ids << id;
         }
