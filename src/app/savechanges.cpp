@@ -61,8 +61,8 @@ void LoadedValues::watch(QWidget* control)
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         if (combo->lineEdit())
             keepOnOneLine(combo->lineEdit());
+        // An editable combo tells every change of its text here too.
         connect(combo, &QComboBox::currentTextChanged, this, &LoadedValues::edited);
-        connect(combo, &QComboBox::editTextChanged, this, &LoadedValues::edited);
     } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
         connect(check, &QCheckBox::toggled, this, &LoadedValues::edited);
     }
