@@ -473,7 +473,7 @@ void UnitEditor::Combo1_Click()
     for (qsizetype i = 0; i < combos_.size(); ++i)
         if (ComboKeys[i].items == Items::Houses) {
             combos_[i]->clear();
-            combos_[i]->addItems(houseChoices());
+            addItemsKeepingText(combos_[i], houseChoices());
         }
     reportLoadError(fillUnitList(category));
 }

@@ -291,6 +291,14 @@ private slots:
         QCOMPARE(combo(editor, "Combo2")->currentIndex(), 0);
         QCOMPARE(combo(editor, "Combo3")->currentIndex(), -1);
         QCOMPARE(text(editor, "Text1")->text(), QStringLiteral("700"));
+
+        // A category without units shows none: nothing of MTNK stays, and no
+        // combo shows an item of its own.
+        writeGbk(f.app.file(QStringLiteral("new.dat")), QString());
+        chooseCategory(editor, NewUnits);
+        QCOMPARE(list1(editor)->count(), 0);
+        QCOMPARE(text(editor, "Text8")->text(), QString());
+        checkShown(QStringList(std::size(shownBy), QString()));
     }
 
     void categoryChoiceCopiesTheRulesPathAgain()
