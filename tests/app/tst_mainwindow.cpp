@@ -2,6 +2,7 @@
 #include "fixtures.h"
 #include "modaldriver.h"
 #include "scripteddialogs.h"
+#include "widgets.h"
 
 #include "app/appcontext.h"
 #include "app/form1.h"
@@ -33,14 +34,6 @@ bool enabled(QWidget* window, const char* name)
     if (!w)
         qFatal("no control %s", name);
     return w->isEnabled();
-}
-
-void click(QWidget* window, const char* button)
-{
-    auto* b = window->findChild<QPushButton*>(QString::fromLatin1(button));
-    if (!b)
-        qFatal("no button %s", button);
-    QTest::mouseClick(b, Qt::LeftButton);
 }
 
 QString text(QWidget* window, const char* name)

@@ -1,6 +1,7 @@
 // Qt's own texts in Chinese, and the real file dialogs: filters shown once,
 // the folder they open in.
 #include "files.h"
+#include "widgets.h"
 
 #include "app/dialogs.h"
 #include "app/language.h"
@@ -54,14 +55,6 @@ void inspectFileDialog(const std::function<void()>& run, const std::function<voi
     });
     run();
     QVERIFY(seen);
-}
-
-QStringList itemsOf(const QComboBox* combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    return items;
 }
 
 /// The names the dialog's list shows.
@@ -141,7 +134,7 @@ private slots:
         inspectFileDialog([&] { chosen = dialogs.chooseFile(nullptr, request); },
                           [&](QFileDialog* dialog) {
                               QCOMPARE(dialog->windowTitle(), request.title);
-                              QCOMPARE(itemsOf(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))),
+                              QCOMPARE(items(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))),
                                        (QStringList{QStringLiteral("配置文件(*.ini)"), QStringLiteral("所有文件(*.*)")}));
                               QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
                               if (chinese) {
@@ -178,7 +171,7 @@ private slots:
         std::optional<QString> chosen;
         inspectFileDialog([&] { chosen = dialogs.chooseFile(nullptr, request); },
                           [&](QFileDialog* dialog) {
-                              QCOMPARE(itemsOf(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))),
+                              QCOMPARE(items(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))),
                                        QStringList{QStringLiteral("红警配置文件(Rules.ini)")});
                               QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(),
                                        QStringLiteral("Rules.ini"));

@@ -3,6 +3,7 @@
 // once per run, and unsaved changes are not left without asking.
 #include "fixtures.h"
 #include "scripteddialogs.h"
+#include "widgets.h"
 
 #include "app/appcontext.h"
 #include "app/form1.h"
@@ -107,20 +108,6 @@ const std::pair<const char*, const char16_t*> Catalogues[] = {
 const QString BuildingCaption = QStringLiteral("更改配置文件--将鼠标移到项目上，屏幕下边有提示！！！");
 const QString UnitCaption = QStringLiteral("修改兵种和坦克车辆");
 
-template <class T = QWidget>
-T* child(QWidget* window, const QString& name)
-{
-    T* found = window->findChild<T*>(name);
-    if (!found)
-        qFatal("no control %s", qPrintable(name));
-    return found;
-}
-
-void click(QWidget* window, const QString& button)
-{
-    QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
-}
-
 void clickBox(QCheckBox* box)
 {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
@@ -139,20 +126,6 @@ void type(QWidget* window, const QString& name, const QString& text)
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
     QCOMPARE(edit->text(), text);
-}
-
-/// Selects the list entry of \a id with a click.
-void select(QWidget* window, const QString& id)
-{
-    auto* list = child<QListWidget>(window, QStringLiteral("List1"));
-    for (int i = 0; i < list->count(); ++i) {
-        if (catalogue::idPart(list->item(i)->text()).trimmed() == id) {
-            list->scrollToItem(list->item(i));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
-            return;
-        }
-    }
-    qFatal("no entry %s", qPrintable(id));
 }
 
 /// The row the list shows as chosen: current and the only one selected (-1 when they differ).

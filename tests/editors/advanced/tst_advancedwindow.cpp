@@ -1,6 +1,7 @@
 // The advanced properties window: which item it acts on, what it shows and what it saves.
 #include "fixtures.h"
 #include "scripteddialogs.h"
+#include "widgets.h"
 
 #include "app/appcontext.h"
 #include "editors/advanced/advancedwindow.h"
@@ -41,23 +42,6 @@ const QString rulesText = QStringLiteral(
     "DeploysInto=GACNST\r\n"
     "[HTNK]\r\n"
     "Strength=400\r\n");
-
-template <class T>
-T* child(QWidget* window, const char* name)
-{
-    auto* w = window->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
-QStringList items(QComboBox* combo)
-{
-    QStringList result;
-    for (int i = 0; i < combo->count(); ++i)
-        result << combo->itemText(i);
-    return result;
-}
 
 /// A program folder with the shipped files (the editors load their own
 /// catalogues), small catalogues of this window and the rules file above.

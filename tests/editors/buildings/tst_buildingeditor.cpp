@@ -2,6 +2,7 @@
 // driven offscreen through their controls.
 #include "fixtures.h"
 #include "scripteddialogs.h"
+#include "widgets.h"
 
 #include "app/appcontext.h"
 #include "app/form1.h"
@@ -103,15 +104,6 @@ const QString keyedCatalogue = QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\
 const QStringList ra2Weapons{QStringLiteral("RedEye2"), QStringLiteral("120mm")};
 const QStringList yrWeapons{QStringLiteral("Comet"), QStringLiteral("RedEye2"), QStringLiteral("SuperWeapon")};
 
-template <class T>
-T* child(QWidget* window, const QString& name)
-{
-    T* found = window->findChild<T*>(name);
-    if (!found)
-        qFatal("no control %s", qPrintable(name));
-    return found;
-}
-
 QLineEdit* edit(QWidget* w, const char* name)
 {
     return child<QLineEdit>(w, QString::fromLatin1(name));
@@ -124,42 +116,6 @@ QCheckBox* check(QWidget* w, int number)
 {
     return child<QCheckBox>(w, QStringLiteral("Check") + QString::number(number));
 }
-void click(QWidget* w, const char* button)
-{
-    QTest::mouseClick(child<QPushButton>(w, QString::fromLatin1(button)), Qt::LeftButton);
-}
-
-QStringList items(QComboBox* box)
-{
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i)
-        list << box->itemText(i);
-    return list;
-}
-
-QStringList entries(QListWidget* list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
-
-/// Clicks the list entry of \a id as a user would.
-void select(BuildingEditor* w, const QString& id)
-{
-    auto* list = child<QListWidget>(w, QStringLiteral("List1"));
-    for (int i = 0; i < list->count(); ++i) {
-        // Type-list IDs may keep the blanks before a ";" comment ("NAPOWR =...").
-        if (catalogue::idPart(list->item(i)->text()).trimmed() == id) {
-            list->scrollToItem(list->item(i));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
-            return;
-        }
-    }
-    qFatal("no entry %s", qPrintable(id));
-}
-
 /// The lines of a section, from its header to the next blank line.
 QStringList sectionLines(const QString& path, const QString& section)
 {

@@ -2,6 +2,7 @@
 // unit, prerequisites and the buttons that lead elsewhere.
 #include "fixtures.h"
 #include "scripteddialogs.h"
+#include "widgets.h"
 
 #include "app/appcontext.h"
 #include "catalogue/catalogue.h"
@@ -115,22 +116,10 @@ struct Fixture {
     QString rules;
 };
 
-template <class T>
-T* child(QWidget* window, const QString& name)
-{
-    auto* w = window->findChild<T*>(name);
-    if (!w)
-        qFatal("no control %s", qPrintable(name));
-    return w;
-}
 QListWidget* list1(QWidget* w) { return child<QListWidget>(w, QStringLiteral("List1")); }
 QLineEdit* text(QWidget* w, const char* name) { return child<QLineEdit>(w, QString::fromLatin1(name)); }
 QComboBox* combo(QWidget* w, const char* name) { return child<QComboBox>(w, QString::fromLatin1(name)); }
 QCheckBox* check(QWidget* w, const char* name) { return child<QCheckBox>(w, QString::fromLatin1(name)); }
-void click(QWidget* w, const char* button)
-{
-    QTest::mouseClick(child<QPushButton>(w, QString::fromLatin1(button)), Qt::LeftButton);
-}
 
 // What a click on one of Combo1's items does.
 void chooseCategory(QWidget* editor, const QString& category)
@@ -140,22 +129,6 @@ void chooseCategory(QWidget* editor, const QString& category)
     QVERIFY(index >= 0);
     combo1->setCurrentIndex(index);
     emit combo1->activated(index);
-}
-
-QStringList entries(QListWidget* list)
-{
-    QStringList result;
-    for (int i = 0; i < list->count(); ++i)
-        result << list->item(i)->text();
-    return result;
-}
-
-QStringList items(QComboBox* box)
-{
-    QStringList result;
-    for (int i = 0; i < box->count(); ++i)
-        result << box->itemText(i);
-    return result;
 }
 
 QStringList housesChecked(QWidget* editor)

@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "modaldriver.h"
 #include "scripteddialogs.h"
+#include "widgets.h"
 
 #include "app/appcontext.h"
 #include "editors/units/uniteditor.h"
@@ -81,35 +82,11 @@ QByteArray gbk(const QString& text)
     return rules::toGbk(text).value();
 }
 
-template <class T>
-T* child(QWidget* window, const char* name)
-{
-    if (!window)
-        qFatal("no window for control %s", name);
-    auto* c = window->findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
-void click(QWidget* window, const char* button)
-{
-    QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
-}
-
 // Clicks an option on its round mark (the row may be wider than its caption).
 void choose(QWidget* window, const char* option)
 {
     auto* radio = child<QRadioButton>(window, option);
     QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
-}
-
-QStringList items(QComboBox* combo)
-{
-    QStringList list;
-    for (int i = 0; i < combo->count(); ++i)
-        list << combo->itemText(i);
-    return list;
 }
 
 // A program folder with small catalogues, a rules file, and the Red Alert 2
