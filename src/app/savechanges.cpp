@@ -135,8 +135,9 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
         writes << write;
         captions << caption;
     }
+    const QString nothingChanged = QStringLiteral("%1 没有修改，配置文件未改动。").arg(object);
     if (writes.isEmpty()) {
-        tell(QStringLiteral("%1 没有修改，配置文件未改动。").arg(object));
+        tell(nothingChanged);
         return SaveOutcome::NothingChanged;
     }
 
@@ -158,13 +159,22 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
                       .arg(QFileInfo(file).fileName(), backup.error));
         return SaveOutcome::Stopped;
     }
-    if (const rules::WriteResult written = rules::writeMany(writes, file, rules::IfMissing::Fail); !written.ok()) {
+    const rules::WriteResult written = rules::writeMany(writes, file, rules::IfMissing::Fail);
+    if (!written.ok()) {
         context.backups().saveFailed(file, backup.made);
         reportWriteFailure(context, parent, written);
         return SaveOutcome::Stopped;
     }
+    if (written.changedKeys == 0) {
+        // Each changed control held what the file holds already: nothing was
+        // written, and a save that writes nothing keeps no backup.
+        context.backups().saveFailed(file, backup.made);
+        tell(nothingChanged);
+        loaded.take();
+        return SaveOutcome::NothingChanged;
+    }
 
-    QString line = QStringLiteral("已保存 %1：写入 %2 个键。").arg(object).arg(writes.size());
+    QString line = QStringLiteral("已保存 %1：写入 %2 个键。").arg(object).arg(written.changedKeys);
     if (!backup.made.isEmpty())
         line += QStringLiteral("保存前的原文件已备份为 %1。").arg(QFileInfo(backup.made).fileName());
     tell(line);

@@ -289,6 +289,26 @@ private slots:
         s.closeAll();
     }
 
+    // A changed control whose value is what the file holds already (the same
+    // building picked as a list entry, "AMCV=..." for "AMCV") writes nothing:
+    // the hint says so and no backup is made.
+    void changeToTheFilesOwnValueWritesNothing()
+    {
+        Setup s;
+        const QByteArray before = readBytes(s.rules);
+        const Opened o = s.open(QStringLiteral("Form7 from Formx2"), QStringLiteral("GAGAP"));
+        QCOMPARE(shownText(o.window, QStringLiteral("Combo3")), QStringLiteral("AMCV"));
+        type(o.window, QStringLiteral("Combo3"), QStringLiteral("AMCV=MCV"));
+        QVERIFY(o.window->windowTitle().endsWith(QStringLiteral(" *")));
+        click(o.window, o.save);
+        QCOMPARE(readBytes(s.rules), before);
+        QVERIFY(s.app.dialogs().messages().isEmpty());
+        QVERIFY(backups(s.app.dir()).isEmpty());
+        QCOMPARE(child<QLineEdit>(o.window, o.hint)->text(), QStringLiteral("GAGAP 没有修改，配置文件未改动。"));
+        QVERIFY(!o.window->windowTitle().endsWith(u'*'));
+        s.closeAll();
+    }
+
     void oneChangeChangesOneLine_data()
     {
         QTest::addColumn<QString>("window");
