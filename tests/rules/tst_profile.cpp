@@ -24,6 +24,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include <future>
+#include <thread>
 #endif
 
 using namespace zerabel::rules;
@@ -831,7 +834,21 @@ private slots:
     void savesOfTwoCopiesDoNotInterleave()
     {
 #ifdef Q_OS_WIN
-        QSKIP("the other copy is made with fork()");
+        // The lock is a named system object: a thread that holds it stands
+        // in the other copy's place.
+        writeBytes(path(), "[A]\r\nk=1\r\n");
+        std::promise<bool> ready;
+        std::thread other([&] {
+            const platform::SaveLock lock(path());
+            ready.set_value(lock.held());
+            QTest::qSleep(300);
+            writeBytes(path(), "[A]\r\nk=3\r\n");
+        });
+        QVERIFY(ready.get_future().get());
+        const WriteResult r = writeMany({{QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2")}}, path());
+        other.join();
+        QCOMPARE(r.status, WriteStatus::Ok);
+        QCOMPARE(readBytes(path()), QByteArray("[A]\r\nk=3\r\nj=2\r\n"));
 #else
         writeBytes(path(), "[A]\r\nk=1\r\n");
         int ready[2];
