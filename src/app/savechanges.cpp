@@ -98,11 +98,6 @@ bool LoadedValues::anyChanged(const QList<QWidget*>& controls) const
     return false;
 }
 
-bool LoadedValues::anyChanged() const
-{
-    return anyChanged(controls_);
-}
-
 namespace {
 
 /// The writes of the fields whose controls changed, each with the caption of its field.

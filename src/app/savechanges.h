@@ -44,11 +44,9 @@ public:
     /// Records what every watched control shows now.
     void take();
     void forget();
-    bool isTaken() const { return taken_; }
 
     bool changed(const QWidget* control) const;
     bool anyChanged(const QList<QWidget*>& controls) const;
-    bool anyChanged() const;
 
 signals:
     /// A watched control changed what it shows (by the user or by the program).

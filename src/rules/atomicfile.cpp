@@ -7,11 +7,6 @@
 
 namespace zerabel::rules {
 
-bool isReadOnlyTarget(const QString& path)
-{
-    return !platform::checkReplaceable(path).ok();
-}
-
 platform::FileResult replaceFile(const QString& path, const QByteArray& bytes)
 {
     if (platform::FileResult check = platform::checkReplaceable(path); !check.ok())

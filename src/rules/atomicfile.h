@@ -8,11 +8,6 @@
 
 namespace zerabel::rules {
 
-/// True when \a path may not be replaced (see platform::checkReplaceable):
-/// a read-only or inaccessible file, or a folder that is missing or cannot
-/// take a new file.
-bool isReadOnlyTarget(const QString& path);
-
 /// Replaces \a path with \a bytes: a temporary file in the same folder,
 /// written, flushed to disk and renamed over the original, whose permission
 /// bits, owner and group it keeps (a new file gets the bits the umask
