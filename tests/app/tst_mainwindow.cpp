@@ -30,18 +30,12 @@ const char yrRules[] = "[General]\r\nName=Yuri's Revenge Rules\r\n[BuildingTypes
 
 bool enabled(QWidget* window, const char* name)
 {
-    auto* w = window->findChild<QWidget*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w->isEnabled();
+    return child(window, name)->isEnabled();
 }
 
 QString text(QWidget* window, const char* name)
 {
-    auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name));
-    if (!edit)
-        qFatal("no text box %s", name);
-    return edit->text();
+    return child<QLineEdit>(window, name)->text();
 }
 
 } // namespace
