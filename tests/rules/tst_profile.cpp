@@ -414,6 +414,29 @@ private slots:
         QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(u' ')));
     }
 
+    // Folders and files with Chinese names, as players name them: read,
+    // saved, seen changed by another program, and read-only when marked so.
+    void chineseFolderAndFileNames()
+    {
+        QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("红色警戒2")));
+        const QString file = path(QStringLiteral("红色警戒2/规则.ini"));
+        writeBytes(file, "[A]\r\nk=1\r\n");
+        QVERIFY(platform::fileIdentity(file).exists);
+        QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), file), QStringLiteral("1"));
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("盟军"), file));
+        QCOMPARE(readBytes(file), QByteArray("[A]\r\nk=" + gbk(QStringLiteral("盟军")) + "\r\n"));
+        QVERIFY(leftovers().isEmpty());
+        QVERIFY(QDir(dir_.filePath(QStringLiteral("红色警戒2"))).entryList({QStringLiteral(".zerabel-*")},
+                                                                       QDir::Files | QDir::Hidden).isEmpty());
+        writeBytes(file, "[A]\r\nk=22\r\n");
+        QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), file), QStringLiteral("22"));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        QCOMPARE(writeMany({{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("3")}}, file).status,
+                 WriteStatus::ReadOnly);
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readBytes(file), QByteArray("[A]\r\nk=22\r\n"));
+    }
+
     void writeKeepsPermissionBits()
     {
 #ifdef Q_OS_WIN
