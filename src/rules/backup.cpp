@@ -63,6 +63,10 @@ BackupResult Backups::beforeSave(const QString& file)
     if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
         result.ok = false;
         result.error = copy.errorString();
+        // The folder is the reason, and it stops the save itself as well.
+        if (const QFileInfo folder(info.absolutePath()); !folder.isWritable())
+            result.error = QStringLiteral("配置文件所在的文件夹 %1 不可写入（%2）：备份和保存都要在这个文件夹里写新文件")
+                               .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), result.error);
         return result;
     }
     done_.insert(key);

@@ -22,7 +22,8 @@ struct BackupResult {
     /// The backup made by this call; empty when the file had one already in
     /// this run (or does not exist: there is nothing to keep).
     QString made;
-    /// Why no backup could be made (the system's own text).
+    /// Why no backup could be made: the system's own text, and that the
+    /// folder cannot take a new file when that is the reason.
     QString error;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +110,26 @@ private slots:
         // Not counted as done: the next save tries again.
         QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("rules.ini.20261222-120005.bak")));
         QVERIFY(!backups.beforeSave(rules).made.isEmpty());
+    }
+
+    // A writable rules file in a folder that takes no new file: the message
+    // names the folder, the real reason the save cannot be made.
+    void aFolderThatTakesNoFileIsNamed()
+    {
+        QTemporaryDir dir;
+        const QString rules = dir.filePath(QStringLiteral("rules.ini"));
+        writeBytes(rules, "[General]\r\n");
+        const QFileDevice::Permissions kept = QFile(dir.path()).permissions();
+        QVERIFY(QFile(dir.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const bool folderRefuses = !QFileInfo(dir.path()).isWritable();
+        Backups backups;
+        const BackupResult result = backups.beforeSave(rules);
+        QFile(dir.path()).setPermissions(kept);
+        if (!folderRefuses)
+            QSKIP("this user may write into any folder");
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("文件夹")), qPrintable(result.error));
+        QVERIFY2(result.error.contains(QDir::toNativeSeparators(QDir(dir.path()).absolutePath())), qPrintable(result.error));
     }
 };
 
