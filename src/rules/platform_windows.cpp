@@ -289,10 +289,35 @@ FileResult Replacement::commit()
     // that is new is moved into place, flushed through to the disk. Should
     // the result not carry the temporary file's index and time, written()
     // simply differs from the file and the next use reads it again.
-    const BOOL moved = replacing ? ::ReplaceFileW(d.target.c_str(), d.temporary.c_str(), nullptr,
-                                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                                 : ::MoveFileExW(d.temporary.c_str(), d.target.c_str(),
-                                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    const auto move = [&] {
+        return ::MoveFileExW(d.temporary.c_str(), d.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    };
+    BOOL moved = replacing ? ::ReplaceFileW(d.target.c_str(), d.temporary.c_str(), nullptr,
+                                            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                                            nullptr)
+                           : move();
+    if (!moved && replacing) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+            // ReplaceFileW removed the original but could not rename the
+            // temporary file: the new bytes are only there, so it is moved
+            // into place, and kept should even that fail.
+            if (!move()) {
+                const FileResult result = lastFailure(FileError::Other);
+                d.close();
+                return result;
+            }
+            moved = TRUE;
+        } else if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER ||
+                   error == ERROR_INVALID_FUNCTION) {
+            // A file system that cannot replace (some network shares, FAT):
+            // the temporary file, which carries the attributes already, is
+            // moved over the original in one step.
+            moved = move();
+        } else {
+            ::SetLastError(error);
+        }
+    }
     if (!moved) {
         const FileResult result = lastFailure(FileError::ReadOnly);
         d.discard();
