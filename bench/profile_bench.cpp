@@ -72,13 +72,18 @@ void profileFigures(Figures& figures, const QString& rules, const QString& scrat
         rules::GetFromINI(QStringLiteral("type"), QStringLiteral("x"), ycar);
     };
 
+    // A list is built within one user command, which checks each file against
+    // the disk once.
     figures << Figure { QStringLiteral("parse_and_index"), timeRuns(runs, warmCatalogues, [&] {
+                           const rules::FreshnessScope command;
                            rules::GetFromINI(QStringLiteral("BuildingTypes"), QStringLiteral("1"), rules);
                        }) };
     figures << Figure { QStringLiteral("formx2_building_list"), timeRuns(runs, warmCatalogues, [&] {
+                           const rules::FreshnessScope command;
                            catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
                        }) };
     figures << Figure { QStringLiteral("formx3_unit_and_building_lists"), timeRuns(runs, warmCatalogues, [&] {
+                           const rules::FreshnessScope command;
                            catalogue::entriesFromTypeList(rules, QStringLiteral("VehicleTypes"), ycar);
                            catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
                        }) };
