@@ -2,9 +2,40 @@
 
 namespace zerabel::rules {
 
+namespace {
+
+/// Where the IDs of a comma list end: before its ";" comment and the blanks
+/// in front of it. The game reads a value only up to the ";".
+qsizetype endOfIds(const QString& list)
+{
+    qsizetype end = list.indexOf(u';');
+    if (end < 0)
+        end = list.size();
+    while (end > 0 && (list[end - 1] == u' ' || list[end - 1] == u'\t'))
+        --end;
+    return end;
+}
+
+} // namespace
+
 QString buildOwnerList(const QStringList& tickedHouseKeys)
 {
     return tickedHouseKeys.join(u',');
+}
+
+QString buildOwnerList(const QStringList& tickedHouseKeys, const QString& fileList,
+                       const QStringList& shownHouseKeys)
+{
+    if (tickedHouseKeys.isEmpty())
+        return QString();
+    const qsizetype end = endOfIds(fileList);
+    QStringList owners = tickedHouseKeys;
+    for (const QString& entry : fileList.left(end).split(u',')) {
+        const QString key = entry.trimmed();
+        if (!key.isEmpty() && !shownHouseKeys.contains(key) && !owners.contains(key))
+            owners << key;
+    }
+    return owners.join(u',') + fileList.mid(end);
 }
 
 const QStringList& armorItems()
@@ -30,14 +61,9 @@ QString addPrerequisite(const QString& list, const QString& entry)
     if (eq < 0)
         return list;
     const QString id = entry.left(eq);
-    // The game reads a value only up to its ";": an ID appended after a
-    // comment would be part of the comment. It goes after the last ID
-    // instead, and the blanks and the comment follow it as they were.
-    qsizetype end = list.indexOf(u';');
-    if (end < 0)
-        end = list.size();
-    while (end > 0 && (list[end - 1] == u' ' || list[end - 1] == u'\t'))
-        --end;
+    // An ID appended after a comment would be part of the comment: it goes
+    // after the last ID instead, and the blanks and the comment follow it.
+    const qsizetype end = endOfIds(list);
     const QString ids = list.left(end);
     return (ids.isEmpty() ? id : ids + u',' + id) + list.mid(end);
 }

@@ -23,6 +23,13 @@ inline bool ownerListNames(const QString& ownerList, const QString& houseKey)
 /// "Americans,Russians". Empty when no house is ticked, in which case the
 /// editors leave the file's owner list as it is.
 QString buildOwnerList(const QStringList& tickedHouseKeys);
+/// The owner list a save writes over \a fileList, the list the file holds:
+/// the ticked house keys in the house table's order, then the entries of the
+/// file's list that name none of the houses the window has a box for
+/// (\a shownHouseKeys; a mod's own countries, for instance), as they were,
+/// then the file's comment. Empty when no house is ticked.
+QString buildOwnerList(const QStringList& tickedHouseKeys, const QString& fileList,
+                       const QStringList& shownHouseKeys);
 
 /// Items of the armor combos.
 const QStringList& armorItems();

@@ -87,7 +87,7 @@ const QString RulesText = QStringLiteral(
     "DeploysInto=GAGAP\r\n"
     "\r\n"
     "[HTNK]\r\n"
-    "Owner=Russians\r\n"
+    "Owner=Russians,Special ; a mod's own country\r\n"
     "Cost=1750\r\n"
     "[E1]\r\nCost=200\r\n");
 
@@ -344,9 +344,11 @@ private slots:
                                                          << QStringLiteral("Check2") << QString()
                                                          << QStringLiteral("Crusher=yes ; crushes infantry")
                                                          << QStringLiteral("Crusher=yes");
+        // A house the boxes do not show stays in the list, and so does the comment.
         QTest::newRow("Formx3 one owner ticked") << QStringLiteral("Formx3") << QStringLiteral("HTNK")
-                                                 << QStringLiteral("Check22") << QString() << QStringLiteral("Owner=Russians")
-                                                 << QStringLiteral("Owner=Russians,YuriCountry");
+                                                 << QStringLiteral("Check22") << QString()
+                                                 << QStringLiteral("Owner=Russians,Special ; a mod's own country")
+                                                 << QStringLiteral("Owner=Russians,YuriCountry,Special ; a mod's own country");
         QTest::newRow("Form7 undeploys into") << QStringLiteral("Form7 from Formx2") << QStringLiteral("GAGAP")
                                               << QStringLiteral("Combo3") << QStringLiteral("HTNK")
                                               << QStringLiteral("UndeploysInto=AMCV") << QStringLiteral("UndeploysInto=HTNK");

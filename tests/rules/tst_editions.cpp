@@ -40,6 +40,36 @@ private slots:
         QVERIFY(!ownerListNames(QStringLiteral("americans"), QStringLiteral("Americans")));
     }
 
+    // A save rebuilds the owner list from the boxes; what the boxes do not
+    // show (a mod's own countries, a comment) stays in it.
+    void ownerListKeepsWhatTheBoxesDoNotShow_data()
+    {
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<QString>("fileList");
+        QTest::addColumn<QString>("expected");
+        const QStringList ticked{QStringLiteral("British"), QStringLiteral("Russians")};
+        QTest::newRow("houses of the table only") << ticked << "Russians,Americans,British" << "British,Russians";
+        QTest::newRow("a mod's countries stay, in their order")
+            << ticked << "Americans,Special2 , Russians,Special" << "British,Russians,Special2,Special";
+        QTest::newRow("the comment stays") << ticked << "Russians,Neutral ; mod houses"
+                                           << "British,Russians,Neutral ; mod houses";
+        QTest::newRow("a house without a box stays") << ticked << "Americans,YuriCountry" << "British,Russians,YuriCountry";
+        QTest::newRow("no list yet") << ticked << "" << "British,Russians";
+        QTest::newRow("nothing ticked writes nothing") << QStringList{} << "Special" << "";
+    }
+    void ownerListKeepsWhatTheBoxesDoNotShow()
+    {
+        QFETCH(QStringList, ticked);
+        QFETCH(QString, fileList);
+        QFETCH(QString, expected);
+        // The boxes of a Red Alert 2 window: every house but YuriCountry.
+        QStringList shown;
+        for (const House& h : houses())
+            if (!h.yuriOnly)
+                shown << QString::fromLatin1(h.key);
+        QCOMPARE(buildOwnerList(ticked, fileList, shown), expected);
+    }
+
     void prerequisites_data()
     {
         QTest::addColumn<QString>("list");

@@ -710,13 +710,20 @@ QList<SaveField> BuildingEditor::buildingFields() const
                    [check10] { return rules::yesNo(check10->isChecked()); }});
 
     const QList<QWidget*> owners = ownerBoxes();
-    fields.append({section, QStringLiteral("Owner"), frame1_->title(), owners, [this]() -> std::optional<QString> {
+    fields.append({section, QStringLiteral("Owner"), frame1_->title(), owners, [this, section]() -> std::optional<QString> {
                        QStringList ticked;
-                       for (const rules::House& house : rules::houses())
-                           if ((!house.yuriOnly || variant_.yuriOwnerBox) && ownerBox(house.buildingBox)->isChecked())
+                       QStringList shown;
+                       for (const rules::House& house : rules::houses()) {
+                           if (house.yuriOnly && !variant_.yuriOwnerBox)
+                               continue;
+                           shown.append(latin(house.key));
+                           if (ownerBox(house.buildingBox)->isChecked())
                                ticked.append(latin(house.key));
-                       // With no house ticked the file keeps the owner list it had.
-                       return unlessEmpty(rules::buildOwnerList(ticked));
+                       }
+                       // With no house ticked the file keeps the owner list it had;
+                       // the houses without a box stay in it.
+                       const QString fileList = GetFromINI(section, QStringLiteral("Owner"), rulesPath_);
+                       return unlessEmpty(rules::buildOwnerList(ticked, fileList, shown));
                    }});
     return fields;
 }

@@ -695,11 +695,18 @@ void UnitEditor::clearUnitControls()
 QString UnitEditor::ownerListFromBoxes() const
 {
     QStringList ticked;
+    QStringList shown;
     const auto& houses = rules::houses();
-    for (std::size_t i = 0; i < houses.size(); ++i)
-        if (houseBoxes_[i] && houseBoxes_[i]->isChecked())
+    for (std::size_t i = 0; i < houses.size(); ++i) {
+        if (!houseBoxes_[i])
+            continue;
+        shown << latin1(houses[i].key);
+        if (houseBoxes_[i]->isChecked())
             ticked << latin1(houses[i].key);
-    return rules::buildOwnerList(ticked);
+    }
+    // The houses without a box (a mod's own countries) stay in the list.
+    const QString fileList = rules::GetFromINI(text8_->text(), QStringLiteral("Owner"), rulesPath_);
+    return rules::buildOwnerList(ticked, fileList, shown);
 }
 
 QList<SaveField> UnitEditor::unitFields() const
