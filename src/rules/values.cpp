@@ -18,6 +18,14 @@ qsizetype endOfIds(const QString& list)
 
 } // namespace
 
+bool ownerListNames(const QString& ownerList, const QString& houseKey)
+{
+    for (const QString& entry : ownerList.left(endOfIds(ownerList)).split(u','))
+        if (entry.trimmed() == houseKey)
+            return true;
+    return false;
+}
+
 QString buildOwnerList(const QStringList& tickedHouseKeys)
 {
     return tickedHouseKeys.join(u',');

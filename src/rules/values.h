@@ -12,12 +12,10 @@ namespace zerabel::rules {
 inline bool isYes(const QString& value) { return value == u"yes"; }
 inline QString yesNo(bool set) { return set ? QStringLiteral("yes") : QStringLiteral("no"); }
 
-/// True when the owner list names the house (case-sensitive substring test:
-/// separators and blanks play no part).
-inline bool ownerListNames(const QString& ownerList, const QString& houseKey)
-{
-    return ownerList.contains(houseKey, Qt::CaseSensitive);
-}
+/// True when one entry of the owner list is the house key (case-sensitive,
+/// blanks around the entries and a ";" comment ignored): "Russians2", a
+/// mod's own country, does not name "Russians".
+bool ownerListNames(const QString& ownerList, const QString& houseKey);
 
 /// The owner list for the ticked house keys, given in the house table's order:
 /// "Americans,Russians". Empty when no house is ticked, in which case the

@@ -38,6 +38,10 @@ private slots:
         QCOMPARE(QString::fromLatin1(houses().back().key), QStringLiteral("YuriCountry"));
         QVERIFY(ownerListNames(QStringLiteral("Americans, British"), QStringLiteral("British")));
         QVERIFY(!ownerListNames(QStringLiteral("americans"), QStringLiteral("Americans")));
+        // Whole entries only: a mod's "Russians2" is not Russians; a comment names nobody.
+        QVERIFY(!ownerListNames(QStringLiteral("Russians2,Arabs"), QStringLiteral("Russians")));
+        QVERIFY(ownerListNames(QStringLiteral("Arabs,\tRussians ;x"), QStringLiteral("Russians")));
+        QVERIFY(!ownerListNames(QStringLiteral("Arabs ; not Russians"), QStringLiteral("Russians")));
     }
 
     // A save rebuilds the owner list from the boxes; what the boxes do not

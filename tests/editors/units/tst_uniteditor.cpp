@@ -71,7 +71,7 @@ Occupier=no
 Owner=Russians
 Strength=800
 [SREF]
-Owner=BritishAmericans
+Owner=British, Americans
 Cost=1200
 [E1]
 Owner=YuriCountry
