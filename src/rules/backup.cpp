@@ -60,7 +60,10 @@ BackupResult Backups::beforeSave(const QString& file)
 
     const QString name = backupName(key, clock_());
     QSaveFile copy(name);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
+    // The copy gets the file's own permission bits before it holds a byte, so
+    // that a file only its owner may read is not backed up readable by all.
+    if (!copy.open(QIODevice::WriteOnly) || !copy.setPermissions(original.permissions()) ||
+        copy.write(bytes) != bytes.size() || !copy.commit()) {
         result.ok = false;
         result.error = copy.errorString();
         // The folder is the reason, and it stops the save itself as well.

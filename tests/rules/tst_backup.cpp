@@ -62,6 +62,26 @@ private slots:
         QVERIFY(!backups.beforeSave(other).made.isEmpty());
     }
 
+    // A backup lets no one read it who could not read the rules file: it
+    // takes the file's permission bits, not the wider ones a new file gets.
+    void backupKeepsTheFilesPermissions()
+    {
+        QTemporaryDir dir;
+        const QString rules = dir.filePath(QStringLiteral("rules.ini"));
+        writeBytes(rules, "[General]\r\nName=x\r\n");
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(rules, ownerOnly));
+        Backups backups;
+        backups.setClock([] { return Noon; });
+        const BackupResult result = backups.beforeSave(rules);
+        QVERIFY(result.ok);
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps no owner/group/other permission bits; the backup inherits the folder's access rules");
+#endif
+        QCOMPARE(QFile::permissions(result.made) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 ownerOnly);
+    }
+
     void keepsTheTenNewest()
     {
         QTemporaryDir dir;
