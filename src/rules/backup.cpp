@@ -24,12 +24,20 @@ QStringList backupsOf(const QFileInfo& file)
     return found;
 }
 
+// A backup of a read-only file is read-only too, which on Windows also
+// forbids its removal: it is made writable first.
+bool removeBackup(const QString& path)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    return QFile::remove(path);
+}
+
 void removeOldBackups(const QFileInfo& file)
 {
     QStringList names = backupsOf(file);
-    QDir dir = file.dir();
+    const QDir dir = file.dir();
     while (names.size() > KeptBackups)
-        dir.remove(names.takeFirst());
+        removeBackup(dir.filePath(names.takeFirst()));
 }
 
 } // namespace
@@ -83,7 +91,7 @@ void Backups::saveFailed(const QString& file, const QString& made)
     if (made.isEmpty())
         return;
     done_.remove(QFileInfo(file).absoluteFilePath());
-    QFile::remove(made);
+    removeBackup(made);
 }
 
 } // namespace zerabel::rules
