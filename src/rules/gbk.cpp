@@ -65,6 +65,14 @@ std::optional<QByteArray> toGbk(QStringView text)
         }
     if (ascii)
         return text.toLatin1();
+    // Half of a surrogate pair is no character at all; Qt's codec holds one
+    // at the end back, waiting for its other half, and so would lose it.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return std::nullopt;
+    }
     if (!qtHasGbk()) {
 #ifdef Q_OS_WIN
         return platform::toCodePage936(text);

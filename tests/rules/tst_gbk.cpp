@@ -55,6 +55,8 @@ private slots:
         QTest::newRow("letter GBK lacks") << QString(QChar(0xC0)) << QByteArray();
         QTest::newRow("yen sign") << QStringLiteral("100") + QChar(0xA5) << QByteArray();
         QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray();
+        QTest::newRow("half a pair at the end") << QStringLiteral("盟") + QChar(0xD83D) << QByteArray();
+        QTest::newRow("half a pair inside") << QStringLiteral("盟") + QChar(0xDE00) + QStringLiteral("军") << QByteArray();
     }
 
     void writing()
