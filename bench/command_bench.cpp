@@ -2,10 +2,11 @@
 // command until every window it changed has been painted.
 #include "bench.h"
 
-#include "app/appcontext.h"
-#include "app/dialogs.h"
+#include "app/allwindows.h"
+#include "ui/appcontext.h"
+#include "ui/dialogs.h"
 #include "app/form1.h"
-#include "app/windowregistry.h"
+#include "ui/windowregistry.h"
 #include "rules/profile.h"
 
 #include <QAction>

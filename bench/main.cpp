@@ -10,7 +10,7 @@
 // corpus is absent. --size MB generates a rules file of that size instead.
 #include "bench.h"
 
-#include "app/application.h"
+#include "ui/application.h"
 
 #include <QApplication>
 #include <QDir>

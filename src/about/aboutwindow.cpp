@@ -1,6 +1,6 @@
 #include "aboutwindow.h"
 
-#include "app/appcontext.h"
+#include "ui/appcontext.h"
 
 #include <QDesktopServices>
 #include <QEvent>

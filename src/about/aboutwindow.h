@@ -1,7 +1,7 @@
 #pragma once
 // The About window (Form6): title, version, two notes and a tune.
 
-#include "app/formwindow.h"
+#include "ui/formwindow.h"
 
 #include <functional>
 

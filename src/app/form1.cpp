@@ -1,9 +1,7 @@
 #include "form1.h"
 
-#include "appcontext.h"
-#include "formwindow.h"
-#include "editors/buildings/buildingeditor.h"
-#include "editors/units/uniteditor.h"
+#include "ui/appcontext.h"
+#include "ui/formwindow.h"
 #include "rules/atomicfile.h"
 #include "rules/profile.h"
 

@@ -3,7 +3,7 @@
 // building editor, new rules files from the templates, help, About and exit.
 
 #include "rules/editions.h"
-#include "windowregistry.h"
+#include "ui/windowregistry.h"
 
 #include <QMainWindow>
 

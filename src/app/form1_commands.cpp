@@ -1,7 +1,7 @@
 // The main window's commands besides Open: new rules files, help, About, exit.
 #include "form1.h"
 
-#include "appcontext.h"
+#include "ui/appcontext.h"
 #include "rules/atomicfile.h"
 #include "rules/gbk.h"
 

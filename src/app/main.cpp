@@ -1,5 +1,6 @@
-#include "app/appcontext.h"
-#include "app/application.h"
+#include "app/allwindows.h"
+#include "ui/appcontext.h"
+#include "ui/application.h"
 #include "app/form1.h"
 #include "app/language.h"
 #include "rules/profile.h"

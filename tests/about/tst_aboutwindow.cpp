@@ -2,7 +2,7 @@
 #include "fixtures.h"
 
 #include "about/aboutwindow.h"
-#include "app/appcontext.h"
+#include "ui/appcontext.h"
 
 #include <QImage>
 #include <QLabel>

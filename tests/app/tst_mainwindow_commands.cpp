@@ -3,7 +3,7 @@
 #include "fixtures.h"
 #include "scripteddialogs.h"
 
-#include "app/appcontext.h"
+#include "ui/appcontext.h"
 #include "app/form1.h"
 #include "editors/buildings/buildingeditor.h"
 

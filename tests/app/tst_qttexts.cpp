@@ -3,7 +3,7 @@
 #include "files.h"
 #include "widgets.h"
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "app/language.h"
 
 #include <QAbstractItemView>

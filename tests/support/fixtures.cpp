@@ -2,7 +2,8 @@
 
 #include "scripteddialogs.h"
 
-#include "app/appcontext.h"
+#include "app/allwindows.h"
+#include "ui/appcontext.h"
 #include "app/form1.h"
 #include "rules/gbk.h"
 #include "rules/profile.h"

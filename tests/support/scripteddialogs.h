@@ -1,7 +1,7 @@
 #pragma once
 // Dialogs for tests: answers what the test scripted and records every call.
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 
 #include <QList>
 #include <QStringList>

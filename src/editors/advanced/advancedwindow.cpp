@@ -1,7 +1,7 @@
 #include "advancedwindow.h"
 
-#include "app/appcontext.h"
-#include "app/controls.h"
+#include "ui/appcontext.h"
+#include "ui/controls.h"
 #include "catalogue/catalogue.h"
 #include "editors/buildings/buildingeditor.h"
 #include "editors/units/uniteditor.h"

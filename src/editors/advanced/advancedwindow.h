@@ -3,9 +3,9 @@
 // building undeploys into and the building a vehicle deploys into, for the
 // item selected in the editor that opened it.
 
-#include "app/formwindow.h"
-#include "app/savechanges.h"
-#include "app/windowregistry.h"
+#include "ui/formwindow.h"
+#include "ui/savechanges.h"
+#include "ui/windowregistry.h"
 
 class QCheckBox;
 class QComboBox;

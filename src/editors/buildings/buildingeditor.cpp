@@ -1,7 +1,7 @@
 #include "buildingeditor.h"
 
-#include "app/appcontext.h"
-#include "app/controls.h"
+#include "ui/appcontext.h"
+#include "ui/controls.h"
 #include "catalogue/catalogue.h"
 #include "rules/editions.h"
 #include "rules/profile.h"

@@ -8,9 +8,9 @@
 // Text15 at the bottom. Every value shown was read from the rules file; every
 // save writes its keys straight back.
 
-#include "app/formwindow.h"
-#include "app/savechanges.h"
-#include "app/windowregistry.h"
+#include "ui/formwindow.h"
+#include "ui/savechanges.h"
+#include "ui/windowregistry.h"
 #include "editors/advanced/advancedwindow.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "uniteditor.h"
 
-#include "app/appcontext.h"
-#include "app/controls.h"
+#include "ui/appcontext.h"
+#include "ui/controls.h"
 #include "catalogue/catalogue.h"
 #include "editors/wizard/wizardsteps.h"
 #include "rules/editions.h"

@@ -9,9 +9,9 @@
 // unless the main window's rules file is no longer the one loaded, which
 // reloads the whole window.
 
-#include "app/formwindow.h"
-#include "app/savechanges.h"
-#include "app/windowregistry.h"
+#include "ui/formwindow.h"
+#include "ui/savechanges.h"
+#include "ui/windowregistry.h"
 #include "editors/advanced/advancedwindow.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "wizardsteps.h"
 
-#include "app/appcontext.h"
-#include "app/controls.h"
+#include "ui/appcontext.h"
+#include "ui/controls.h"
 #include "catalogue/catalogue.h"
 #include "editors/units/uniteditor.h"
 #include "rules/atomicfile.h"

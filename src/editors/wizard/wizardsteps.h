@@ -7,8 +7,8 @@
 // or Formx3, and the wizard ends in that editor, so that the user goes on in
 // the editor of the file's edition.
 
-#include "app/formwindow.h"
-#include "app/windowregistry.h"
+#include "ui/formwindow.h"
+#include "ui/windowregistry.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 #include "scripteddialogs.h"
 #include "widgets.h"
 
-#include "app/appcontext.h"
+#include "ui/appcontext.h"
 #include "editors/advanced/advancedwindow.h"
 #include "editors/buildings/buildingeditor.h"
 #include "editors/units/uniteditor.h"

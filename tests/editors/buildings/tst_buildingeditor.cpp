@@ -4,7 +4,7 @@
 #include "scripteddialogs.h"
 #include "widgets.h"
 
-#include "app/appcontext.h"
+#include "ui/appcontext.h"
 #include "app/form1.h"
 #include "catalogue/catalogue.h"
 #include "editors/buildings/buildingeditor.h"

@@ -4,7 +4,8 @@
 #include "scripteddialogs.h"
 #include "widgets.h"
 
-#include "app/appcontext.h"
+#include "app/allwindows.h"
+#include "ui/appcontext.h"
 #include "catalogue/catalogue.h"
 #include "editors/units/uniteditor.h"
 #include "rules/editions.h"

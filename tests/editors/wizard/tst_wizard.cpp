@@ -5,7 +5,7 @@
 #include "scripteddialogs.h"
 #include "widgets.h"
 
-#include "app/appcontext.h"
+#include "ui/appcontext.h"
 #include "editors/units/uniteditor.h"
 #include "editors/wizard/wizardsteps.h"
 #include "rules/gbk.h"

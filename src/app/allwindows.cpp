@@ -1,5 +1,7 @@
 // Which class makes each window of the program.
-#include "appcontext.h"
+#include "allwindows.h"
+
+#include "ui/appcontext.h"
 
 #include "about/aboutwindow.h"
 #include "editors/advanced/advancedwindow.h"

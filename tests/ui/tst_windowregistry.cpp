@@ -1,8 +1,8 @@
 // Windows are made on first use, kept while hidden, and made afresh after closing.
 #include "fixtures.h"
 
-#include "app/appcontext.h"
-#include "app/formwindow.h"
+#include "ui/appcontext.h"
+#include "ui/formwindow.h"
 
 #include <QPointer>
 #include <QTest>

@@ -4,8 +4,8 @@
 #include "fixtures.h"
 #include "scripteddialogs.h"
 
-#include "app/appcontext.h"
-#include "app/controls.h"
+#include "ui/appcontext.h"
+#include "ui/controls.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The application object: one freshness check of a file per user command.
 #include "files.h"
 
-#include "app/application.h"
+#include "ui/application.h"
 #include "rules/profile.h"
 
 #include <QEventLoop>

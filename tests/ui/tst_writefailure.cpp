@@ -1,7 +1,7 @@
 // What the user is told when a save could not be written.
 #include "scripteddialogs.h"
 
-#include "app/appcontext.h"
+#include "ui/appcontext.h"
 
 #include <QSet>
 #include <QTest>

@@ -3,7 +3,7 @@
 // leaving the box without choosing means for that set.
 #include "modaldriver.h"
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 
 #include <QAbstractButton>
 #include <QTest>

@@ -65,7 +65,4 @@ QString writeFailureText(const rules::WriteResult& result);
 /// "发生错误", stop icon, the text of writeFailureText).
 void reportWriteFailure(AppContext& context, QWidget* parent, const rules::WriteResult& result);
 
-/// Registers the factories of every window of the program.
-void registerWindows(AppContext& context);
-
 } // namespace zerabel
