@@ -3,8 +3,6 @@
 #include "ui/appcontext.h"
 #include "ui/controls.h"
 #include "catalogue/catalogue.h"
-#include "editors/buildings/buildingeditor.h"
-#include "editors/units/uniteditor.h"
 #include "rules/profile.h"
 
 #include <QCheckBox>
@@ -37,17 +35,6 @@ QComboBox* makeCombo(QWidget* parent, const char* name)
     return combo;
 }
 
-/// The selected item of an opening editor, or "" when it is not there.
-QString selectionOf(AppContext& context, AdvancedCaller caller)
-{
-    QWidget* window = context.windows().existing(callerWindow(caller));
-    if (auto* buildings = qobject_cast<BuildingEditor*>(window))
-        return buildings->selectedSection();
-    if (auto* units = qobject_cast<UnitEditor*>(window))
-        return units->unitId();
-    return QString();
-}
-
 } // namespace
 
 WindowId callerWindow(AdvancedCaller caller)
@@ -71,9 +58,8 @@ bool isBuildingCaller(AdvancedCaller caller)
 }
 
 AdvancedWindow::AdvancedWindow(AppContext& context)
-    : FormWindow(context)
+    : EditorWindow(context, QString::fromUtf16(Caption))
 {
-    setWindowTitle(QString::fromUtf16(Caption));
 
     text1_ = new QLineEdit(this);
     text1_->setObjectName(QStringLiteral("Text1"));
@@ -131,6 +117,7 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     // Wide enough for what a save says, with the backup's name.
     text2_->setMinimumWidth(text2_->fontMetrics().horizontalAdvance(QStringLiteral("已保存 GAPILE：写入 5 个键。保存前的原文件已备份为 rulesmd.ini.20261222-081812.bak。")) + 12);
     grid->addWidget(text2_, 8, 0, 1, 2);
+    setHintLine(text2_);
     grid->setColumnStretch(1, 1);
 
     setTabOrder(check1_, combo1_);
@@ -143,9 +130,8 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     setTabOrder(command1_, command2_);
     setTabOrder(command2_, text2_);
 
-    loaded_ = new LoadedValues(this);
+    loaded_ = trackEdits();
     loaded_->watchAll(QList<QWidget*>{check1_, combo1_, combo2_, check2_, combo3_, check3_, combo4_});
-    connect(loaded_, &LoadedValues::edited, this, [this] { updateTitle(); });
 
     // toggled, not clicked: ticking a box from the initialisation fills its
     // list just as a click does.
@@ -168,7 +154,9 @@ void AdvancedWindow::start(AdvancedCaller caller, const QString& section)
     text1_->setText(QString::number(static_cast<int>(caller)));
 
     const bool buildings = isBuildingCaller(caller);
-    updateTitle();
+    // The title says what the window edits: a building's or a unit's relations, and whose.
+    setShownObject(-1, section_);
+    setCaption(QString::fromUtf16(buildings ? Caption : UnitCaption));
     check3_->setVisible(!buildings);
     combo4_->setVisible(!buildings);
     check1_->setVisible(buildings);
@@ -270,26 +258,14 @@ QList<SaveField> AdvancedWindow::fields() const
 SaveOutcome AdvancedWindow::save()
 {
     return saveChangedFields(context(), this, section_, fields(), *loaded_, rulesPath_,
-                             [this](const QString& line) { text2_->setText(line); });
+                             teller());
 }
 
-QStringList AdvancedWindow::unsaved() const
+QStringList AdvancedWindow::unsavedObjects() const
 {
     if (section_.isEmpty() || !hasChanges(fields(), *loaded_))
         return {};
     return {section_};
-}
-
-void AdvancedWindow::updateTitle()
-{
-    // The title says what the window edits: a building's or a unit's relations, and whose.
-    const char16_t* caption = isBuildingCaller(caller_) ? Caption : UnitCaption;
-    setWindowTitle(editorTitle(QString::fromUtf16(caption), section_, !unsaved().isEmpty()));
-}
-
-bool AdvancedWindow::mayClose()
-{
-    return settleUnsavedChanges(context(), this, unsaved(), [this] { return save() != SaveOutcome::Stopped; });
 }
 
 void AdvancedWindow::Command1_Click()
@@ -308,9 +284,9 @@ void AdvancedWindow::formUnload()
         editor->show();
 }
 
-bool openAdvancedWindow(AppContext& context, AdvancedCaller caller)
+bool openAdvancedWindow(AppContext& context, AdvancedCaller caller, const QString& selection)
 {
-    const QString section = selectionOf(context, caller);
+    const QString& section = selection;
     if (section.size() < 2) {
         context.dialogs().message(context.windows().existing(callerWindow(caller)),
                                   QStringLiteral("对不起，请先选择一个项目！"), QStringLiteral("提示"),

@@ -3,7 +3,7 @@
 // building undeploys into and the building a vehicle deploys into, for the
 // item selected in the editor that opened it.
 
-#include "ui/formwindow.h"
+#include "ui/editorwindow.h"
 #include "ui/savechanges.h"
 #include "ui/windowregistry.h"
 
@@ -23,7 +23,7 @@ WindowId callerWindow(AdvancedCaller caller);
 /// Building editors show the building presentation, unit editors the unit one.
 bool isBuildingCaller(AdvancedCaller caller);
 
-class AdvancedWindow : public FormWindow {
+class AdvancedWindow : public EditorWindow {
     Q_OBJECT
 public:
     explicit AdvancedWindow(AppContext& context);
@@ -40,7 +40,8 @@ public:
 
 protected:
     void formUnload() override;
-    bool mayClose() override;
+    QStringList unsavedObjects() const override;
+    bool saveUnsaved() override { return save() != SaveOutcome::Stopped; }
 
 private:
     void Check1_Click();
@@ -52,8 +53,6 @@ private:
     static void refill(QComboBox* combo, const QStringList& entries);
     QList<SaveField> fields() const;
     SaveOutcome save();
-    QStringList unsaved() const;
-    void updateTitle();
 
     AdvancedCaller caller_ = AdvancedCaller::Form2;
     QString section_;
@@ -76,10 +75,10 @@ private:
     LoadedValues* loaded_ = nullptr;
 };
 
-/// Opens the advanced window for the item selected in \a caller, in the
-/// building or the unit presentation. Returns false, after telling the user,
-/// when nothing is selected there; the caller then stays shown. On true the
-/// caller hides itself.
-bool openAdvancedWindow(AppContext& context, AdvancedCaller caller);
+/// Opens the advanced window for \a selection, the item selected in \a
+/// caller, in the building or the unit presentation. Returns false, after
+/// telling the user, when nothing is selected there; the caller then stays
+/// shown. On true the caller hides itself.
+bool openAdvancedWindow(AppContext& context, AdvancedCaller caller, const QString& selection);
 
 } // namespace zerabel

@@ -197,28 +197,12 @@ QString utf16(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
-/// A tag "read as a number": the leading number of the text, as the settings
-/// read compares it ("2", " 2" and "2.0" all count as 2).
-double leadingNumber(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    qsizetype end = 0;
-    if (end < trimmed.size() && (trimmed[end] == u'+' || trimmed[end] == u'-'))
-        ++end;
-    while (end < trimmed.size() && (trimmed[end].isDigit() || trimmed[end] == u'.'))
-        ++end;
-    bool ok = false;
-    const double value = trimmed.left(end).toDouble(&ok);
-    return ok ? value : 0.0;
-}
-
 } // namespace
 
 BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant& variant)
-    : FormWindow(context)
+    : EditorWindow(context, utf16(kCaption))
     , variant_(variant)
 {
-    setWindowTitle(utf16(kCaption));
 
     auto* layout = new QVBoxLayout(this);
 
@@ -252,6 +236,7 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     text15_->setReadOnly(true);
     text15_->setAccessibleName(QStringLiteral("提示"));
     layout->addWidget(text15_);
+    setHintLine(text15_);
 
     text14_ = new QLineEdit(this);
     text14_->setObjectName(QStringLiteral("Text14"));
@@ -260,19 +245,17 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     installHints();
 
     // What the load put into the controls, to save only what the user changed.
-    settingsLoaded_ = new LoadedValues(this);
+    settingsLoaded_ = trackEdits();
     for (const Setting& s : kSettings)
         settingsLoaded_->watch(box(s.box));
     if (variant_.yuriTimers)
         for (const Setting& s : kYuriTimers)
             settingsLoaded_->watch(box(s.box));
-    buildingLoaded_ = new LoadedValues(this);
+    buildingLoaded_ = trackEdits();
     for (const BuildingKey& k : kBuildingKeys)
         buildingLoaded_->watch(k.combo ? static_cast<QWidget*>(combos_[k.combo - 1]) : k.box ? box(k.box) : powerBox_);
     buildingLoaded_->watch(check10_);
-    buildingLoaded_->watchAll(ownerBoxes());
-    connect(settingsLoaded_, &LoadedValues::edited, this, [this] { updateTitle(); });
-    connect(buildingLoaded_, &LoadedValues::edited, this, [this] { updateTitle(); });
+    buildingLoaded_->watchAll(owners_.widgets());
     resize(960, 700);
 }
 
@@ -325,11 +308,8 @@ void BuildingEditor::buildSettingsPanel(QGridLayout* grid)
         grid->addWidget(command2_, 1, 8);
     }
 
-    if (variant_.editionAware) {
-        typee_ = new QLineEdit(QStringLiteral("1"), this);
-        typee_->setObjectName(QStringLiteral("Typee"));
-        typee_->hide();
-    }
+    if (variant_.editionAware)
+        makeEditionTag({"1", "2"}, QStringLiteral("1"));
 }
 
 QWidget* BuildingEditor::buildBuildingHalf()
@@ -351,18 +331,7 @@ QWidget* BuildingEditor::buildBuildingHalf()
     left->addWidget(filter_->row());
     left->addWidget(list1_);
     row->addLayout(left, 1);
-    // A building is chosen when it becomes selected (click or keyboard). The
-    // focus rectangle alone, which the list puts on its first row when it is
-    // reached with Tab, chooses nothing.
-    connect(list1_, &QListWidget::itemSelectionChanged, this, [this] {
-        if (selectedRow() >= 0)
-            chooseBuilding();
-    });
-    // A click on the building already selected reloads it from the file.
-    connect(list1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (item->isSelected() && list1_->row(item) == list1RowBeforePress_)
-            chooseBuilding();
-    });
+    setObjectList(list1_);
 
     auto* right = new QVBoxLayout;
     auto* props = new QGridLayout;
@@ -428,7 +397,7 @@ QWidget* BuildingEditor::buildBuildingHalf()
             continue;
         auto* check = new QCheckBox(utf16(house.caption), frame1_);
         check->setObjectName(QStringLiteral("Check") + QString::number(house.buildingBox));
-        ownerBoxes_.insert(house.buildingBox, check);
+        owners_.set(std::size_t(&house - rules::houses().data()), check);
         owners->addWidget(check, index / 5, index % 5);
         if (house.yuriOnly)
             check11_ = check;
@@ -453,8 +422,6 @@ void BuildingEditor::installHints()
     }
     if (auto* label10 = findChild<QLabel*>(QStringLiteral("Label10")))
         label10->installEventFilter(this);
-    // The viewport also tells whether a click lands on the building already selected.
-    list1_->viewport()->installEventFilter(this);
 }
 
 bool BuildingEditor::eventFilter(QObject* watched, QEvent* event)
@@ -466,17 +433,15 @@ bool BuildingEditor::eventFilter(QObject* watched, QEvent* event)
             // The frame's hint belongs to its own area, not to the owner boxes on it.
             const QPoint pos = static_cast<QSinglePointEvent*>(event)->position().toPoint();
             if (watched != frame1_ || !frame1_->childAt(pos))
-                showValue(text15_, it.value());
+                showHint(it.value());
         }
-    } else if (type == QEvent::MouseButtonPress && watched == list1_->viewport()) {
-        list1RowBeforePress_ = selectedRow();
     } else if (type == QEvent::MouseButtonRelease && watched->objectName() == u"Label10") {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         auto* label = static_cast<QWidget*>(watched);
         if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint()))
             Label10_Click();
     }
-    return FormWindow::eventFilter(watched, event);
+    return EditorWindow::eventFilter(watched, event);
 }
 
 void BuildingEditor::formLoad()
@@ -527,43 +492,16 @@ QLineEdit* BuildingEditor::box(const char* name) const
     return boxes_.value(latin(name));
 }
 
-int BuildingEditor::selectedRow() const
+QString BuildingEditor::nukeSection() const
 {
-    const QList<QListWidgetItem*> selected = list1_->selectedItems();
-    return selected.isEmpty() ? -1 : list1_->row(selected.first());
-}
-
-QCheckBox* BuildingEditor::ownerBox(int number) const
-{
-    // Asked for on every edit, as the title follows the unsaved changes.
-    return ownerBoxes_.value(number);
-}
-
-QList<QWidget*> BuildingEditor::ownerBoxes() const
-{
-    QList<QWidget*> boxes;
-    for (const rules::House& house : rules::houses())
-        if (!house.yuriOnly || variant_.yuriOwnerBox)
-            boxes << ownerBox(house.buildingBox);
-    return boxes;
-}
-
-QString BuildingEditor::nukeSectionForRead() const
-{
-    const bool yuri = variant_.nukeRule == NukeSectionRule::ByEditionTag && leadingNumber(editionTag()) == 2.0;
-    return yuri ? QStringLiteral("NukeSpecial") : QStringLiteral("MultiSpecial");
-}
-
-QString BuildingEditor::nukeSectionForSave() const
-{
-    const bool yuri = variant_.nukeRule == NukeSectionRule::ByEditionTag && editionTag() == u"2";
+    const bool yuri = variant_.nukeRule == NukeSectionRule::ByEditionTag && isYurisRevenge();
     return yuri ? QStringLiteral("NukeSpecial") : QStringLiteral("MultiSpecial");
 }
 
 void BuildingEditor::readSettings()
 {
     for (const Setting& s : kSettings) {
-        const QString section = s.section ? latin(s.section) : nukeSectionForRead();
+        const QString section = s.section ? latin(s.section) : nukeSection();
         QString value = GetFromINI(section, latin(s.key), rulesPath_);
         if (s.shown > 0)
             value = value.left(s.shown);
@@ -587,8 +525,7 @@ void BuildingEditor::Command10_Click()
 void BuildingEditor::Command2_Click()
 {
     // The load step that follows the save drops the building shown.
-    if (!settleUnsavedChanges(context(), this, unsavedBuilding(),
-                              [this] { return saveBuilding() != SaveOutcome::Stopped; }))
+    if (!mayLeaveShownObject())
         return;
     if (saveSettings() == SaveOutcome::Stopped)
         return;
@@ -603,10 +540,10 @@ QList<SaveField> BuildingEditor::settingsFields() const
         fields.append({section, latin(s.key), utf16(s.caption).trimmed(), {edit}, [edit] { return edit->text(); }});
     };
     for (const Setting& s : kSettings)
-        add(s, s.section ? latin(s.section) : nukeSectionForSave());
+        add(s, s.section ? latin(s.section) : nukeSection());
     // The Yuri's Revenge timers are saved only into a Yuri's Revenge file, so
     // that no Yuri-only section is added to a Red Alert 2 file.
-    if (variant_.yuriTimers && editionTag() == u"2")
+    if (variant_.yuriTimers && isYurisRevenge())
         for (const Setting& s : kYuriTimers)
             add(s, latin(s.section));
     return fields;
@@ -615,13 +552,12 @@ QList<SaveField> BuildingEditor::settingsFields() const
 SaveOutcome BuildingEditor::saveSettings()
 {
     return saveChangedFields(context(), this, utf16(kSettingsName), settingsFields(), *settingsLoaded_, rulesPath_,
-                             [this](const QString& line) { tell(line); });
+                             teller());
 }
 
 void BuildingEditor::clearBuildingControls()
 {
-    loadedRow_ = -1;
-    loadedEntry_.clear();
+    setShownObject(-1, QString());
     buildingLoaded_->forget();
     text14_->clear();
     for (int i = 0; i < 5; ++i)
@@ -631,22 +567,20 @@ void BuildingEditor::clearBuildingControls()
             box(k.box)->clear();
     powerBox_->clear();
     check10_->setChecked(false);
-    for (const rules::House& house : rules::houses())
-        if (QCheckBox* check = ownerBox(house.buildingBox); check && (!house.yuriOnly || variant_.yuriOwnerBox))
-            check->setChecked(false);
+    owners_.clear();
 }
 
 void BuildingEditor::List1_Click()
 {
     for (int i = 0; i < 5; ++i)
         combos_[i]->clear();
-    const int row = selectedRow();
+    const int row = chosenRow();
     const QListWidgetItem* item = row >= 0 ? list1_->item(row) : nullptr;
     const QString id = item ? catalogue::entryId(item->text()) : QString();
     if (id.isEmpty()) {
         // An entry without "=" names no building: nothing stays selected.
         clearBuildingControls();
-        loadedRow_ = row;
+        setShownObject(row, QString());
         return;
     }
     text14_->setText(id);
@@ -658,7 +592,7 @@ void BuildingEditor::List1_Click()
     combos_[1]->addItems(weapons.lines);
     combos_[2]->addItems(rules::armorItems());
     combos_[3]->addItems(rules::techLevelItems());
-    combos_[4]->addItems(rules::requiredHousesChoices(variant_.yuriHouseChoiceByTag && editionTag() == u"2"));
+    combos_[4]->addItems(rules::requiredHousesChoices(variant_.yuriHouseChoiceByTag && isYurisRevenge()));
 
     for (const BuildingKey& k : kBuildingKeys) {
         const QString value = GetFromINI(id, latin(k.readKey), rulesPath_);
@@ -670,26 +604,9 @@ void BuildingEditor::List1_Click()
             showValue(powerBox_, value);
     }
     check10_->setChecked(rules::isYes(GetFromINI(id, QStringLiteral("AIBuildThis"), rulesPath_)));
-    const QString owners = GetFromINI(id, QStringLiteral("Owner"), rulesPath_);
-    for (const rules::House& house : rules::houses()) {
-        if (house.yuriOnly && !variant_.yuriOwnerBox)
-            continue;
-        ownerBox(house.buildingBox)->setChecked(rules::ownerListNames(owners, latin(house.key)));
-    }
-    loadedRow_ = row;
-    loadedEntry_ = item->text();
+    owners_.show(GetFromINI(id, QStringLiteral("Owner"), rulesPath_));
+    setShownObject(row, item->text());
     buildingLoaded_->take();
-}
-
-void BuildingEditor::chooseBuilding()
-{
-    if (settleUnsavedChanges(context(), this, unsavedBuilding(),
-                             [this] { return saveBuilding() != SaveOutcome::Stopped; })) {
-        List1_Click();
-        return;
-    }
-    // Kept: the building shown stays selected, with its edits.
-    keepListRow(list1_, loadedRow_);
 }
 
 QList<SaveField> BuildingEditor::buildingFields() const
@@ -709,21 +626,11 @@ QList<SaveField> BuildingEditor::buildingFields() const
     fields.append({section, QStringLiteral("AIBuildThis"), check10->text(), {check10},
                    [check10] { return rules::yesNo(check10->isChecked()); }});
 
-    const QList<QWidget*> owners = ownerBoxes();
-    fields.append({section, QStringLiteral("Owner"), frame1_->title(), owners, [this, section]() -> std::optional<QString> {
-                       QStringList ticked;
-                       QStringList shown;
-                       for (const rules::House& house : rules::houses()) {
-                           if (house.yuriOnly && !variant_.yuriOwnerBox)
-                               continue;
-                           shown.append(latin(house.key));
-                           if (ownerBox(house.buildingBox)->isChecked())
-                               ticked.append(latin(house.key));
-                       }
-                       // With no house ticked the file keeps the owner list it had;
-                       // the houses without a box stay in it.
+    fields.append({section, QStringLiteral("Owner"), frame1_->title(), owners_.widgets(),
+                   [this, section]() -> std::optional<QString> {
+                       // With no house ticked the file keeps the owner list it had.
                        const QString fileList = GetFromINI(section, QStringLiteral("Owner"), rulesPath_);
-                       return unlessEmpty(rules::buildOwnerList(ticked, fileList, shown));
+                       return unlessEmpty(owners_.ownerList(fileList));
                    }});
     return fields;
 }
@@ -734,14 +641,14 @@ SaveOutcome BuildingEditor::saveBuilding()
     if (section.isEmpty())
         return SaveOutcome::NothingChanged;
     return saveChangedFields(context(), this, section, buildingFields(), *buildingLoaded_, rulesPath_,
-                             [this](const QString& line) { tell(line); });
+                             teller());
 }
 
 QStringList BuildingEditor::unsavedBuilding() const
 {
     if (text14_->text().isEmpty() || !hasChanges(buildingFields(), *buildingLoaded_))
         return {};
-    return {loadedEntry_};
+    return {shownEntry()};
 }
 
 QStringList BuildingEditor::unsavedSettings() const
@@ -751,25 +658,23 @@ QStringList BuildingEditor::unsavedSettings() const
     return {utf16(kSettingsName)};
 }
 
-void BuildingEditor::updateTitle()
+QStringList BuildingEditor::unsavedObjects() const
 {
-    const bool unsaved = !unsavedBuilding().isEmpty() || !unsavedSettings().isEmpty();
-    setWindowTitle(editorTitle(utf16(kCaption), loadedEntry_, unsaved));
+    return unsavedBuilding() + unsavedSettings();
 }
 
-void BuildingEditor::tell(const QString& line)
+bool BuildingEditor::saveUnsaved()
 {
-    text15_->setText(line);
+    const bool building = !unsavedBuilding().isEmpty();
+    const bool settings = !unsavedSettings().isEmpty();
+    return (!building || saveBuilding() != SaveOutcome::Stopped)
+           && (!settings || saveSettings() != SaveOutcome::Stopped);
 }
 
-bool BuildingEditor::mayClose()
+bool BuildingEditor::mayLeaveShownObject()
 {
-    const QStringList building = unsavedBuilding();
-    const QStringList settings = unsavedSettings();
-    return settleUnsavedChanges(context(), this, building + settings, [&] {
-        return (building.isEmpty() || saveBuilding() != SaveOutcome::Stopped)
-               && (settings.isEmpty() || saveSettings() != SaveOutcome::Stopped);
-    });
+    return settleUnsavedChanges(context(), this, unsavedBuilding(),
+                                [this] { return saveBuilding() != SaveOutcome::Stopped; });
 }
 
 void BuildingEditor::Command3_Click()
@@ -797,7 +702,7 @@ void BuildingEditor::Command6_Click()
 
 void BuildingEditor::Command8_Click()
 {
-    if (openAdvancedWindow(context(), variant_.advancedCaller))
+    if (openAdvancedWindow(context(), variant_.advancedCaller, selectedSection()))
         hide();
 }
 
@@ -808,18 +713,7 @@ void BuildingEditor::Command9_Click()
 
 void BuildingEditor::Label10_Click()
 {
-    showValue(text15_, QString::fromUtf16(kLabel10ClickHint));
-}
-
-QString BuildingEditor::editionTag() const
-{
-    return typee_ ? typee_->text() : QString();
-}
-
-void BuildingEditor::setEditionTag(const QString& tag)
-{
-    if (typee_)
-        typee_->setText(tag);
+    showHint(QString::fromUtf16(kLabel10ClickHint));
 }
 
 void BuildingEditor::setYuriControlsEnabled(bool enabled)
@@ -829,16 +723,6 @@ void BuildingEditor::setYuriControlsEnabled(bool enabled)
     geneticBox_->setEnabled(enabled);
     psychicBox_->setEnabled(enabled);
     check11_->setEnabled(enabled);
-}
-
-void BuildingEditor::takeCurrentEdition()
-{
-    const std::optional<rules::Edition> edition = context().edition();
-    if (!variant_.editionAware || !edition)
-        return;
-    const bool yuri = *edition == rules::Edition::YurisRevenge;
-    setEditionTag(yuri ? QStringLiteral("2") : QStringLiteral("1"));
-    setYuriControlsEnabled(yuri);
 }
 
 QString BuildingEditor::selectedSection() const

@@ -8,7 +8,7 @@
 // Text15 at the bottom. Every value shown was read from the rules file; every
 // save writes its keys straight back.
 
-#include "ui/formwindow.h"
+#include "ui/editorwindow.h"
 #include "ui/savechanges.h"
 #include "ui/windowregistry.h"
 #include "editors/advanced/advancedwindow.h"
@@ -71,21 +71,16 @@ struct BuildingEditorVariant {
 const BuildingEditorVariant& form2Variant();
 const BuildingEditorVariant& formx2Variant();
 
-class BuildingEditor : public FormWindow {
+class BuildingEditor : public EditorWindow {
     Q_OBJECT
 public:
     BuildingEditor(AppContext& context, const BuildingEditorVariant& variant);
 
     void formLoad() override;
 
-    /// The edition tag (hidden Typee): "1" Red Alert 2, "2" Yuri's Revenge.
-    QString editionTag() const;
-    void setEditionTag(const QString& tag);
+    // The edition tag (hidden Typee, Formx2 only): "1" Red Alert 2, "2" Yuri's Revenge.
     /// Enables Text16, Text21 and Check11 (in this order).
-    void setYuriControlsEnabled(bool enabled);
-    /// Sets the tag and the Yuri-only controls from the edition of the rules
-    /// file being edited, when there is one; the load step does it first.
-    void takeCurrentEdition();
+    void setYuriControlsEnabled(bool enabled) override;
     /// The selected section (hidden Text14).
     QString selectedSection() const;
 
@@ -93,8 +88,12 @@ public:
 
 protected:
     void formUnload() override;
-    bool mayClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QStringList unsavedObjects() const override;
+    bool saveUnsaved() override;
+    void loadChosenObject() override { List1_Click(); }
+    /// Choosing another building leaves the building shown, not the settings.
+    bool mayLeaveShownObject() override;
 
 private:
     void buildSettingsPanel(QGridLayout* grid);
@@ -102,8 +101,8 @@ private:
     void installHints();
 
     void readSettings();
-    QString nukeSectionForRead() const;
-    QString nukeSectionForSave() const;
+    /// The section of the nuclear missile timer for the file's edition.
+    QString nukeSection() const;
     void clearBuildingControls();
 
     QList<SaveField> buildingFields() const;
@@ -114,11 +113,6 @@ private:
     QStringList unsavedBuilding() const;
     /// "游戏设置" while the settings have unsaved changes, else nothing.
     QStringList unsavedSettings() const;
-    void updateTitle();
-    void tell(const QString& line);
-    /// The user chose a building in List1 (or the one shown again): it is
-    /// loaded unless the unsaved changes of the one shown are to be kept.
-    void chooseBuilding();
 
     void Command2_Click();
     void Command3_Click();
@@ -132,22 +126,12 @@ private:
     void Label10_Click();
 
     QLineEdit* box(const char* name) const;
-    QCheckBox* ownerBox(int number) const;
-    /// The owner boxes of this twin, in the house table's order.
-    QList<QWidget*> ownerBoxes() const;
-    /// Row of the selected building entry, or -1.
-    int selectedRow() const;
 
     const BuildingEditorVariant& variant_;
     QString rulesPath_;
-    int list1RowBeforePress_ = -1;
-    /// The row and entry of the building shown (-1 and "" when none).
-    int loadedRow_ = -1;
-    QString loadedEntry_;
     LoadedValues* buildingLoaded_ = nullptr;
     LoadedValues* settingsLoaded_ = nullptr;
 
-    QLineEdit* typee_ = nullptr;
     QLineEdit* text14_ = nullptr;
     QLineEdit* text15_ = nullptr;
     QLineEdit* geneticBox_ = nullptr; // Text16 on Formx2
@@ -161,7 +145,7 @@ private:
     QComboBox* combos_[6] = {};
     QPushButton* command2_ = nullptr;
     QHash<QString, QLineEdit*> boxes_;
-    QHash<int, QCheckBox*> ownerBoxes_; // by house box number
+    OwnerBoxes owners_;
     QHash<QObject*, QString> moveHints_;
 };
 

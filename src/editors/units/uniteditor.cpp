@@ -209,18 +209,16 @@ const UnitEditorVariant& formx3Variant()
 }
 
 UnitEditor::UnitEditor(AppContext& context, const UnitEditorVariant& variant)
-    : FormWindow(context)
+    : EditorWindow(context, QString::fromUtf16(Caption))
     , variant_(variant)
 {
-    setWindowTitle(QString::fromUtf16(Caption));
     buildControls();
     // What the load put into the controls, to save only what the user changed.
-    loaded_ = new LoadedValues(this);
+    loaded_ = trackEdits();
     loaded_->watchAll(texts_);
     loaded_->watchAll(combos_);
     loaded_->watchAll(flags_);
-    loaded_->watchAll(houseBoxes_);
-    connect(loaded_, &LoadedValues::edited, this, [this] { updateTitle(); });
+    loaded_->watchAll(owners_.widgets());
 }
 
 void UnitEditor::buildControls()
@@ -265,7 +263,7 @@ void UnitEditor::buildControls()
     auto makeHouseBox = [&](std::size_t index) {
         auto* box = new QCheckBox(QString::fromUtf16(houses[index].caption), frame2);
         box->setObjectName(numbered("Check", houses[index].unitBox));
-        houseBoxes_[index] = box;
+        owners_.set(index, box);
         return box;
     };
     if (variant_.hasYuriHouse) {
@@ -401,6 +399,7 @@ void UnitEditor::buildControls()
     text7_->setReadOnly(true);
     text7_->setAccessibleName(QStringLiteral("提示"));
     layout->addWidget(text7_, 1, 0, 1, 2);
+    setHintLine(text7_);
     layout->setColumnStretch(1, 1);
 
     // Hidden boxes: the unit ID, the wizard's hand-over fields, the edition tag.
@@ -416,28 +415,17 @@ void UnitEditor::buildControls()
     timg_ = hidden("Timg");
     tmove_ = hidden("Tmove");
     if (variant_.editionAware)
-        typee_ = hidden("Typee");
+        makeEditionTag({"red2", "yuri"}, QString());
 
     connect(combo1_, &QComboBox::activated, this, [this] { Combo1_Click(); });
-    connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            chooseUnit();
-    });
-    // A click on the row that was already selected loads it again.
-    list1_->viewport()->installEventFilter(this);
-    connect(list1_, &QListWidget::clicked, this, [this](const QModelIndex& clicked) {
-        if (clicked.row() == rowAtPress_)
-            chooseUnit();
-    });
+    setObjectList(list1_);
 }
 
 bool UnitEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == list1_->viewport() && event->type() == QEvent::MouseButtonPress)
-        rowAtPress_ = list1_->currentRow();
-    else if (watched == check7_ && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove))
+    if (watched == check7_ && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove))
         Check7_MouseMove();
-    return FormWindow::eventFilter(watched, event);
+    return EditorWindow::eventFilter(watched, event);
 }
 
 void UnitEditor::formLoad()
@@ -447,7 +435,7 @@ void UnitEditor::formLoad()
 
 void UnitEditor::Combo1_Click()
 {
-    if (!settleUnit()) {
+    if (!settleUnsaved()) {
         // Kept: the category shown stays, with the unit and its edits.
         const QSignalBlocker block(combo1_);
         showText(combo1_, loadedCategory_);
@@ -481,8 +469,7 @@ void UnitEditor::Combo1_Click()
 void UnitEditor::forgetLoadedUnit()
 {
     loaded_->forget();
-    loadedRow_ = -1;
-    loadedEntry_.clear();
+    setShownObject(-1, QString());
     loadedCategory_ = combo1_->currentText();
 }
 
@@ -578,7 +565,7 @@ int UnitEditor::fillUnitList(int category)
 
 QStringList UnitEditor::houseChoices() const
 {
-    return rules::requiredHousesChoices(variant_.yuriCountryByTag && editionTag() == u"yuri");
+    return rules::requiredHousesChoices(variant_.yuriCountryByTag && isYurisRevenge());
 }
 
 // Steps 6 to 11: the choices of the combos; returns the error that stopped them.
@@ -609,7 +596,8 @@ int UnitEditor::fillChoices()
 
 void UnitEditor::List1_Click()
 {
-    const QListWidgetItem* item = list1_->currentItem();
+    const int row = chosenRow();
+    const QListWidgetItem* item = row >= 0 ? list1_->item(row) : nullptr;
     if (!item)
         return;
     const QString id = catalogue::entryId(item->text());
@@ -619,58 +607,37 @@ void UnitEditor::List1_Click()
         text8_->clear();
         clearUnitControls();
         loaded_->forget();
-        loadedRow_ = list1_->currentRow();
-        loadedEntry_.clear();
+        setShownObject(row, QString());
         updateTitle();
         return;
     }
     text8_->setText(id);
     loadUnit(id);
-    loadedRow_ = list1_->currentRow();
-    loadedEntry_ = item->text();
+    setShownObject(row, item->text());
     loaded_->take();
-}
-
-void UnitEditor::chooseUnit()
-{
-    if (settleUnit()) {
-        List1_Click();
-        return;
-    }
-    // Kept: the unit shown stays selected, with its edits.
-    keepListRow(list1_, loadedRow_);
-}
-
-bool UnitEditor::settleUnit()
-{
-    return settleUnsavedChanges(context(), this, unsavedUnit(), [this] { return saveUnit() != SaveOutcome::Stopped; });
 }
 
 QStringList UnitEditor::unsavedUnit() const
 {
     if (text8_->text().isEmpty() || !hasChanges(unitFields(), *loaded_))
         return {};
-    return {loadedEntry_};
+    return {shownEntry()};
 }
 
-void UnitEditor::updateTitle()
+QStringList UnitEditor::unsavedObjects() const
 {
-    setWindowTitle(editorTitle(QString::fromUtf16(Caption), loadedEntry_, !unsavedUnit().isEmpty()));
+    return unsavedUnit();
 }
 
-bool UnitEditor::mayClose()
+bool UnitEditor::saveUnsaved()
 {
-    return settleUnit();
+    return saveUnit() != SaveOutcome::Stopped;
 }
 
 void UnitEditor::loadUnit(const QString& unitId)
 {
     auto read = [&](const char* key) { return rules::GetFromINI(unitId, latin1(key), rulesPath_); };
-    const QString owner = read("Owner");
-    const auto& houses = rules::houses();
-    for (std::size_t i = 0; i < houses.size(); ++i)
-        if (houseBoxes_[i])
-            houseBoxes_[i]->setChecked(rules::ownerListNames(owner, latin1(houses[i].key)));
+    owners_.show(read("Owner"));
     for (qsizetype i = 0; i < texts_.size(); ++i)
         showValue(texts_[i], read(TextKeys[i].key));
     for (qsizetype i = 0; i < combos_.size(); ++i)
@@ -681,32 +648,13 @@ void UnitEditor::loadUnit(const QString& unitId)
 
 void UnitEditor::clearUnitControls()
 {
-    for (QCheckBox* box : houseBoxes_)
-        if (box)
-            box->setChecked(false);
+    owners_.clear();
     for (QLineEdit* box : std::as_const(texts_))
         box->clear();
     for (QComboBox* combo : std::as_const(combos_))
         showText(combo, QString());
     for (QCheckBox* box : std::as_const(flags_))
         box->setChecked(false);
-}
-
-QString UnitEditor::ownerListFromBoxes() const
-{
-    QStringList ticked;
-    QStringList shown;
-    const auto& houses = rules::houses();
-    for (std::size_t i = 0; i < houses.size(); ++i) {
-        if (!houseBoxes_[i])
-            continue;
-        shown << latin1(houses[i].key);
-        if (houseBoxes_[i]->isChecked())
-            ticked << latin1(houses[i].key);
-    }
-    // The houses without a box (a mod's own countries) stay in the list.
-    const QString fileList = rules::GetFromINI(text8_->text(), QStringLiteral("Owner"), rulesPath_);
-    return rules::buildOwnerList(ticked, fileList, shown);
 }
 
 QList<SaveField> UnitEditor::unitFields() const
@@ -735,13 +683,12 @@ QList<SaveField> UnitEditor::unitFields() const
         fields.append({section, latin1(FlagKeys[i].key), flag->text(), {flag},
                        [flag] { return rules::yesNo(flag->isChecked()); }});
     }
-    QList<QWidget*> houses;
-    for (QCheckBox* box : houseBoxes_)
-        if (box)
-            houses << box;
-    fields.append({section, QStringLiteral("Owner"), QStringLiteral("拥有的国家"), houses,
-                   // With no house ticked the file keeps its owner list.
-                   [this] { return unlessEmpty(ownerListFromBoxes()); }});
+    fields.append({section, QStringLiteral("Owner"), QStringLiteral("拥有的国家"), owners_.widgets(),
+                   [this, section] {
+                       // With no house ticked the file keeps its owner list.
+                       const QString fileList = rules::GetFromINI(section, QStringLiteral("Owner"), rulesPath_);
+                       return unlessEmpty(owners_.ownerList(fileList));
+                   }});
     return fields;
 }
 
@@ -751,7 +698,7 @@ SaveOutcome UnitEditor::saveUnit()
     if (section.isEmpty())
         return SaveOutcome::NothingChanged;
     return saveChangedFields(context(), this, section, unitFields(), *loaded_, rulesPath_,
-                             [this](const QString& line) { text7_->setText(line); });
+                             teller());
 }
 
 void UnitEditor::Command1_Click()
@@ -768,7 +715,7 @@ void UnitEditor::Command2_Click()
 
 void UnitEditor::Command3_Click()
 {
-    if (openAdvancedWindow(context(), variant_.advancedCaller))
+    if (openAdvancedWindow(context(), variant_.advancedCaller, unitId()))
         hide();
 }
 
@@ -790,34 +737,13 @@ void UnitEditor::Command7_Click()
 
 void UnitEditor::Check7_MouseMove()
 {
-    showValue(text7_, QString::fromUtf16(DeployerHint));
-}
-
-QString UnitEditor::editionTag() const
-{
-    return typee_ ? typee_->text() : QString();
-}
-
-void UnitEditor::setEditionTag(const QString& tag)
-{
-    if (typee_)
-        typee_->setText(tag);
+    showHint(QString::fromUtf16(DeployerHint));
 }
 
 void UnitEditor::setYuriControlsEnabled(bool enabled)
 {
     if (check22_)
         check22_->setEnabled(enabled);
-}
-
-void UnitEditor::takeCurrentEdition()
-{
-    const std::optional<rules::Edition> edition = context().edition();
-    if (!variant_.editionAware || !edition)
-        return;
-    const bool yuri = *edition == rules::Edition::YurisRevenge;
-    setEditionTag(yuri ? QStringLiteral("yuri") : QStringLiteral("red2"));
-    setYuriControlsEnabled(yuri);
 }
 
 QString UnitEditor::unitId() const
@@ -835,7 +761,7 @@ void UnitEditor::showNewUnits(const QStringList& entries)
 {
     // Kept on Cancel: the unit shown stays, and the new units are one
     // category choice away.
-    if (!settleUnit())
+    if (!settleUnsaved())
         return;
     list1_->clear();
     showText(combo1_, QString::fromUtf16(Categories[NewUnitsCategory].name));

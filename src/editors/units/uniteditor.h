@@ -9,7 +9,7 @@
 // unless the main window's rules file is no longer the one loaded, which
 // reloads the whole window.
 
-#include "ui/formwindow.h"
+#include "ui/editorwindow.h"
 #include "ui/savechanges.h"
 #include "ui/windowregistry.h"
 #include "editors/advanced/advancedwindow.h"
@@ -56,21 +56,16 @@ struct UnitEditorVariant {
 const UnitEditorVariant& form3Variant();
 const UnitEditorVariant& formx3Variant();
 
-class UnitEditor : public FormWindow {
+class UnitEditor : public EditorWindow {
     Q_OBJECT
 public:
     UnitEditor(AppContext& context, const UnitEditorVariant& variant);
 
     void formLoad() override;
 
-    /// The edition tag (hidden Typee, Formx3 only): "red2" or "yuri".
-    QString editionTag() const;
-    void setEditionTag(const QString& tag);
+    // The edition tag (hidden Typee, Formx3 only): "red2" or "yuri".
     /// Enables Check22 ("尤里", Formx3 only).
-    void setYuriControlsEnabled(bool enabled);
-    /// Sets the tag and Check22 from the edition of the rules file being
-    /// edited, when there is one; the load sequence does it first of all.
-    void takeCurrentEdition();
+    void setYuriControlsEnabled(bool enabled) override;
     /// The unit ID (hidden Text8).
     QString unitId() const;
 
@@ -95,8 +90,10 @@ public:
 
 protected:
     void formUnload() override;
-    bool mayClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QStringList unsavedObjects() const override;
+    bool saveUnsaved() override;
+    void loadChosenObject() override { List1_Click(); }
 
 private:
     void buildControls();
@@ -122,27 +119,16 @@ private:
     void Command7_Click();
     void Check7_MouseMove();
 
-    QString ownerListFromBoxes() const;
-
     QList<SaveField> unitFields() const;
     SaveOutcome saveUnit();
     /// The unit (its list entry) while it has unsaved changes, else nothing.
     QStringList unsavedUnit() const;
-    bool settleUnit();
     /// No unit is shown any more (the list is being rebuilt): nothing is unsaved.
     void forgetLoadedUnit();
-    void updateTitle();
-    /// The user chose a unit in List1 (or the one shown again): it is loaded
-    /// unless the unsaved changes of the one shown are to be kept.
-    void chooseUnit();
 
     const UnitEditorVariant& variant_;
     QString rulesPath_;
-    int rowAtPress_ = -1;
-    /// The row and entry of the unit shown (-1 and "" when none), and the
-    /// category whose lists are shown.
-    int loadedRow_ = -1;
-    QString loadedEntry_;
+    /// The category whose lists are shown.
     QString loadedCategory_;
     LoadedValues* loaded_ = nullptr;
 
@@ -150,7 +136,6 @@ private:
     QListWidget* list1_ = nullptr;
     ListFilter* filter_ = nullptr;
     QLineEdit* text8_ = nullptr;
-    QLineEdit* typee_ = nullptr;
     QLineEdit* tname_ = nullptr;
     QLineEdit* tmode_ = nullptr;
     QLineEdit* timg_ = nullptr;
@@ -167,9 +152,7 @@ private:
     QList<QLineEdit*> texts_;
     QList<QComboBox*> combos_;
     QList<QCheckBox*> flags_;
-    /// The house boxes in the house table's order (no box for a house the
-    /// window does not offer).
-    std::array<QCheckBox*, 10> houseBoxes_{};
+    OwnerBoxes owners_;
 };
 
 } // namespace zerabel

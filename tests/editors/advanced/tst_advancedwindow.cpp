@@ -73,9 +73,9 @@ struct Fixture {
     AdvancedWindow* open(AdvancedCaller caller, const QString& selection)
     {
         QWidget* editor = editorWithSelection(caller, selection);
-        if (!openAdvancedWindow(app.context(), caller))
+        click(editor, isBuildingCaller(caller) ? "Command8" : "Command3");
+        if (editor->isVisible())
             return nullptr;
-        editor->hide();
         return app.context().windows().existing<AdvancedWindow>(WindowId::Form7);
     }
 
@@ -324,7 +324,7 @@ private slots:
         QFETCH(QString, selection);
         Fixture f;
         QWidget* editor = f.editorWithSelection(caller, selection);
-        QVERIFY(!openAdvancedWindow(f.app.context(), caller));
+        QVERIFY(!openAdvancedWindow(f.app.context(), caller, selection));
         const QList<DialogCall> messages = f.app.dialogs().messages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].prompt, QStringLiteral("对不起，请先选择一个项目！"));

@@ -1,0 +1,139 @@
+#pragma once
+// The base of the editors (buildings, units, the advanced window): a window
+// that shows one object of the rules file at a time and saves what the user
+// changed in it. It owns what they do alike: choosing an object from the
+// list, tracking the edits, the title with " *" while there are unsaved
+// changes, the hint line, the question before the object or the window is
+// left, the edition of the file, and the owner list of the house boxes.
+// Each editor keeps only its controls, its keys and its commands.
+
+#include "formwindow.h"
+#include "savechanges.h"
+#include "rules/editions.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+
+namespace zerabel {
+
+/// The house boxes of an editor, by their place in the house table (no box
+/// for a house the window does not offer), and the owner list they stand for.
+class OwnerBoxes {
+public:
+    void set(std::size_t house, QCheckBox* box) { boxes_[house] = box; }
+    QCheckBox* box(std::size_t house) const { return boxes_[house]; }
+    /// The boxes there are, in the house table's order.
+    QList<QWidget*> widgets() const;
+
+    /// Ticks the boxes whose house \a ownerList names, unticks the others.
+    void show(const QString& ownerList);
+    void clear();
+    /// The owner list to write: \a fileList (the list the file holds) with the
+    /// houses ticked and unticked as the boxes say; the houses without a box
+    /// (a mod's own countries) stay in it.
+    QString ownerList(const QString& fileList) const;
+
+private:
+    std::array<QCheckBox*, 10> boxes_{};
+};
+
+/// How an edition-aware twin names the editions in its hidden tag (Typee).
+struct EditionTags {
+    const char* redAlert2;
+    const char* yurisRevenge;
+};
+
+class EditorWindow : public FormWindow {
+    Q_OBJECT
+public:
+    /// \a caption is the title the window carries with no object shown.
+    EditorWindow(AppContext& context, const QString& caption);
+
+    /// The edition of the file the window works on, as its tag says; none
+    /// before one was taken (and always for a window without a tag).
+    std::optional<rules::Edition> edition() const { return edition_; }
+    bool isYurisRevenge() const { return edition_ == rules::Edition::YurisRevenge; }
+    /// The text of the hidden tag ("" for a window without one).
+    QString editionTag() const;
+    /// Sets the tag's text; the edition is the one it names, or none.
+    void setEditionTag(const QString& tag);
+    /// Takes the edition of the rules file being edited, when there is one:
+    /// the tag's text and the Yuri-only controls follow it.
+    void takeCurrentEdition();
+    /// Enables the controls that only Yuri's Revenge has.
+    virtual void setYuriControlsEnabled(bool) {}
+
+protected:
+    /// The objects with unsaved changes, in the words of the question ("the
+    /// list entry", "游戏设置"); none when nothing is unsaved.
+    virtual QStringList unsavedObjects() const = 0;
+    /// Saves the unsaved changes; false when a save stopped (refused or failed).
+    virtual bool saveUnsaved() = 0;
+    /// Loads the object of the row chosen in the object list.
+    virtual void loadChosenObject() {}
+    /// Whether the object shown may be left for another one of the list: by
+    /// default the question about everything unsaved.
+    virtual bool mayLeaveShownObject() { return settleUnsaved(); }
+
+    /// Whether the window may drop its unsaved changes: asks, and saves on 保存.
+    bool settleUnsaved();
+    bool mayClose() override { return settleUnsaved(); }
+
+    /// A set of loaded values whose edits keep the title up to date.
+    LoadedValues* trackEdits();
+    void setCaption(const QString& caption);
+    /// The caption, the object shown and " *" while anything is unsaved.
+    void updateTitle();
+
+    /// The hint line: what a save did, and the hints of the controls.
+    void setHintLine(QLineEdit* line) { hintLine_ = line; }
+    /// Says \a line in the hint line, as written.
+    void tell(const QString& line);
+    /// Shows \a hint in the hint line from its start, however long.
+    void showHint(const QString& hint);
+    /// What a save calls to say what it did.
+    std::function<void(const QString&)> teller();
+
+    /// Makes the hidden edition tag with its first text.
+    QLineEdit* makeEditionTag(const EditionTags& tags, const QString& initial);
+
+    /// The object list. Choosing is selecting a row (by click or keyboard; the
+    /// focus rectangle alone chooses nothing), or clicking the row already
+    /// selected, which loads it again from the file. The object shown is then
+    /// left, as the user answers the question about its unsaved changes:
+    /// kept, the list goes back to its row.
+    void setObjectList(QListWidget* list);
+    /// The selected row of the object list, or -1.
+    int chosenRow() const;
+    /// Chooses the object of the selected row, as the user does.
+    void chooseObject();
+
+    /// The object shown: its row and its list entry (-1 and "" when none).
+    void setShownObject(int row, const QString& entry);
+    int shownRow() const { return shownRow_; }
+    QString shownEntry() const { return shownEntry_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString caption_;
+    QLineEdit* hintLine_ = nullptr;
+    QList<LoadedValues*> tracked_;
+    QListWidget* list_ = nullptr;
+    int rowAtPress_ = -1;
+    int shownRow_ = -1;
+    QString shownEntry_;
+    QLineEdit* tag_ = nullptr;
+    EditionTags tags_{};
+    std::optional<rules::Edition> edition_;
+};
+
+} // namespace zerabel
