@@ -751,6 +751,19 @@ QString UnitEditor::unitId() const
     return text8_->text();
 }
 
+NewUnitHandOver UnitEditor::newUnitHandOver() const
+{
+    return {tname_->text(), tmode_->text(), timg_->text(), tmove_->text()};
+}
+
+void UnitEditor::setNewUnitHandOver(const NewUnitHandOver& handOver)
+{
+    tname_->setText(handOver.name);
+    tmode_->setText(handOver.kind);
+    timg_->setText(handOver.appearance);
+    tmove_->setText(handOver.movement);
+}
+
 void UnitEditor::followCurrentRulesFile()
 {
     if (rulesPath_ != context().rulesPath())

@@ -13,6 +13,7 @@
 #include "ui/savechanges.h"
 #include "ui/windowregistry.h"
 #include "editors/advanced/advancedwindow.h"
+#include "editors/wizard/newunit.h"
 
 #include <QList>
 #include <QStringList>
@@ -56,7 +57,7 @@ struct UnitEditorVariant {
 const UnitEditorVariant& form3Variant();
 const UnitEditorVariant& formx3Variant();
 
-class UnitEditor : public EditorWindow {
+class UnitEditor : public EditorWindow, public NewUnitHost {
     Q_OBJECT
 public:
     UnitEditor(AppContext& context, const UnitEditorVariant& variant);
@@ -69,22 +70,21 @@ public:
     /// The unit ID (hidden Text8).
     QString unitId() const;
 
-    /// Hidden hand-over fields of the new-unit wizard.
-    QLineEdit* tname() const { return tname_; }
-    QLineEdit* tmode() const { return tmode_; }
-    QLineEdit* timg() const { return timg_; }
-    QLineEdit* tmove() const { return tmove_; }
+    /// The hidden hand-over fields of the new-unit wizard (Tname, Tmode,
+    /// Timg, Tmove), which the editor itself never reads.
+    NewUnitHandOver newUnitHandOver() const override;
+    void setNewUnitHandOver(const NewUnitHandOver& handOver) override;
 
     /// Runs the load sequence again when the main window's rules file is not
     /// the one this window loaded from: a window left hidden while another
     /// file was opened would otherwise show and save that earlier file's unit.
-    void followCurrentRulesFile();
+    void followCurrentRulesFile() override;
 
     /// Shows the new units: empties the unit list, sets the category text to
     /// "新增兵种" (without reloading the window) and lists \a entries; then,
     /// when the list is not empty, selects (and so loads) the last entry.
     /// The filter is cleared, so that the new unit shows.
-    void showNewUnits(const QStringList& entries);
+    void showNewUnits(const QStringList& entries) override;
 
     const UnitEditorVariant& variant() const { return variant_; }
 

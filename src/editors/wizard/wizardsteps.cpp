@@ -3,7 +3,6 @@
 #include "ui/appcontext.h"
 #include "ui/controls.h"
 #include "catalogue/catalogue.h"
-#include "editors/units/uniteditor.h"
 #include "rules/atomicfile.h"
 #include "rules/gbk.h"
 #include "rules/profile.h"
@@ -17,121 +16,36 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTime>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <random>
 
 namespace zerabel {
 
 namespace {
 
-constexpr int LastSlot = 105;
-constexpr int LargestNumber = 99999999;
-
-// The kinds of step one, in the order of its options. The kind text is what
-// Tmode carries to step two.
+// The kinds of step one, in the order of its options.
 struct Kind {
     const char* objectName;
     const char16_t* caption;
-    const char* text;
+    UnitKind kind;
 };
 constexpr std::array<Kind, 3> Kinds{{
-    {"Option1", u"创建步兵", "1"},
-    {"Option2", u"创建车船", "2"},
-    {"Option3", u"创建飞机", "3"},
+    {"Option1", u"创建步兵", UnitKind::Infantry},
+    {"Option2", u"创建车船", UnitKind::Vehicle},
+    {"Option3", u"创建飞机", UnitKind::Aircraft},
 }};
-
-// The ways of moving of step two, in the order they are shown, with the code
-// put into Tmove and the two values written into the new section.
-struct Movement {
-    const char* objectName;
-    const char16_t* caption;
-    const char* code;
-    const char* movementZone;
-    const char* locomotor;
-};
-constexpr std::array<Movement, 4> Movements{{
-    {"Option1", u"标准", "1", "Infantry", "{4A582744-9839-11d1-B709-00A024DDAFD1}"},
-    {"Option4", u"超时空传送", "2", "Infantry", "{4A582747-9839-11d1-B709-00A024DDAFD1}"},
-    {"Option5", u"飞行", "3", "fly", "{92612C46-F71F-11d1-AC9F-006008055BB5}"},
-    {"Option3", u"水陆两栖", "4", "AmphibiousCrusher", "{4A582742-9839-11d1-B709-00A024DDAFD1}"},
-}};
-
-// The keys of a new unit's section, in the order they are written, with their
-// fixed values; the name, the model's Image and the movement fill the rest.
-struct FixedKey {
-    const char* key;
-    const char* value;
-};
-constexpr std::array<FixedKey, 8> FixedKeys{{
-    {"TechLevel", "1"},
-    {"IsSelectableCombatant", "yes"},
-    {"VoiceMove", "GIMove"},
-    {"VoiceSelect", "GISelect"},
-    {"VoiceAttack", "GIAttackCommand"},
-    {"VoiceFeedback", "GIFear"},
-    {"VoiceSpecialAttack", "GIMove"},
-    {"DieSound", "GIDie"},
-}};
-
-// The type lists an ID can be registered in; a new name must be in none.
-constexpr std::array<const char*, 4> TypeLists{{"BuildingTypes", "InfantryTypes", "VehicleTypes", "AircraftTypes"}};
 
 QString latin1(const char* text)
 {
     return QString::fromLatin1(text);
 }
 
-// The type list of a kind, by exact text; "" for any other text.
-QString typeListOfKind(const QString& kind)
-{
-    if (kind == u"1")
-        return QStringLiteral("InfantryTypes");
-    if (kind == u"2")
-        return QStringLiteral("VehicleTypes");
-    if (kind == u"3")
-        return QStringLiteral("AircraftTypes");
-    return QString();
-}
-
-// The appearance catalogues of a kind, in the order their lines are listed.
-QStringList appearanceFilesOfKind(const QString& kind)
-{
-    if (kind == u"1")
-        return {QStringLiteral("sol.dat")};
-    if (kind == u"2")
-        return {QStringLiteral("car.dat")};
-    return {QStringLiteral("pla.dat"), QStringLiteral("car.dat")};
-}
-
 QString chooseAppearanceText()
 {
     return QStringLiteral("请选择...");
-}
-
-// The first slot of 1..105 of a type list whose value reads empty, or 0.
-int freeSlot(const QString& typeList, const QString& rulesPath)
-{
-    for (int n = 1; n <= LastSlot; ++n)
-        if (rules::GetFromINI(typeList, QString::number(n), rulesPath).isEmpty())
-            return n;
-    return 0;
-}
-
-// True when the name would be read back as another ID: as a section header,
-// a type-list value or a catalogue entry.
-bool nameCannotBeStored(const QString& name)
-{
-    if (name.isEmpty() || name.trimmed() != name)
-        return true;
-    for (QChar ch : name)
-        if (ch == u'=' || ch == u';' || ch == u']' || ch.unicode() < 0x20 || ch.unicode() == 0x7F)
-            return true;
-    return !rules::toGbk(name).has_value();
 }
 
 // new.dat with the one line, GBK with CR LF, replaced as a whole.
@@ -145,12 +59,18 @@ bool writeNewUnitsCatalogue(const QString& path, const QString& line)
 
 // The unit editor that opened the wizard, where it hands over and ends, on
 // the main window's current rules file.
-UnitEditor* openerEditor(AppContext& context, WindowId opener)
+NewUnitHost* openerEditor(AppContext& context, WindowId opener)
 {
-    auto* editor = context.windows().window<UnitEditor>(opener);
+    auto* editor = dynamic_cast<NewUnitHost*>(context.windows().window(opener));
     if (editor)
         editor->followCurrentRulesFile();
     return editor;
+}
+
+void showHost(NewUnitHost* host)
+{
+    if (auto* window = dynamic_cast<QWidget*>(host))
+        window->show();
 }
 
 QPushButton* button(const char* name, const QString& caption, QWidget* parent)
@@ -161,30 +81,6 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent)
 }
 
 } // namespace
-
-bool newUnitNameDrawsWarning(const QString& name)
-{
-    if (name.isEmpty())
-        return true;
-    const char16_t first = name.at(0).unicode();
-    // The length is counted in characters: one beyond the BMP is one, not two.
-    const qsizetype length = name.toUcs4().size();
-    return first < 65 || first > 122 || length < 2 || length > 8;
-}
-
-QString newUnitCatalogueLine(const QString& name, int number)
-{
-    return name + QStringLiteral("=新增兵种 ") + QString::number(number);
-}
-
-int drawNewUnitNumber()
-{
-    std::mt19937 generator(static_cast<std::uint32_t>(QTime::currentTime().msecsSinceStartOfDay()));
-    std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    const int r = static_cast<int>(std::floor(uniform(generator) * LargestNumber)) + 1;
-    // Some libraries' uniform draws can round up to 1.0 itself.
-    return std::clamp(r, 1, LargestNumber);
-}
 
 // ---------------------------------------------------------------------------
 // Step one
@@ -253,12 +149,13 @@ WizardStepOne::WizardStepOne(AppContext& context)
 void WizardStepOne::start(WindowId opener)
 {
     opener_ = opener;
+    freshRun_ = true;
 }
 
-QString WizardStepOne::kindText() const
+UnitKind WizardStepOne::kind() const
 {
     const int chosen = std::max(kinds_->checkedId(), 0);
-    return latin1(Kinds[std::size_t(chosen)].text);
+    return Kinds[std::size_t(chosen)].kind;
 }
 
 void WizardStepOne::Command1_Click()
@@ -282,13 +179,16 @@ void WizardStepOne::Command1_Click()
         if (answer != MessageAnswer::Ignore)
             return; // Retry: the name stays for correction
     }
-    if (UnitEditor* editor = openerEditor(context(), opener_)) {
-        editor->tname()->setText(name);
-        editor->tmode()->setText(kindText());
+    if (NewUnitHost* editor = openerEditor(context(), opener_)) {
+        NewUnitHandOver handOver = editor->newUnitHandOver();
+        handOver.name = name;
+        handOver.kind = unitKindText(kind());
+        editor->setNewUnitHandOver(handOver);
     }
     hide();
     if (auto* stepTwo = context().windows().window<WizardStepTwo>(WindowId::Form5)) {
-        stepTwo->start(opener_);
+        stepTwo->start(opener_, freshRun_);
+        freshRun_ = false;
         stepTwo->show();
     }
 }
@@ -306,8 +206,7 @@ void WizardStepOne::formUnload()
 
 void WizardStepOne::showUnitEditor()
 {
-    if (QWidget* editor = openerEditor(context(), opener_))
-        editor->show();
+    showHost(openerEditor(context(), opener_));
 }
 
 // ---------------------------------------------------------------------------
@@ -330,13 +229,15 @@ WizardStepTwo::WizardStepTwo(AppContext& context)
     frame1->setObjectName(QStringLiteral("Frame1"));
     movements_ = new QButtonGroup(this);
     auto* frameLayout = new QHBoxLayout(frame1);
-    for (std::size_t i = 0; i < Movements.size(); ++i) {
-        auto* option = new QRadioButton(QString::fromUtf16(Movements[i].caption), frame1);
-        option->setObjectName(latin1(Movements[i].objectName));
+    for (std::size_t i = 0; i < movements().size(); ++i) {
+        auto* option = new QRadioButton(QString::fromUtf16(movements()[i].caption), frame1);
+        option->setObjectName(latin1(movements()[i].objectName));
         movements_->addButton(option, int(i));
         frameLayout->addWidget(option);
     }
     movements_->button(0)->setChecked(true);
+    // The model of the appearance decides whether infantry and vehicles may fly.
+    connect(combo1_, &QComboBox::currentTextChanged, this, [this] { offerMovements(); });
 
     auto* command1 = button("Command1", QStringLiteral("<<<上一步"), this);
     auto* command2 = button("Command2", QStringLiteral(">>>下一步"), this);
@@ -361,26 +262,57 @@ WizardStepTwo::WizardStepTwo(AppContext& context)
     resize(560, 180);
 }
 
-UnitEditor* WizardStepTwo::unitEditor() const
+NewUnitHost* WizardStepTwo::unitEditor() const
 {
     return openerEditor(context(), opener_);
 }
 
-void WizardStepTwo::start(WindowId opener)
+void WizardStepTwo::start(WindowId opener, bool freshRun)
 {
     opener_ = opener;
-    if (appearancesFilled_)
-        return;
-    appearancesFilled_ = true;
-    UnitEditor* editor = unitEditor();
-    const QString kind = editor ? editor->tmode()->text() : QString();
+    NewUnitHost* editor = unitEditor();
+    const QString kind = editor ? editor->newUnitHandOver().kind : QString();
+    if (!freshRun && kind == filledKind_) {
+        offerMovements();
+        return; // back from step one: the choices of this run stay
+    }
+    filledKind_ = kind;
+    const QSignalBlocker block(combo1_);
+    combo1_->clear();
     // A catalogue that cannot be read adds nothing; the step still opens.
-    for (const QString& name : appearanceFilesOfKind(kind)) {
+    for (const QString& name : appearanceCatalogues(kind)) {
         const catalogue::LineCatalogue lines = catalogue::readLineCatalogue(context().programFile(name));
         combo1_->addItems(lines.lines);
     }
     combo1_->setCurrentIndex(-1);
     showValue(combo1_, chooseAppearanceText());
+    movements_->button(int(defaultMovement(unitKindFromText(kind).value_or(UnitKind::Aircraft))))->setChecked(true);
+    offerMovements();
+}
+
+void WizardStepTwo::offerMovements()
+{
+    NewUnitHost* editor = unitEditor();
+    const std::optional<UnitKind> kind = unitKindFromText(editor ? editor->newUnitHandOver().kind : QString());
+    const UnitKind shown = kind.value_or(UnitKind::Aircraft);
+    const bool flies = modelFlies(catalogue::idPart(combo1_->currentText()), context().rulesPath());
+    for (std::size_t i = 0; i < movements().size(); ++i)
+        movements_->button(int(i))->setEnabled(movementOffered(shown, movements()[i], flies));
+    if (QAbstractButton* chosen = movements_->checkedButton(); chosen && !chosen->isEnabled())
+        movements_->button(int(defaultMovement(shown)))->setChecked(true);
+}
+
+bool WizardStepTwo::backUpRulesFile(const QString& rulesPath, QString* made)
+{
+    const rules::BackupResult backup = context().backups().beforeSave(rulesPath);
+    *made = backup.made;
+    if (backup.ok)
+        return true;
+    context().dialogs().message(this,
+                                QStringLiteral("无法在生成新兵种前备份配置文件 %1：%2\n没有写入任何内容，配置文件未改动。")
+                                    .arg(QFileInfo(rulesPath).fileName(), backup.error),
+                                QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+    return false;
 }
 
 void WizardStepTwo::Command1_Click()
@@ -388,22 +320,6 @@ void WizardStepTwo::Command1_Click()
     hide();
     if (QWidget* stepOne = context().windows().window(WindowId::Form4))
         stepOne->show();
-}
-
-QString WizardStepTwo::nameRefusal(const QString& name, const QString& rulesPath) const
-{
-    if (nameCannotBeStored(name))
-        return QStringLiteral("新兵种的名字“%1”无法写入规则文件：名字中不能有“=”、“;”、“]”或无法保存的字符，首尾也不能是空格。请点击[<<<上一步]修改名字。")
-            .arg(name);
-    if (rules::sectionExists(name, rulesPath))
-        return QStringLiteral("规则文件中已经有名为“%1”的项目！请点击[<<<上一步]换一个名字。").arg(name);
-    for (const char* list : TypeLists) {
-        const QString typeList = latin1(list);
-        for (const QString& value : rules::sectionValues(typeList, rulesPath))
-            if (catalogue::typeListId(value).compare(name, Qt::CaseInsensitive) == 0)
-                return QStringLiteral("“%1”已经登记在 %2 中！请点击[<<<上一步]换一个名字。").arg(name, typeList);
-    }
-    return QString();
 }
 
 void WizardStepTwo::Command2_Click()
@@ -416,61 +332,44 @@ void WizardStepTwo::Command2_Click()
                         MessageButtons::Ok);
         return;
     }
-    UnitEditor* editor = unitEditor();
+    NewUnitHost* editor = unitEditor();
     if (!editor)
         return;
-    const Movement& movement = Movements[std::size_t(std::max(movements_->checkedId(), 0))];
-    editor->tmove()->setText(latin1(movement.code));
-    editor->timg()->setText(appearance);
+    const std::size_t movement = std::size_t(std::max(movements_->checkedId(), 0));
+    NewUnitHandOver handOver = editor->newUnitHandOver();
+    handOver.movement = latin1(movements()[movement].code);
+    handOver.appearance = appearance;
+    editor->setNewUnitHandOver(handOver);
 
-    const QString name = editor->tname()->text();
-    const QString typeList = typeListOfKind(editor->tmode()->text());
-    if (typeList.isEmpty())
+    const std::optional<UnitKind> kind = unitKindFromText(handOver.kind);
+    if (!kind)
         return; // step one hands over "1", "2" or "3" only
 
     // Refusals come before the question, and none of them writes anything.
-    auto refuse = [&](const QString& prompt) {
-        dialogs.message(this, prompt, QStringLiteral("对不起"), MessageIcon::None, MessageButtons::Ok);
-    };
-    if (const QString refusal = nameRefusal(name, rulesPath); !refusal.isEmpty()) {
-        refuse(refusal);
+    const NewUnitPlan plan = planNewUnit({handOver.name, *kind, appearance, movement, drawNewUnitNumber()}, rulesPath);
+    if (!plan.refusal.isEmpty()) {
+        dialogs.message(this, plan.refusal, QStringLiteral("对不起"), MessageIcon::None, MessageButtons::Ok);
         return;
     }
-    const int slot = freeSlot(typeList, rulesPath);
-    if (slot == 0) {
-        refuse(QStringLiteral("%1 的1到%2号位置已经全部被占用，无法再增加新的兵种！").arg(typeList).arg(LastSlot));
-        return;
-    }
-    // The model is the unit the appearance names; its Image is copied as read.
-    const QString model = catalogue::idPart(appearance);
-    const QString image = model.trimmed().isEmpty() ? QString()
-                                                    : rules::GetFromINI(model, QStringLiteral("Image"), rulesPath);
-    if (!rules::toGbk(image)) {
-        refuse(QStringLiteral("外观“%1”的 Image 值无法写入规则文件，请选择其它外观！").arg(appearance));
-        return;
-    }
-
     if (dialogs.message(this, QStringLiteral("是否确定生成新的兵种？"), QStringLiteral("确认"), MessageIcon::Exclamation,
                         MessageButtons::OkCancel) != MessageAnswer::Ok)
         return;
 
-    const QString line = newUnitCatalogueLine(name, drawNewUnitNumber());
-
     // The slot and the whole section go to the file in one replacement, so a
     // failure leaves the rules file as it was; a rules file removed meanwhile
-    // is not made anew with this one unit in it.
-    QList<rules::IniWrite> writes;
-    writes << rules::IniWrite{typeList, QString::number(slot), name};
-    writes << rules::IniWrite{name, QStringLiteral("UIName"), QStringLiteral("Name:") + name};
-    for (const FixedKey& key : FixedKeys)
-        writes << rules::IniWrite{name, latin1(key.key), latin1(key.value)};
-    writes << rules::IniWrite{name, QStringLiteral("Image"), image};
-    writes << rules::IniWrite{name, QStringLiteral("MovementZone"), latin1(movement.movementZone)};
-    writes << rules::IniWrite{name, QStringLiteral("Locomotor"), latin1(movement.locomotor)};
-    if (const rules::WriteResult written = rules::writeMany(writes, rulesPath, rules::IfMissing::Fail); !written.ok()) {
+    // is not made anew with this one unit in it. As every save, the first
+    // write of the run into the file is preceded by its backup.
+    QString backup;
+    if (!backUpRulesFile(rulesPath, &backup))
+        return;
+    if (const rules::WriteResult written = rules::writeMany(plan.writes, rulesPath, rules::IfMissing::Fail);
+        !written.ok()) {
+        context().backups().saveFailed(rulesPath, backup);
         reportWriteFailure(context(), this, written);
         return;
     }
+    const QString& line = plan.catalogueLine;
+    const QString name = handOver.name;
 
     const QString newUnits = context().programFile(QStringLiteral("new.dat"));
     QStringList entries;
@@ -491,7 +390,7 @@ void WizardStepTwo::Command2_Click()
     }
     editor->showNewUnits(entries);
     hide();
-    editor->show();
+    showHost(editor);
 }
 
 void WizardStepTwo::formUnload()
@@ -501,8 +400,7 @@ void WizardStepTwo::formUnload()
 
 void WizardStepTwo::showUnitEditor()
 {
-    if (QWidget* editor = unitEditor())
-        editor->show();
+    showHost(unitEditor());
 }
 
 void openNewUnitWizard(AppContext& context, WindowId opener)

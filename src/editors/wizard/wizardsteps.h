@@ -5,8 +5,10 @@
 // The two steps talk to each other only through the hidden hand-over fields
 // (Tname, Tmode, Timg, Tmove) of the unit editor that opened the wizard, Form3
 // or Formx3, and the wizard ends in that editor, so that the user goes on in
-// the editor of the file's edition.
+// the editor of the file's edition. What a generation writes is planned
+// without any window (newunit.h).
 
+#include "newunit.h"
 #include "ui/formwindow.h"
 #include "ui/windowregistry.h"
 
@@ -21,19 +23,6 @@ class QRadioButton;
 
 namespace zerabel {
 
-class UnitEditor;
-
-/// Whether a new unit's name draws the warning of step one: its first
-/// character lies outside "A" (65) to "z" (122), or it has fewer than 2 or
-/// more than 8 characters. Only the first character is looked at.
-bool newUnitNameDrawsWarning(const QString& name);
-
-/// The catalogue line a generation records in new.dat: "name=新增兵种 N".
-QString newUnitCatalogueLine(const QString& name, int number);
-
-/// A number from 1 to 99999999 drawn from a generator seeded from the time of day.
-int drawNewUnitNumber();
-
 class WizardStepOne : public FormWindow {
     Q_OBJECT
 public:
@@ -43,8 +32,8 @@ public:
     /// hand-over and is shown again when the wizard ends.
     void start(WindowId opener);
 
-    /// The kind text of the chosen option: "1" infantry, "2" vehicle or ship, "3" aircraft.
-    QString kindText() const;
+    /// The kind of the chosen option.
+    UnitKind kind() const;
 
 protected:
     void formUnload() override;
@@ -55,6 +44,8 @@ private:
     void showUnitEditor();
 
     WindowId opener_ = WindowId::Form3;
+    /// Until Next is pressed, the run has not shown step two yet.
+    bool freshRun_ = true;
     QButtonGroup* kinds_ = nullptr;
     QLineEdit* text1_ = nullptr;
 };
@@ -64,10 +55,13 @@ class WizardStepTwo : public FormWindow {
 public:
     explicit WizardStepTwo(AppContext& context);
 
-    /// Takes over from step one for the unit editor \a opener. The first time
-    /// since the step was made it fills the appearance list from the kind in
-    /// that editor's Tmode; later runs keep the list.
-    void start(WindowId opener);
+    /// Takes over from step one for the unit editor \a opener: the appearance
+    /// list is filled from the kind in that editor's Tmode, and the ways of
+    /// moving offered fit it. The first time in a run of the wizard, or for
+    /// another kind, nothing is chosen yet (the appearance reads "请选择...",
+    /// the way of moving is the kind's first); back from step one with the
+    /// same kind, the choices stay.
+    void start(WindowId opener, bool freshRun);
 
 protected:
     void formUnload() override;
@@ -76,12 +70,17 @@ private:
     void Command1_Click();
     void Command2_Click();
     void showUnitEditor();
-    /// Why the name cannot be generated into the rules file, or "" when it can.
-    QString nameRefusal(const QString& name, const QString& rulesPath) const;
-    UnitEditor* unitEditor() const;
+    /// Offers the ways of moving that fit the kind and the model of the
+    /// appearance; a choice no longer offered falls back to the kind's first.
+    void offerMovements();
+    /// Makes the backup of the rules file before its first write in this run;
+    /// false, after telling the user, when it cannot be made.
+    bool backUpRulesFile(const QString& rulesPath, QString* made);
+    NewUnitHost* unitEditor() const;
 
     WindowId opener_ = WindowId::Form3;
-    bool appearancesFilled_ = false;
+    /// The kind the appearance list was filled for ("" before the first fill).
+    QString filledKind_;
     QComboBox* combo1_ = nullptr;
     QButtonGroup* movements_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "ui/appcontext.h"
 #include "editors/units/uniteditor.h"
 #include "editors/wizard/wizardsteps.h"
+#include "rules/backup.h"
 #include "rules/gbk.h"
 #include "rules/profile.h"
 
@@ -237,8 +238,8 @@ private slots:
             QCOMPARE(messages.size(), 0);
         }
         // Passed or ignored: handed over exactly as typed, step two shown.
-        QCOMPARE(w.form3->tname()->text(), name);
-        QCOMPARE(w.form3->tmode()->text(), QStringLiteral("1"));
+        QCOMPARE(w.form3->newUnitHandOver().name, name);
+        QCOMPARE(w.form3->newUnitHandOver().kind, QStringLiteral("1"));
         QVERIFY(w.stepOne()->isHidden());
         QVERIFY(w.stepTwo() && w.stepTwo()->isVisible());
     }
@@ -256,7 +257,7 @@ private slots:
         QCOMPARE(messages[0].buttons, MessageButtons::Ok);
         QVERIFY(w.stepOne()->isVisible());
         QVERIFY(!w.stepTwo());
-        QVERIFY(w.form3->tmode()->text().isEmpty());
+        QVERIFY(w.form3->newUnitHandOver().kind.isEmpty());
     }
 
     void warningAnswers_data()
@@ -283,7 +284,7 @@ private slots:
             QVERIFY(!w.stepOne());
             QVERIFY(!w.stepTwo());
             QVERIFY(w.form3->isVisible());
-            QVERIFY(w.form3->tname()->text().isEmpty());
+            QVERIFY(w.form3->newUnitHandOver().name.isEmpty());
             // Discarded: the next run starts afresh.
             w.openWizard();
             QVERIFY(child<QLineEdit>(w.stepOne(), "Text1")->text().isEmpty());
@@ -294,11 +295,11 @@ private slots:
             QCOMPARE(child<QLineEdit>(w.stepOne(), "Text1")->text(), QStringLiteral("9 坦克"));
             QVERIFY(!w.stepTwo());
             QVERIFY(w.form3->isHidden());
-            QVERIFY(w.form3->tname()->text().isEmpty());
+            QVERIFY(w.form3->newUnitHandOver().name.isEmpty());
             break;
         default:
-            QCOMPARE(w.form3->tname()->text(), QStringLiteral("9 坦克"));
-            QCOMPARE(w.form3->tmode()->text(), QStringLiteral("3"));
+            QCOMPARE(w.form3->newUnitHandOver().name, QStringLiteral("9 坦克"));
+            QCOMPARE(w.form3->newUnitHandOver().kind, QStringLiteral("3"));
             QVERIFY(w.stepTwo()->isVisible());
             break;
         }
@@ -312,10 +313,10 @@ private slots:
         w.form3->hide();
         w.openWizard(formx3);
         w.stepOneNext(QStringLiteral("Tank"), "Option2");
-        QCOMPARE(formx3->tname()->text(), QStringLiteral("Tank"));
-        QCOMPARE(formx3->tmode()->text(), QStringLiteral("2"));
-        QVERIFY(w.form3->tname()->text().isEmpty());
-        QVERIFY(w.form3->tmode()->text().isEmpty());
+        QCOMPARE(formx3->newUnitHandOver().name, QStringLiteral("Tank"));
+        QCOMPARE(formx3->newUnitHandOver().kind, QStringLiteral("2"));
+        QVERIFY(w.form3->newUnitHandOver().name.isEmpty());
+        QVERIFY(w.form3->newUnitHandOver().kind.isEmpty());
         // The appearances follow the kind handed over: vehicles.
         QCOMPARE(items(child<QComboBox>(w.stepTwo(), "Combo1")), CarDat.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
 
@@ -373,13 +374,15 @@ private slots:
         QVERIFY(combo->isEditable());
         QCOMPARE(combo->currentText(), Choose);
         QCOMPARE(items(combo), expected.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
-        QVERIFY(child<QRadioButton>(w.stepTwo(), "Option1")->isChecked());
+        // An aircraft only flies; the others start with the standard way.
+        QVERIFY(child<QRadioButton>(w.stepTwo(), kindOption == u"Option3" ? "Option5" : "Option1")->isChecked());
         QVERIFY(w.dialogs().messages().isEmpty());
 
-        // The list is filled at creation only: another kind later keeps it.
+        // Another kind chosen in step one refills the list from its catalogues.
         click(w.stepTwo(), "Command1");
         w.stepOneNext(QStringLiteral("Tank"), "Option2");
-        QCOMPARE(items(combo), expected.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+        QCOMPARE(items(combo), CarDat.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+        QCOMPARE(combo->currentText(), Choose);
     }
 
     void chooseTextIsRefused()
@@ -395,8 +398,8 @@ private slots:
         QCOMPARE(messages[0].title, QStringLiteral("对不起"));
         QCOMPARE(messages[0].icon, MessageIcon::None);
         QCOMPARE(readBytes(w.rules), before);
-        QVERIFY(w.form3->tmove()->text().isEmpty());
-        QVERIFY(w.form3->timg()->text().isEmpty());
+        QVERIFY(w.form3->newUnitHandOver().movement.isEmpty());
+        QVERIFY(w.form3->newUnitHandOver().appearance.isEmpty());
         QVERIFY(w.stepTwo()->isVisible());
     }
 
@@ -422,7 +425,7 @@ private slots:
             << QStringLiteral("1") << QStringLiteral("Infantry") << Standard;
         QTest::newRow("gap at 6, model without Image, chrono")
             << QStringLiteral("Tank") << QStringLiteral("Option2") << vehicles << keysFromTo(1, 5) + keysFromTo(7, 12)
-            << 6 << QStringLiteral("NOIMG=无图坦克") << false << QString() << QStringLiteral("Option4")
+            << 6 << QStringLiteral("NOIMG=无图坦克") << false << QStringLiteral("NOIMG") << QStringLiteral("Option4")
             << QStringLiteral("2") << QStringLiteral("Infantry") << Chrono;
         QTest::newRow("aircraft, typed model, fly")
             << QStringLiteral("Jet") << QStringLiteral("Option3") << QStringLiteral("AircraftTypes") << keysFromTo(1, 3)
@@ -430,7 +433,7 @@ private slots:
             << QStringLiteral("3") << QStringLiteral("fly") << Fly;
         QTest::newRow("infantry, typed model that does not exist, amphibious, chinese name")
             << QStringLiteral("大兵 2") << QStringLiteral("Option1") << QStringLiteral("InfantryTypes") << QList<int>{}
-            << 1 << QStringLiteral("GHOST") << true << QString() << QStringLiteral("Option3") << QStringLiteral("4")
+            << 1 << QStringLiteral("GHOST") << true << QStringLiteral("GHOST") << QStringLiteral("Option3") << QStringLiteral("4")
             << QStringLiteral("AmphibiousCrusher") << Amphibious;
     }
 
@@ -457,8 +460,8 @@ private slots:
 
         QCOMPARE(readBytes(w.rules), gbk(typeList(list, keys, slot, name) + Models +
                                          newSection(name, image, zone, locomotor)));
-        QCOMPARE(w.form3->tmove()->text(), code);
-        QCOMPARE(w.form3->timg()->text(), appearance);
+        QCOMPARE(w.form3->newUnitHandOver().movement, code);
+        QCOMPARE(w.form3->newUnitHandOver().appearance, appearance);
 
         // The question, the beep, then the success message.
         const QList<DialogCall>& calls = w.dialogs().calls;
@@ -505,7 +508,7 @@ private slots:
         QVERIFY(driver.done());
         QVERIFY(w.stepOne()->isVisible());
         QCOMPARE(name->text(), QStringLiteral("9Tank"));
-        QVERIFY(w.form3->tname()->text().isEmpty());
+        QVERIFY(w.form3->newUnitHandOver().name.isEmpty());
 
         name->selectAll();
         QTest::keyClicks(name, QStringLiteral("Tank"));
@@ -639,7 +642,7 @@ private slots:
         QVERIFY(lines[0].startsWith(QStringLiteral("Tank2=新增兵种 ")));
         QVERIFY(lines[1].isEmpty());
         QCOMPARE(w.listItems(), QStringList{lines[0]});
-        QCOMPARE(w.form3->tname()->text(), QStringLiteral("Tank2"));
+        QCOMPARE(w.form3->newUnitHandOver().name, QStringLiteral("Tank2"));
         const QByteArray rulesBytes = readBytes(w.rules);
         QVERIFY(rulesBytes.contains("1=V1\r\n2=Tank\r\n3=Tank2\r\n"));
         QVERIFY(rulesBytes.contains("[Tank]\r\n"));
@@ -660,8 +663,8 @@ private slots:
         QCOMPARE(readBytes(w.newDat()), newBefore);
         QCOMPARE(w.dialogs().messages().size(), 1);
         QCOMPARE(w.dialogs().beeps(), 0);
-        QCOMPARE(w.form3->tmove()->text(), QStringLiteral("3"));
-        QCOMPARE(w.form3->timg()->text(), QStringLiteral("HTNK=犀牛坦克"));
+        QCOMPARE(w.form3->newUnitHandOver().movement, QStringLiteral("3"));
+        QCOMPARE(w.form3->newUnitHandOver().appearance, QStringLiteral("HTNK=犀牛坦克"));
         QVERIFY(w.stepTwo()->isVisible());
         QCOMPARE(w.listItems(), w.initialList);
     }
@@ -785,13 +788,13 @@ private slots:
         w.openWizard();
         w.stepOneNext(QStringLiteral("Tank"), "Option2");
         child<QComboBox>(w.stepTwo(), "Combo1")->setCurrentIndex(1);
-        child<QRadioButton>(w.stepTwo(), "Option5")->setChecked(true);
+        child<QRadioButton>(w.stepTwo(), "Option4")->setChecked(true);
 
         // Back keeps step two as it was.
         click(w.stepTwo(), "Command1");
         w.stepOneNext(QStringLiteral("Tank"), "Option2");
         QCOMPARE(child<QComboBox>(w.stepTwo(), "Combo1")->currentText(), QStringLiteral("MTNK=灰熊坦克"));
-        QVERIFY(child<QRadioButton>(w.stepTwo(), "Option5")->isChecked());
+        QVERIFY(child<QRadioButton>(w.stepTwo(), "Option4")->isChecked());
 
         if (closeBox)
             w.stepTwo()->close();
@@ -806,6 +809,99 @@ private slots:
         w.stepOneNext(QStringLiteral("Tank"), "Option2");
         QCOMPARE(child<QComboBox>(w.stepTwo(), "Combo1")->currentText(), Choose);
         QVERIFY(child<QRadioButton>(w.stepTwo(), "Option1")->isChecked());
+    }
+
+    // A later run finds step two filled for its own kind, with nothing chosen:
+    // an infantry made after an aircraft walks.
+    void stepTwoAfterARunOfAnotherKind()
+    {
+        Wizard w(typeList(QStringLiteral("AircraftTypes"), {1}) + typeList(QStringLiteral("InfantryTypes"), {1})
+                 + Models + QStringLiteral("[ORCA]\r\nLocomotor={4A582746-9839-11d1-B709-00A024DDAFD1}\r\n"));
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Jet"), "Option3");
+        for (const char* ground : {"Option1", "Option4", "Option3"})
+            QVERIFY(!child<QRadioButton>(w.stepTwo(), ground)->isEnabled());
+        w.generate(QStringLiteral("ORCA=入侵者战机"), false, "Option5");
+        QVERIFY(readBytes(w.rules).contains("MovementZone=fly\r\n"));
+
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Guy"), "Option1");
+        auto* combo = child<QComboBox>(w.stepTwo(), "Combo1");
+        QCOMPARE(items(combo), SolDat.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+        QCOMPARE(combo->currentText(), Choose);
+        QVERIFY(child<QRadioButton>(w.stepTwo(), "Option1")->isChecked());
+        QVERIFY(!child<QRadioButton>(w.stepTwo(), "Option5")->isEnabled());
+        combo->setCurrentIndex(0);
+        w.dialogs().answers << MessageAnswer::Ok;
+        click(w.stepTwo(), "Command2");
+        QCOMPARE(rules::GetFromINI(QStringLiteral("Guy"), QStringLiteral("MovementZone"), w.rules),
+                 QStringLiteral("Infantry"));
+        QCOMPARE(rules::GetFromINI(QStringLiteral("Guy"), QStringLiteral("Image"), w.rules), QStringLiteral("E1"));
+    }
+
+    // Infantry and vehicles are offered flight when their model flies, and
+    // lose it again for a model that does not.
+    void flightFollowsTheModel()
+    {
+        Wizard w(typeList(QStringLiteral("InfantryTypes"), {1}) + Models
+                 + QStringLiteral("[E2]\r\nLocomotor={92612C46-F71F-11d1-AC9F-006008055BB5} ; jump jet\r\n"));
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Rocket"), "Option1");
+        auto* fly = child<QRadioButton>(w.stepTwo(), "Option5");
+        auto* combo = child<QComboBox>(w.stepTwo(), "Combo1");
+        QVERIFY(!fly->isEnabled());
+        combo->setCurrentIndex(combo->findText(QStringLiteral("E2=动员兵")));
+        QVERIFY(fly->isEnabled());
+        choose(w.stepTwo(), "Option5");
+        QVERIFY(fly->isChecked());
+        combo->setCurrentIndex(combo->findText(QStringLiteral("E1=美国大兵")));
+        QVERIFY(!fly->isEnabled());
+        QVERIFY(child<QRadioButton>(w.stepTwo(), "Option1")->isChecked());
+    }
+
+    // The generation's first write into a rules file in a run is preceded by
+    // its backup, as a save's is; a later one into the same file makes none.
+    void generationBacksUpTheRulesFile()
+    {
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        const QByteArray before = readBytes(w.rules);
+        auto backups = [&] {
+            return QDir(QFileInfo(w.rules).path()).entryList({QStringLiteral("rules.ini.*.bak")}, QDir::Files);
+        };
+        w.createUnit(QStringLiteral("Tank"), "Option2", QStringLiteral("HTNK=犀牛坦克"));
+        QCOMPARE(backups().size(), 1);
+        QCOMPARE(readBytes(QFileInfo(w.rules).path() + u'/' + backups().constFirst()), before);
+        QVERIFY(readBytes(w.rules).contains("[Tank]\r\n"));
+
+        w.createUnit(QStringLiteral("Tank2"), "Option2", QStringLiteral("HTNK=犀牛坦克"));
+        QCOMPARE(backups().size(), 1);
+        QVERIFY(readBytes(w.rules).contains("[Tank2]\r\n"));
+    }
+
+    // A generation that cannot back up the rules file writes nothing.
+    void backupFailureWritesNothing()
+    {
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        const QByteArray before = readBytes(w.rules);
+        // A folder stands where the backup would go.
+        const QDateTime when(QDate(2026, 12, 24), QTime(8, 0));
+        w.app.context().backups().setClock([when] { return when; });
+        QVERIFY(QDir().mkdir(rules::backupName(w.rules, when)));
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        w.dialogs().clear();
+        w.generate(QStringLiteral("HTNK=犀牛坦克"), false);
+
+        QCOMPARE(readBytes(w.rules), before);
+        QVERIFY(readBytes(w.newDat()).isEmpty());
+        const QList<DialogCall> messages = w.dialogs().messages();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[1].title, QStringLiteral("发生错误"));
+        QVERIFY2(messages[1].prompt.contains(QStringLiteral("备份")), qPrintable(messages[1].prompt));
+        QVERIFY(w.stepTwo()->isVisible());
+        QCOMPARE(w.listItems(), w.initialList);
+        w.stepTwo()->close();
+        w.form3->hide();
     }
 };
 
