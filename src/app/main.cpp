@@ -1,14 +1,22 @@
 #include "app/allwindows.h"
+#include "app/checkcommand.h"
 #include "ui/appcontext.h"
 #include "ui/application.h"
 #include "app/form1.h"
 #include "app/language.h"
+#include "rules/platform.h"
 #include "rules/profile.h"
 
 #include <QIcon>
 
 int main(int argc, char* argv[])
 {
+    // The check on the command line runs without a display.
+    if (zerabel::isCheckCommand(argc, argv)) {
+        zerabel::rules::platform::attachParentConsole();
+        QCoreApplication app(argc, argv);
+        return zerabel::runCheckCommand(QCoreApplication::arguments());
+    }
     zerabel::Application app(argc, argv);
     zerabel::installQtChinese(app, QCoreApplication::applicationDirPath());
     zerabel::QtDialogs dialogs;

@@ -143,6 +143,18 @@ private:
 bool removeUnusedTemporaryFile(const QString& path);
 
 // ---------------------------------------------------------------------------
+// The console of a command-line run
+
+/// Lets a run from a console write to it. A Windows window program starts
+/// without a console: it attaches to the console of the program that
+/// started it (a command prompt) and writes there unless its output is
+/// redirected. Nothing to do elsewhere.
+void attachParentConsole();
+/// Writes text to the standard output, or the standard error: as characters
+/// to a console, as UTF-8 to a file or a pipe.
+void writeConsole(const QString& text, bool toError = false);
+
+// ---------------------------------------------------------------------------
 // Text in code page 936
 //
 // Qt builds without ICU (the Windows build) have no GBK codec; there the

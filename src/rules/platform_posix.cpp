@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -334,6 +335,21 @@ bool removeUnusedTemporaryFile(const QString& path)
         removed = ::unlink(file.constData()) == 0;
     ::close(fd);
     return removed;
+}
+
+// ---------------------------------------------------------------------------
+// Console
+
+void attachParentConsole()
+{
+}
+
+void writeConsole(const QString& text, bool toError)
+{
+    const QByteArray bytes = text.toUtf8();
+    FILE* stream = toError ? stderr : stdout;
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
 }
 
 } // namespace zerabel::rules::platform

@@ -477,4 +477,55 @@ std::optional<QByteArray> toCodePage936(QStringView text)
     return bytes;
 }
 
+// ---------------------------------------------------------------------------
+// Console
+
+void attachParentConsole()
+{
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    // A handle a redirection gave stays; the others go to the console.
+    for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE handle = ::GetStdHandle(which);
+        if (handle && handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_UNKNOWN)
+            continue;
+        const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE)
+            ::SetStdHandle(which, console);
+    }
+}
+
+void writeConsole(const QString& text, bool toError)
+{
+    const HANDLE handle = ::GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (!handle || handle == INVALID_HANDLE_VALUE)
+        return;
+    DWORD mode = 0;
+    if (::GetConsoleMode(handle, &mode)) {
+        // A console shows characters, whatever its code page.
+        const auto* data = reinterpret_cast<const wchar_t*>(text.utf16());
+        qsizetype left = text.size();
+        while (left > 0) {
+            DWORD written = 0;
+            const DWORD chunk = DWORD(std::min<qsizetype>(left, 8192));
+            if (!::WriteConsoleW(handle, data, chunk, &written, nullptr) || written == 0)
+                return;
+            data += written;
+            left -= written;
+        }
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        DWORD written = 0;
+        if (!::WriteFile(handle, data, DWORD(std::min<qsizetype>(left, 1 << 20)), &written, nullptr) || written == 0)
+            return;
+        data += written;
+        left -= written;
+    }
+}
+
 } // namespace zerabel::rules::platform

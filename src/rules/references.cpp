@@ -82,12 +82,13 @@ std::optional<ReferenceTable> ReferenceTable::parse(QByteArrayView utf8, QString
         if (words.isEmpty())
             continue;
         if (words[0] == u"kind") {
-            if (words.size() < 4)
-                return fail(n + 1, u"a kind needs an id, a caption and a source"_s);
+            if (words.size() < 5)
+                return fail(n + 1, u"a kind needs an id, a caption, an English name and a source"_s);
             TargetKind kind;
             kind.id = words[1].toString();
             kind.caption = words[2].toString();
-            for (QStringView word : words.sliced(3)) {
+            kind.englishName = words[3].toString().replace(u'_', u' ');
+            for (QStringView word : words.sliced(4)) {
                 if (word == u"sectioned")
                     kind.sectioned = true;
                 else if (word == u"sections")

@@ -23,6 +23,7 @@ namespace zerabel::rules {
 struct TargetKind {
     QString id;                 // "weapon": the name the table's keys use
     QString caption;            // "武器"
+    QString englishName;        // "weapon"
     bool sectioned = false;     // each object needs a section of its own
     QStringList lists;          // type lists whose values are objects of the kind
     QStringList keysOf;         // sections whose keys are objects of the kind

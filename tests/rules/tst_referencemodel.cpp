@@ -95,11 +95,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("unknown word") << QByteArray("kinds x y list:A\n");
-        QTest::newRow("unknown source") << QByteArray("kind a A what:B\n");
-        QTest::newRow("unknown target") << QByteArray("kind a A list:B\nkey K b any one -\n");
-        QTest::newRow("unknown scope") << QByteArray("kind a A list:B\nkey K a c one -\n");
-        QTest::newRow("bad form") << QByteArray("kind a A list:B\nkey K a any many -\n");
-        QTest::newRow("short key") << QByteArray("kind a A list:B\nkey K a any\n");
+        QTest::newRow("unknown source") << QByteArray("kind a A a what:B\n");
+        QTest::newRow("unknown target") << QByteArray("kind a A a list:B\nkey K b any one -\n");
+        QTest::newRow("unknown scope") << QByteArray("kind a A a list:B\nkey K a c one -\n");
+        QTest::newRow("bad form") << QByteArray("kind a A a list:B\nkey K a any many -\n");
+        QTest::newRow("short key") << QByteArray("kind a A a list:B\nkey K a any\n");
     }
     void malformedTablesAreRefused()
     {

@@ -38,7 +38,9 @@ QString readGbk(const QString& path)
 
 QString corpusDir()
 {
-    return QStringLiteral(ZERABEL_CORPUS_DIR);
+    // A clone elsewhere than beside the corpus names it in the environment.
+    const QString named = qEnvironmentVariable("ZERABEL_CORPUS_DIR");
+    return named.isEmpty() ? QStringLiteral(ZERABEL_CORPUS_DIR) : named;
 }
 
 QStringList corpusFiles()
