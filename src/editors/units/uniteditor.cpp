@@ -141,6 +141,14 @@ constexpr Button BottomButtons[] = {
 
 constexpr const char16_t* Caption = u"修改兵种和坦克车辆";
 
+const TextKey& textKeyOf(int box)
+{
+    for (const TextKey& key : TextKeys)
+        if (key.box == box)
+            return key;
+    return TextKeys[0];
+}
+
 int categoryIndex(const QString& name)
 {
     for (std::size_t i = 0; i < Categories.size(); ++i)
@@ -169,20 +177,20 @@ void addItemsKeepingText(QComboBox* combo, const QStringList& items)
 const UnitEditorVariant& form3Variant()
 {
     static const UnitEditorVariant variant{
-        WindowId::Form3,
-        WindowId::Form2,
-        false,
-        false,
-        false,
-        true,
-        {{
-            {"sol.dat", nullptr, nullptr},
-            {"car.dat", nullptr, nullptr},
-            {"pla.dat", nullptr, nullptr},
-            {"new.dat", nullptr, nullptr},
+        .id = WindowId::Form3,
+        .buildingEditor = WindowId::Form2,
+        .editionAware = false,
+        .hasYuriHouse = false,
+        .yuriCountryByTag = false,
+        .selectLastEntry = true,
+        .unitLists = {{
+            {.lineCatalogue = "sol.dat", .typeList = nullptr, .keyedCatalogue = nullptr},
+            {.lineCatalogue = "car.dat", .typeList = nullptr, .keyedCatalogue = nullptr},
+            {.lineCatalogue = "pla.dat", .typeList = nullptr, .keyedCatalogue = nullptr},
+            {.lineCatalogue = "new.dat", .typeList = nullptr, .keyedCatalogue = nullptr},
         }},
-        {"buiding.dat", nullptr, nullptr},
-        AdvancedCaller::Form3,
+        .buildings = {.lineCatalogue = "buiding.dat", .typeList = nullptr, .keyedCatalogue = nullptr},
+        .advancedCaller = AdvancedCaller::Form3,
     };
     return variant;
 }
@@ -190,20 +198,20 @@ const UnitEditorVariant& form3Variant()
 const UnitEditorVariant& formx3Variant()
 {
     static const UnitEditorVariant variant{
-        WindowId::Formx3,
-        WindowId::Formx2,
-        true,
-        true,
-        true,
-        false,
-        {{
-            {nullptr, "InfantryTypes", "ysol.dat"},
-            {nullptr, "VehicleTypes", "ycar.dat"},
-            {nullptr, "AircraftTypes", "ypla.dat"},
-            {"new.dat", nullptr, nullptr},
+        .id = WindowId::Formx3,
+        .buildingEditor = WindowId::Formx2,
+        .editionAware = true,
+        .hasYuriHouse = true,
+        .yuriCountryByTag = true,
+        .selectLastEntry = false,
+        .unitLists = {{
+            {.lineCatalogue = nullptr, .typeList = "InfantryTypes", .keyedCatalogue = "ysol.dat"},
+            {.lineCatalogue = nullptr, .typeList = "VehicleTypes", .keyedCatalogue = "ycar.dat"},
+            {.lineCatalogue = nullptr, .typeList = "AircraftTypes", .keyedCatalogue = "ypla.dat"},
+            {.lineCatalogue = "new.dat", .typeList = nullptr, .keyedCatalogue = nullptr},
         }},
-        {nullptr, "BuildingTypes", "ybuiding.dat"},
-        AdvancedCaller::Formx3,
+        .buildings = {.lineCatalogue = nullptr, .typeList = "BuildingTypes", .keyedCatalogue = "ybuiding.dat"},
+        .advancedCaller = AdvancedCaller::Formx3,
     };
     return variant;
 }
@@ -225,8 +233,39 @@ void UnitEditor::buildControls()
 {
     // Widgets are made in the order Tab visits them.
     auto* layout = new QGridLayout(this);
+    layout->addLayout(buildUnitList(), 0, 0);
 
-    // Left: the category and the unit list.
+    auto* right = new QVBoxLayout;
+    layout->addLayout(right, 0, 1);
+    auto* top = new QHBoxLayout;
+    right->addLayout(top);
+    top->addWidget(buildHouseFrame());
+    std::array<QLineEdit*, 21> textByNumber{};
+    top->addLayout(buildNumberBoxes(textByNumber), 1);
+    right->addLayout(buildPrerequisites(textByNumber));
+    for (const TextKey& key : TextKeys)
+        texts_ << textByNumber[std::size_t(key.box)];
+    right->addLayout(buildCombos());
+    right->addLayout(buildFlags());
+    right->addLayout(buildButtons());
+    right->addStretch(1);
+
+    // The full-width box along the bottom edge.
+    text7_ = new QLineEdit(this);
+    text7_->setObjectName(QStringLiteral("Text7"));
+    text7_->setReadOnly(true);
+    text7_->setAccessibleName(QStringLiteral("提示"));
+    layout->addWidget(text7_, 1, 0, 1, 2);
+    layout->setColumnStretch(1, 1);
+    setHintLine(text7_);
+
+    buildHiddenBoxes();
+    connect(combo1_, &QComboBox::activated, this, [this] { Combo1_Click(); });
+    setObjectList(list1_);
+}
+
+QLayout* UnitEditor::buildUnitList()
+{
     auto* left = new QVBoxLayout;
     combo1_ = makeValueCombo(this, QStringLiteral("Combo1"));
     for (const Category& category : Categories)
@@ -242,14 +281,11 @@ void UnitEditor::buildControls()
     filter_ = new ListFilter(this, list1_);
     left->addWidget(filter_->row());
     left->addWidget(list1_, 1);
-    layout->addLayout(left, 0, 0);
+    return left;
+}
 
-    auto* right = new QVBoxLayout;
-    layout->addLayout(right, 0, 1);
-
-    // Top: the house frame and the number boxes.
-    auto* top = new QHBoxLayout;
-    right->addLayout(top);
+QWidget* UnitEditor::buildHouseFrame()
+{
     auto* frame2 = new QGroupBox(QStringLiteral("拥有的国家"), this);
     frame2->setObjectName(QStringLiteral("Frame2"));
     auto* houseGrid = new QGridLayout(frame2);
@@ -276,72 +312,71 @@ void UnitEditor::buildControls()
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             houseGrid->addWidget(makeHouseBox(houseIndex(HouseGrid[row][column])), row + 1, column);
-    top->addWidget(frame2);
+    return frame2;
+}
 
+std::pair<QLabel*, QLineEdit*> UnitEditor::makeTextBox(int box)
+{
+    const TextKey& key = textKeyOf(box);
+    auto* label = new QLabel(QString::fromUtf16(key.caption), this);
+    label->setObjectName(numbered("Label", key.label));
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(numbered("Text", key.box));
+    label->setBuddy(edit);
+    return {label, edit};
+}
+
+QLayout* UnitEditor::buildNumberBoxes(std::array<QLineEdit*, 21>& textByNumber)
+{
     auto* numbers = new QGridLayout;
-    top->addLayout(numbers, 1);
-    auto makeTextBox = [this](const TextKey& key) {
-        auto* label = new QLabel(QString::fromUtf16(key.caption), this);
-        label->setObjectName(numbered("Label", key.label));
-        auto* box = new QLineEdit(this);
-        box->setObjectName(numbered("Text", key.box));
-        label->setBuddy(box);
-        return std::pair{label, box};
-    };
-    std::array<QLineEdit*, 21> textByNumber{};
-    std::array<QLabel*, 21> labelByNumber{};
-    auto textKeyOf = [](int box) -> const TextKey& {
-        for (const TextKey& key : TextKeys)
-            if (key.box == box)
-                return key;
-        return TextKeys[0];
-    };
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 2; ++column) {
-            const TextKey& key = textKeyOf(NumberBoxGrid[row][column]);
-            auto [label, box] = makeTextBox(key);
-            textByNumber[std::size_t(key.box)] = box;
-            labelByNumber[std::size_t(key.box)] = label;
+            const int number = NumberBoxGrid[row][column];
+            auto [label, box] = makeTextBox(number);
+            textByNumber[std::size_t(number)] = box;
+            if (number == PassengersBox) {
+                text6_ = box;
+                label5_ = label;
+            }
             numbers->addWidget(label, row, column * 2, Qt::AlignRight);
             numbers->addWidget(box, row, column * 2 + 1);
         }
     numbers->setRowStretch(3, 1);
+    return numbers;
+}
 
-    // The prerequisites.
+QLayout* UnitEditor::buildPrerequisites(std::array<QLineEdit*, 21>& textByNumber)
+{
     auto* prerequisites = new QGridLayout;
-    right->addLayout(prerequisites);
-    {
-        auto [label, box] = makeTextBox(textKeyOf(PrerequisiteBox));
-        textByNumber[PrerequisiteBox] = box;
-        text20_ = box;
-        prerequisites->addWidget(label, 0, 0, Qt::AlignRight);
-        prerequisites->addWidget(box, 0, 1);
-        auto* command4 = new QPushButton(QStringLiteral("清除前提"), this);
-        command4->setObjectName(QStringLiteral("Command4"));
-        connect(command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
-        prerequisites->addWidget(command4, 0, 2);
+    auto [label, box] = makeTextBox(PrerequisiteBox);
+    textByNumber[PrerequisiteBox] = box;
+    text20_ = box;
+    prerequisites->addWidget(label, 0, 0, Qt::AlignRight);
+    prerequisites->addWidget(box, 0, 1);
+    auto* command4 = new QPushButton(QStringLiteral("清除前提"), this);
+    command4->setObjectName(QStringLiteral("Command4"));
+    connect(command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    prerequisites->addWidget(command4, 0, 2);
 
-        auto* label27 = new QLabel(QStringLiteral("增加前提："), this);
-        label27->setObjectName(QStringLiteral("Label27"));
-        combo6_ = makeValueCombo(this, QStringLiteral("Combo6"));
-        setComboCaption(combo6_, label27->text());
-        label27->setBuddy(combo6_);
-        prerequisites->addWidget(label27, 1, 0, Qt::AlignRight);
-        prerequisites->addWidget(combo6_, 1, 1);
-        auto* command5 = new QPushButton(QStringLiteral("增加前提"), this);
-        command5->setObjectName(QStringLiteral("Command5"));
-        connect(command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
-        prerequisites->addWidget(command5, 1, 2);
-        prerequisites->setColumnStretch(1, 1);
-    }
-    for (const TextKey& key : TextKeys)
-        texts_ << textByNumber[std::size_t(key.box)];
-    text6_ = textByNumber[PassengersBox];
-    label5_ = labelByNumber[PassengersBox];
+    auto* label27 = new QLabel(QStringLiteral("增加前提："), this);
+    label27->setObjectName(QStringLiteral("Label27"));
+    combo6_ = makeValueCombo(this, QStringLiteral("Combo6"));
+    setComboCaption(combo6_, label27->text());
+    label27->setBuddy(combo6_);
+    prerequisites->addWidget(label27, 1, 0, Qt::AlignRight);
+    prerequisites->addWidget(combo6_, 1, 1);
+    auto* command5 = new QPushButton(QStringLiteral("增加前提"), this);
+    command5->setObjectName(QStringLiteral("Command5"));
+    connect(command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    prerequisites->addWidget(command5, 1, 2);
+    prerequisites->setColumnStretch(1, 1);
+    return prerequisites;
+}
 
+QLayout* UnitEditor::buildCombos()
+{
     // Weapons and the other combos, in pairs.
     auto* comboGrid = new QGridLayout;
-    right->addLayout(comboGrid);
     int index = 0;
     for (const ComboKey& key : ComboKeys) {
         auto* label = new QLabel(QString::fromUtf16(key.caption), this);
@@ -358,11 +393,14 @@ void UnitEditor::buildControls()
     }
     comboGrid->setColumnStretch(1, 1);
     comboGrid->setColumnStretch(3, 1);
+    return comboGrid;
+}
 
+QLayout* UnitEditor::buildFlags()
+{
     // The flags, in rows of three.
     auto* flagGrid = new QGridLayout;
-    right->addLayout(flagGrid);
-    index = 0;
+    int index = 0;
     for (const FlagKey& key : FlagKeys) {
         auto* box = new QCheckBox(QString::fromUtf16(key.caption), this);
         box->setObjectName(numbered("Check", key.box));
@@ -374,10 +412,12 @@ void UnitEditor::buildControls()
     }
     check7_->setMouseTracking(true);
     check7_->installEventFilter(this);
+    return flagGrid;
+}
 
-    // The buttons.
+QLayout* UnitEditor::buildButtons()
+{
     auto* buttons = new QHBoxLayout;
-    right->addLayout(buttons);
     for (const Button& button : BottomButtons) {
         auto* push = new QPushButton(QString::fromUtf16(button.caption), this);
         push->setObjectName(numbered("Command", button.number));
@@ -391,17 +431,11 @@ void UnitEditor::buildControls()
         default: break;
         }
     }
-    right->addStretch(1);
+    return buttons;
+}
 
-    // The full-width box along the bottom edge.
-    text7_ = new QLineEdit(this);
-    text7_->setObjectName(QStringLiteral("Text7"));
-    text7_->setReadOnly(true);
-    text7_->setAccessibleName(QStringLiteral("提示"));
-    layout->addWidget(text7_, 1, 0, 1, 2);
-    setHintLine(text7_);
-    layout->setColumnStretch(1, 1);
-
+void UnitEditor::buildHiddenBoxes()
+{
     // Hidden boxes: the unit ID, the wizard's hand-over fields, the edition tag.
     auto hidden = [this](const char* name) {
         auto* edit = new QLineEdit(this);
@@ -416,9 +450,6 @@ void UnitEditor::buildControls()
     tmove_ = hidden("Tmove");
     if (variant_.editionAware)
         makeEditionTag({"red2", "yuri"}, QString());
-
-    connect(combo1_, &QComboBox::activated, this, [this] { Combo1_Click(); });
-    setObjectList(list1_);
 }
 
 bool UnitEditor::eventFilter(QObject* watched, QEvent* event)

@@ -18,10 +18,12 @@
 #include <QList>
 #include <QStringList>
 #include <array>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -97,6 +99,17 @@ protected:
 
 private:
     void buildControls();
+    // The panels, in the order Tab visits them.
+    QLayout* buildUnitList();
+    QWidget* buildHouseFrame();
+    /// A text box of the keys' table and its label.
+    std::pair<QLabel*, QLineEdit*> makeTextBox(int box);
+    QLayout* buildNumberBoxes(std::array<QLineEdit*, 21>& textByNumber);
+    QLayout* buildPrerequisites(std::array<QLineEdit*, 21>& textByNumber);
+    QLayout* buildCombos();
+    QLayout* buildFlags();
+    QLayout* buildButtons();
+    void buildHiddenBoxes();
     void loadSequence();
     int fillUnitList(int category);
     int fillChoices();
