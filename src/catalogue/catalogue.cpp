@@ -1,5 +1,7 @@
 #include "catalogue.h"
 
+#include "stringtables.h"
+
 #include "rules/gbk.h"
 #include "rules/inidocument.h"
 #include "rules/profile.h"
@@ -75,8 +77,12 @@ QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeLis
 {
     QStringList entries;
     const QString typeSection = QStringLiteral("type");
-    for (const QString& id : typeListIds(rulesPath, typeList))
-        entries << id + u'=' + rules::GetFromINI(typeSection, id, keyedCatalogue);
+    const std::shared_ptr<const StringTables> tables = stringTablesFor(rulesPath);
+    const QString catalogueFile = QFileInfo(keyedCatalogue).fileName();
+    for (const QString& id : typeListIds(rulesPath, typeList)) {
+        const QString catalogueName = rules::GetFromINI(typeSection, id, keyedCatalogue);
+        entries << id + u'=' + playerName(rulesPath, *tables, id, catalogueName, catalogueFile).name;
+    }
     return entries;
 }
 

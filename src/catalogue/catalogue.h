@@ -48,9 +48,10 @@ QString typeListId(const QString& value);
 /// listed again (in any letter case) is listed once.
 QStringList typeListIds(const QString& rulesPath, const QString& typeList);
 
-/// Entries "ID=name" for the IDs of a type list, the name being the ID's
-/// value in section "type" of the keyed catalogue ("" when absent, also when
-/// the catalogue is missing).
+/// Entries "ID=name" for the IDs of a type list, each named as the player
+/// sees it (playerName in stringtables.h): through its UIName= and the game
+/// folder's string tables, else the ID's value in section "type" of the keyed
+/// catalogue, else the section's Name=, else "" (also when the catalogue is missing).
 QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeList, const QString& keyedCatalogue);
 
 /// The ID of a catalogue entry: the text before its first "="; empty when the

@@ -465,6 +465,11 @@ FreshnessScope::~FreshnessScope()
     c.scope = outer_;
 }
 
+quint64 currentFreshnessCommand()
+{
+    return cache().scopeDepth > 0 ? cache().scope : 0;
+}
+
 void setProfileHook(std::function<void(ProfilePoint point, const QString& file)> hook)
 {
     cache().hook = std::move(hook);

@@ -122,6 +122,11 @@ private:
     quint64 outer_;
 };
 
+/// The user command whose scope is open (a number that grows with every
+/// command), or 0 outside any scope: other caches of files check theirs once
+/// per command too.
+quint64 currentFreshnessCommand();
+
 /// Switches the in-memory cache on or off (the benchmark measures what it buys).
 /// With the cache off every call reads and parses the file afresh.
 void setProfileCacheEnabled(bool enabled);

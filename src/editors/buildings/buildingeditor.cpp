@@ -3,6 +3,7 @@
 #include "ui/appcontext.h"
 #include "ui/controls.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/stringtables.h"
 #include "rules/editions.h"
 #include "rules/profile.h"
 #include "rules/values.h"
@@ -475,7 +476,7 @@ void BuildingEditor::formLoad()
                                         QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
             return;
         }
-        entries = buildings.lines;
+        entries = catalogue::namedLineEntries(rulesPath_, buildings.lines);
     } else {
         entries = catalogue::entriesFromTypeList(rulesPath_, kBuildingTypes,
                                                  context().programFile(latin(variant_.buildingCatalogue)));
@@ -485,6 +486,8 @@ void BuildingEditor::formLoad()
     filter_->apply();
     combos_[5]->addItems(entries);
     combos_[5]->setCurrentIndex(-1);
+    if (const QString names = catalogue::namesHint(rulesPath_); !names.isEmpty())
+        showHint(names);
 }
 
 QLineEdit* BuildingEditor::box(const char* name) const

@@ -3,6 +3,7 @@
 #include "ui/appcontext.h"
 #include "ui/controls.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/stringtables.h"
 #include "editors/wizard/wizardsteps.h"
 #include "rules/editions.h"
 #include "rules/profile.h"
@@ -567,7 +568,7 @@ QStringList UnitEditor::entriesOf(const UnitListSource& source, int* error) cons
                                               context().programFile(latin1(source.keyedCatalogue)));
     const catalogue::LineCatalogue lines = catalogue::readLineCatalogue(context().programFile(latin1(source.lineCatalogue)));
     *error = lines.error;
-    return lines.lines;
+    return catalogue::namedLineEntries(rulesPath_, lines.lines);
 }
 
 // Step 5 of the load sequence: the category's unit list, with its first (or
@@ -591,6 +592,8 @@ int UnitEditor::fillUnitList(int category)
     if (error != catalogue::NoError)
         return error;
     selectEntryAfterLoad(variant_.selectLastEntry);
+    if (const QString names = catalogue::namesHint(rulesPath_); !names.isEmpty())
+        showHint(names);
     return catalogue::NoError;
 }
 

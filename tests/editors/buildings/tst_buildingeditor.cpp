@@ -218,7 +218,7 @@ private slots:
         Setup yr(true);
         BuildingEditor* wx = yr.formx2();
         const QStringList expected{QStringLiteral("GAPOWR=盟军发电厂"), QStringLiteral("NAPOWR=苏军发电厂"),
-                                   QStringLiteral("GACNST=盟军基地"), QStringLiteral("GAEMPTY="),
+                                   QStringLiteral("GACNST=盟军基地"), QStringLiteral("GAEMPTY=Empty"), // no catalogue name: its Name=
                                    QStringLiteral("NAYURI=")};
         QCOMPARE(entries(child<QListWidget>(wx, QStringLiteral("List1"))), expected);
         QCOMPARE(items(combo(wx, "Combo6")), expected);
@@ -662,7 +662,7 @@ private slots:
         select(w, QStringLiteral("GACNST"));
         QCOMPARE(edit(w, "Text20")->text(), QStringLiteral("GAPOWR,"));
         auto* choices = combo(w, "Combo6");
-        choices->setCurrentIndex(choices->findText(QStringLiteral("GAEMPTY=")));
+        choices->setCurrentIndex(choices->findText(QStringLiteral("GAEMPTY=Empty")));
         click(w, "Command5");
         QCOMPARE(edit(w, "Text20")->text(), QStringLiteral("GAPOWR,,GAEMPTY"));
         // Another building discards the unsaved list.
