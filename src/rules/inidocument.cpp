@@ -281,14 +281,14 @@ QString IniDocument::decode(QByteArrayView bytes) const
     return decodeAs(bytes, encoding_);
 }
 
-void IniDocument::parse()
+void IniDocument::parse(std::optional<Encoding> known)
 {
     headers_.clear();
     names_.clear();
     keyIndexes_.clear();
     pending_ = {};
     lastSection_ = -1;
-    encoding_ = detectEncoding(bytes_);
+    encoding_ = known ? *known : detectEncoding(bytes_);
     const char* data = bytes_.constData();
     const qsizetype size = bytes_.size();
     // A UTF-8 byte-order mark before the first line is no part of its text.
@@ -630,6 +630,49 @@ std::optional<QStringList> IniDocument::sectionValues(const QString& section) co
         pos = next;
     }
     return values;
+}
+
+std::vector<IniDocument::Block> IniDocument::sectionBlocks(const QString& section) const
+{
+    const_cast<IniDocument*>(this)->applyPending(); // as in bytes()
+    std::vector<Block> blocks;
+    const QString folded = foldName(section);
+    const quint32 hash = nameHash(folded);
+    auto it = std::lower_bound(names_.begin(), names_.end(), hash,
+                               [](const Name& n, quint32 h) { return n.hash < h; });
+    // Names of one hash are sorted by section, so the blocks come in file order.
+    for (; it != names_.end() && it->hash == hash; ++it) {
+        if (foldBytes(sectionName(it->section), encoding_) != folded)
+            continue;
+        const qsizetype header = headers_[std::size_t(it->section)];
+        const qsizetype end = sectionEnd(it->section);
+        LineScanner lines(bytes_.constData(), end);
+        blocks.push_back(Block{header, lines.at(header).next, end});
+    }
+    return blocks;
+}
+
+void IniDocument::splice(std::vector<Splice> splices)
+{
+    applyPending();
+    if (splices.empty())
+        return;
+    std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
+    QByteArray out;
+    qsizetype size = bytes_.size();
+    for (const Splice& s : splices)
+        size += s.bytes.size() - (s.end - s.begin);
+    out.reserve(size);
+    qsizetype from = 0;
+    for (const Splice& s : splices) {
+        out.append(QByteArrayView(bytes_).sliced(from, s.begin - from));
+        out.append(s.bytes);
+        from = s.end;
+    }
+    out.append(QByteArrayView(bytes_).sliced(from));
+    bytes_ = std::move(out);
+    // The edits were made in the file's encoding, which they keep.
+    parse(encoding_);
 }
 
 bool IniDocument::hasNamedSection() const

@@ -62,6 +62,26 @@ public:
     /// blanks at the start of a line, a name that is not blank, then "]".
     bool hasNamedSection() const;
 
+    /// One block of a section: its header line and the lines up to the next
+    /// header. A section whose header stands twice in the file has two.
+    struct Block {
+        qsizetype header; // first byte of the "[name]" line
+        qsizetype body;   // first byte of the line after it
+        qsizetype end;    // first byte of the next header, or the end of the file
+    };
+    /// Every block of a section, in file order; empty when it is missing.
+    std::vector<Block> sectionBlocks(const QString& section) const;
+
+    /// Bytes [begin, end) of the file replaced by \a bytes.
+    struct Splice {
+        qsizetype begin;
+        qsizetype end;
+        QByteArray bytes;
+    };
+    /// Replaces byte ranges of the file (pending set()s are applied first);
+    /// the ranges must not overlap. The file is parsed again afterwards.
+    void splice(std::vector<Splice> splices);
+
 private:
     // The keys of one section, made when the section is first read.
     struct KeyIndex {
@@ -111,7 +131,8 @@ private:
         int added = -1;       // the key's line in that growth, or -1
     };
 
-    void parse();
+    /// Indexes the bytes; the encoding is detected unless it is given.
+    void parse(std::optional<Encoding> known = std::nullopt);
     void applyPending();
     const KeyIndex& index(int section) const;
     qsizetype sectionEnd(int section) const;

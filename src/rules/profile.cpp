@@ -379,6 +379,33 @@ WriteResult checkWrites(const QList<IniWrite>& writes, const QString& file)
 
 WriteResult writeMany(const QList<IniWrite>& writes, const QString& file, IfMissing ifMissing)
 {
+    return editFile(file, ifMissing, [&writes](IniDocument& document, WriteResult& result) {
+        Checked checked = checkAgainst(document, writes);
+        if (!checked.result.ok()) {
+            result = checked.result;
+            return false;
+        }
+        for (const auto& [w, e] : checked.encoded)
+            if (document.set(w->section, w->key, e.key, e.section, e.value))
+                ++result.changedKeys;
+        return true;
+    });
+}
+
+bool readDocument(const QString& file, const std::function<void(const IniDocument& document)>& use)
+{
+    if (file.isEmpty())
+        return false;
+    const CachedFile* f = current(file);
+    if (!f)
+        return false;
+    use(f->document);
+    return true;
+}
+
+WriteResult editFile(const QString& file, IfMissing ifMissing,
+                     const std::function<bool(IniDocument& document, WriteResult& result)>& edit)
+{
     if (file.isEmpty())
         return failedWith(WriteStatus::FileMissing);
     const QFileInfo info(file);
@@ -408,14 +435,8 @@ WriteResult writeMany(const QList<IniWrite>& writes, const QString& file, IfMiss
         return failedWith(WriteStatus::FileMissing);
     }
 
-    Checked checked = checkAgainst(document, writes);
-    if (!checked.result.ok())
-        return checked.result;
     WriteResult result;
-    for (const auto& [w, e] : checked.encoded)
-        if (document.set(w->section, w->key, e.key, e.section, e.value))
-            ++result.changedKeys;
-    if (result.changedKeys == 0)
+    if (!edit(document, result) || result.changedKeys == 0)
         return result;
 
     if (const platform::FileResult check = platform::checkReplaceable(path); !check.ok())

@@ -31,6 +31,8 @@
 
 namespace zerabel::rules {
 
+class IniDocument;
+
 /// One value of a file; "" when the file, the section or the key is missing.
 QString GetFromINI(const QString& section, const QString& key, const QString& file);
 
@@ -91,6 +93,17 @@ struct WriteResult {
 /// A path that is a symbolic link writes into the file it points to; a link
 /// to nothing fails (DanglingLink) rather than being replaced by a file.
 WriteResult writeMany(const QList<IniWrite>& writes, const QString& file, IfMissing ifMissing = IfMissing::Create);
+
+/// The save behind writeMany, for edits of another shape: \a edit changes
+/// the file's document as read now (it returns false, having set \a result,
+/// to write nothing), and the document is then put in place as writeMany
+/// puts its own, when \a result counts a changed key.
+WriteResult editFile(const QString& file, IfMissing ifMissing,
+                     const std::function<bool(IniDocument& document, WriteResult& result)>& edit);
+
+/// Runs \a use on the file's document as reads see it now; false, without
+/// running it, when the file is missing or cannot be read.
+bool readDocument(const QString& file, const std::function<void(const IniDocument& document)>& use);
 
 /// The same checks as writeMany without writing: Ok, or Refused with the
 /// index and reason of the first refused write.
