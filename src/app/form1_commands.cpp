@@ -27,7 +27,7 @@ struct NewFileCommand {
     WindowId editor;
 };
 
-constexpr NewFileCommand newFileCommands[] = {
+constexpr NewFileCommand NewFileCommands[] = {
     {rules::Edition::RedAlert2, u"新建一个红色警戒2配置文件，不要改名，否则无效！", u"Rules.ini",
      u"红警配置文件(Rules.ini)|*.ini", u"sys1.dat", WindowId::Form2},
     {rules::Edition::YurisRevenge, u"新建一个尤里的复仇配置文件，不要改名，否则无效！", u"RulesMD.ini",
@@ -36,10 +36,10 @@ constexpr NewFileCommand newFileCommands[] = {
 
 const NewFileCommand& newFileCommand(rules::Edition edition)
 {
-    for (const NewFileCommand& command : newFileCommands)
+    for (const NewFileCommand& command : NewFileCommands)
         if (command.edition == edition)
             return command;
-    return newFileCommands[0];
+    return NewFileCommands[0];
 }
 
 /// Keeps a box covering the whole of its parent as the parent is resized.

@@ -6,6 +6,7 @@
 #include "catalogue/stringtables.h"
 #include "rules/editions.h"
 #include "rules/profile.h"
+#include "rules/texts.h"
 #include "rules/values.h"
 
 #include <QCheckBox>
@@ -74,10 +75,9 @@ const BuildingEditorVariant& formx2Variant()
 
 namespace {
 
-const QString kBuildingTypes = QStringLiteral("BuildingTypes");
-constexpr char16_t kCaption[] = u"更改配置文件--将鼠标移到项目上，屏幕下边有提示！！！";
-constexpr char16_t kSettingsName[] = u"游戏设置";
-const QString kRechargeTime = QStringLiteral("RechargeTime");
+const QString BuildingTypes = QStringLiteral("BuildingTypes");
+constexpr char16_t Caption[] = u"更改配置文件--将鼠标移到项目上，屏幕下边有提示！！！";
+constexpr char16_t SettingsName[] = u"游戏设置";
 
 /// One game setting: its label, its box, where it lives in the rules file and
 /// how many leading characters are shown (0: the whole value). A null section
@@ -92,7 +92,7 @@ struct Setting {
 };
 
 /// The twelve settings in the order they are read and saved.
-constexpr Setting kSettings[] = {
+constexpr Setting Settings[] = {
     {"Label1", u"最大金钱数目：", "Text1", "MultiplayerDialogSettings", "MaxMoney", 0},
     {"Label2", u"最小金钱数目：", "Text2", "MultiplayerDialogSettings", "MinMoney", 0},
     {"Label6", u"地图宝箱数量：", "Text6", "CrateRules", "CrateMinimum", 3},
@@ -108,13 +108,13 @@ constexpr Setting kSettings[] = {
 };
 
 /// The Yuri's Revenge super-weapon timers of the edition-aware window.
-constexpr Setting kYuriTimers[] = {
+constexpr Setting YuriTimers[] = {
     {"Label14", u"基因突变时间：", "Text16", "GeneticConverterSpecial", "RechargeTime", 0},
     {"Label19", u"心灵控制时间：", "Text21", "PsychicDominatorSpecial", "RechargeTime", 0},
 };
 
 /// The panel's grid, row by row; the fourth column is the Yuri timers'.
-constexpr const char* kSettingsGrid[4][4] = {
+constexpr const char* SettingsGrid[4][4] = {
     {"Text1", "Text2", "Text3", "Text16"},
     {"Text4", "Text5", "Text6", "Text21"},
     {"Text7", "Text12", "Text11", nullptr},
@@ -133,7 +133,7 @@ struct BuildingKey {
     const char* box;
 };
 
-constexpr BuildingKey kBuildingKeys[] = {
+constexpr BuildingKey BuildingKeys[] = {
     {"Primary", "Primary", "Label15", u"主要武器：", 1, nullptr},
     {"Secondary", "Secondary", "Label16", u"次要武器：", 2, nullptr},
     {"Armor", "Armor", "Label18", u"使用装甲：", 3, nullptr},
@@ -154,7 +154,7 @@ struct Hint {
     const char16_t* text;
 };
 
-constexpr Hint kMoveHints[] = {
+constexpr Hint MoveHints[] = {
     {"Label1", u"数量不要改的过大！"},
     {"Label2", u"更改遭遇战中最小可选金钱数量。"},
     {"Label3", u"捡到宝箱的金钱数量。"},
@@ -186,22 +186,12 @@ constexpr Hint kMoveHints[] = {
 };
 
 /// The iron curtain label shows its hint when clicked, not on movement.
-constexpr char16_t kLabel10ClickHint[] = u"不要改为0!";
-
-QString latin(const char* text)
-{
-    return QString::fromLatin1(text);
-}
-
-QString utf16(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+constexpr char16_t Label10ClickHint[] = u"不要改为0!";
 
 } // namespace
 
 BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant& variant)
-    : EditorWindow(context, utf16(kCaption))
+    : EditorWindow(context, utf16(Caption))
     , variant_(variant)
 {
 
@@ -218,7 +208,7 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     auto* buttons = new QHBoxLayout;
     auto button = [this, buttons](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
-        b->setObjectName(latin(name));
+        b->setObjectName(latin1(name));
         buttons->addWidget(b);
         return b;
     };
@@ -247,13 +237,13 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
 
     // What the load put into the controls, to save only what the user changed.
     settingsLoaded_ = trackEdits();
-    for (const Setting& s : kSettings)
+    for (const Setting& s : Settings)
         settingsLoaded_->watch(box(s.box));
     if (variant_.yuriTimers)
-        for (const Setting& s : kYuriTimers)
+        for (const Setting& s : YuriTimers)
             settingsLoaded_->watch(box(s.box));
     buildingLoaded_ = trackEdits();
-    for (const BuildingKey& k : kBuildingKeys)
+    for (const BuildingKey& k : BuildingKeys)
         buildingLoaded_->watch(k.combo ? static_cast<QWidget*>(combos_[k.combo - 1]) : k.box ? box(k.box) : powerBox_);
     buildingLoaded_->watch(check10_);
     buildingLoaded_->watchAll(owners_.widgets());
@@ -263,27 +253,27 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
 void BuildingEditor::buildSettingsPanel(QGridLayout* grid)
 {
     QHash<QString, const Setting*> byBox;
-    for (const Setting& s : kSettings)
-        byBox.insert(latin(s.box), &s);
+    for (const Setting& s : Settings)
+        byBox.insert(latin1(s.box), &s);
     if (variant_.yuriTimers)
-        for (const Setting& s : kYuriTimers)
-            byBox.insert(latin(s.box), &s);
+        for (const Setting& s : YuriTimers)
+            byBox.insert(latin1(s.box), &s);
 
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
-            const char* name = kSettingsGrid[row][column];
-            if (!name || !byBox.contains(latin(name)))
+            const char* name = SettingsGrid[row][column];
+            if (!name || !byBox.contains(latin1(name)))
                 continue;
-            const Setting& s = *byBox.value(latin(name));
+            const Setting& s = *byBox.value(latin1(name));
             auto* label = new QLabel(utf16(s.caption), this);
-            label->setObjectName(latin(s.label));
+            label->setObjectName(latin1(s.label));
             auto* edit = new QLineEdit(this);
-            edit->setObjectName(latin(s.box));
+            edit->setObjectName(latin1(s.box));
             edit->setAccessibleName(utf16(s.caption).trimmed());
             label->setBuddy(edit);
             grid->addWidget(label, row, column * 2);
             grid->addWidget(edit, row, column * 2 + 1);
-            boxes_.insert(latin(s.box), edit);
+            boxes_.insert(latin1(s.box), edit);
         }
     }
     if (variant_.yuriTimers) {
@@ -337,9 +327,9 @@ QWidget* BuildingEditor::buildBuildingHalf()
     auto* right = new QVBoxLayout;
     auto* props = new QGridLayout;
     int line = 0;
-    for (const BuildingKey& k : kBuildingKeys) {
+    for (const BuildingKey& k : BuildingKeys) {
         const bool power = !k.label;
-        const QString labelName = power ? latin(variant_.powerLabel) : latin(k.label);
+        const QString labelName = power ? latin1(variant_.powerLabel) : latin1(k.label);
         auto* label = new QLabel(utf16(k.caption), half);
         label->setObjectName(labelName);
         QWidget* field = nullptr;
@@ -349,7 +339,7 @@ QWidget* BuildingEditor::buildBuildingHalf()
             field = combo;
         } else {
             auto* edit = new QLineEdit(half);
-            edit->setObjectName(power ? latin(variant_.powerBox) : latin(k.box));
+            edit->setObjectName(power ? latin1(variant_.powerBox) : latin1(k.box));
             if (power)
                 powerBox_ = edit;
             else
@@ -412,8 +402,8 @@ QWidget* BuildingEditor::buildBuildingHalf()
 
 void BuildingEditor::installHints()
 {
-    for (const Hint& hint : kMoveHints) {
-        auto* widget = findChild<QWidget*>(latin(hint.control));
+    for (const Hint& hint : MoveHints) {
+        auto* widget = findChild<QWidget*>(latin1(hint.control));
         if (!widget)
             continue; // a control of the other twin
         QWidget* target = widget == list1_ ? list1_->viewport() : widget;
@@ -470,7 +460,7 @@ void BuildingEditor::formLoad()
     QStringList entries;
     if (variant_.buildingSource == BuildingListSource::LineCatalogue) {
         const catalogue::LineCatalogue buildings =
-            catalogue::readLineCatalogue(context().programFile(latin(variant_.buildingCatalogue)));
+            catalogue::readLineCatalogue(context().programFile(latin1(variant_.buildingCatalogue)));
         if (!buildings.ok()) {
             context().dialogs().message(this, catalogue::loadErrorMessage(buildings.error),
                                         QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
@@ -478,8 +468,8 @@ void BuildingEditor::formLoad()
         }
         entries = catalogue::namedLineEntries(rulesPath_, buildings.lines);
     } else {
-        entries = catalogue::entriesFromTypeList(rulesPath_, kBuildingTypes,
-                                                 context().programFile(latin(variant_.buildingCatalogue)));
+        entries = catalogue::entriesFromTypeList(rulesPath_, BuildingTypes,
+                                                 context().programFile(latin1(variant_.buildingCatalogue)));
     }
     const QSignalBlocker block(list1_);
     list1_->addItems(entries);
@@ -492,7 +482,7 @@ void BuildingEditor::formLoad()
 
 QLineEdit* BuildingEditor::box(const char* name) const
 {
-    return boxes_.value(latin(name));
+    return boxes_.value(latin1(name));
 }
 
 QString BuildingEditor::nukeSection() const
@@ -503,16 +493,16 @@ QString BuildingEditor::nukeSection() const
 
 void BuildingEditor::readSettings()
 {
-    for (const Setting& s : kSettings) {
-        const QString section = s.section ? latin(s.section) : nukeSection();
-        QString value = GetFromINI(section, latin(s.key), rulesPath_);
+    for (const Setting& s : Settings) {
+        const QString section = s.section ? latin1(s.section) : nukeSection();
+        QString value = GetFromINI(section, latin1(s.key), rulesPath_);
         if (s.shown > 0)
             value = value.left(s.shown);
         showValue(box(s.box), value);
     }
     if (variant_.yuriTimers)
-        for (const Setting& s : kYuriTimers)
-            showValue(box(s.box), GetFromINI(latin(s.section), latin(s.key), rulesPath_));
+        for (const Setting& s : YuriTimers)
+            showValue(box(s.box), GetFromINI(latin1(s.section), latin1(s.key), rulesPath_));
 }
 
 void BuildingEditor::Command10_Click()
@@ -540,21 +530,21 @@ QList<SaveField> BuildingEditor::settingsFields() const
     QList<SaveField> fields;
     auto add = [&](const Setting& s, const QString& section) {
         QLineEdit* edit = box(s.box);
-        fields.append({section, latin(s.key), utf16(s.caption).trimmed(), {edit}, [edit] { return edit->text(); }});
+        fields.append({section, latin1(s.key), utf16(s.caption).trimmed(), {edit}, [edit] { return edit->text(); }});
     };
-    for (const Setting& s : kSettings)
-        add(s, s.section ? latin(s.section) : nukeSection());
+    for (const Setting& s : Settings)
+        add(s, s.section ? latin1(s.section) : nukeSection());
     // The Yuri's Revenge timers are saved only into a Yuri's Revenge file, so
     // that no Yuri-only section is added to a Red Alert 2 file.
     if (variant_.yuriTimers && isYurisRevenge())
-        for (const Setting& s : kYuriTimers)
-            add(s, latin(s.section));
+        for (const Setting& s : YuriTimers)
+            add(s, latin1(s.section));
     return fields;
 }
 
 SaveOutcome BuildingEditor::saveSettings()
 {
-    return saveChangedFields(context(), this, utf16(kSettingsName), settingsFields(), *settingsLoaded_, rulesPath_,
+    return saveChangedFields(context(), this, utf16(SettingsName), settingsFields(), *settingsLoaded_, rulesPath_,
                              teller());
 }
 
@@ -565,7 +555,7 @@ void BuildingEditor::clearBuildingControls()
     text14_->clear();
     for (int i = 0; i < 5; ++i)
         combos_[i]->clearEditText();
-    for (const BuildingKey& k : kBuildingKeys)
+    for (const BuildingKey& k : BuildingKeys)
         if (k.box)
             box(k.box)->clear();
     powerBox_->clear();
@@ -590,15 +580,15 @@ void BuildingEditor::List1_Click()
 
     // A missing weapon catalogue leaves the weapon lists empty; the rest loads.
     const catalogue::LineCatalogue weapons =
-        catalogue::readLineCatalogue(context().programFile(latin(variant_.weaponCatalogue)));
+        catalogue::readLineCatalogue(context().programFile(latin1(variant_.weaponCatalogue)));
     combos_[0]->addItems(weapons.lines);
     combos_[1]->addItems(weapons.lines);
     combos_[2]->addItems(rules::armorItems());
     combos_[3]->addItems(rules::techLevelItems());
     combos_[4]->addItems(rules::requiredHousesChoices(variant_.yuriHouseChoiceByTag && isYurisRevenge()));
 
-    for (const BuildingKey& k : kBuildingKeys) {
-        const QString value = GetFromINI(id, latin(k.readKey), rulesPath_);
+    for (const BuildingKey& k : BuildingKeys) {
+        const QString value = GetFromINI(id, latin1(k.readKey), rulesPath_);
         if (k.combo)
             showValue(combos_[k.combo - 1], value);
         else if (k.box)
@@ -616,13 +606,14 @@ QList<SaveField> BuildingEditor::buildingFields() const
 {
     const QString section = text14_->text();
     QList<SaveField> fields;
-    for (const BuildingKey& k : kBuildingKeys) {
+    for (const BuildingKey& k : BuildingKeys) {
         if (k.combo) {
             QComboBox* combo = combos_[k.combo - 1];
-            fields.append({section, latin(k.writeKey), utf16(k.caption), {combo}, [combo] { return combo->currentText(); }});
+            fields.append(
+                {section, latin1(k.writeKey), utf16(k.caption), {combo}, [combo] { return combo->currentText(); }});
         } else {
             QLineEdit* edit = k.box ? box(k.box) : powerBox_;
-            fields.append({section, latin(k.writeKey), utf16(k.caption), {edit}, [edit] { return edit->text(); }});
+            fields.append({section, latin1(k.writeKey), utf16(k.caption), {edit}, [edit] { return edit->text(); }});
         }
     }
     QCheckBox* check10 = check10_;
@@ -658,7 +649,7 @@ QStringList BuildingEditor::unsavedSettings() const
 {
     if (!hasChanges(settingsFields(), *settingsLoaded_))
         return {};
-    return {utf16(kSettingsName)};
+    return {utf16(SettingsName)};
 }
 
 QStringList BuildingEditor::unsavedObjects() const
@@ -716,7 +707,7 @@ void BuildingEditor::Command9_Click()
 
 void BuildingEditor::Label10_Click()
 {
-    showHint(QString::fromUtf16(kLabel10ClickHint));
+    showHint(utf16(Label10ClickHint));
 }
 
 void BuildingEditor::setYuriControlsEnabled(bool enabled)

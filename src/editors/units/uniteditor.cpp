@@ -7,6 +7,7 @@
 #include "editors/wizard/wizardsteps.h"
 #include "rules/editions.h"
 #include "rules/profile.h"
+#include "rules/texts.h"
 #include "rules/values.h"
 
 #include <QCheckBox>
@@ -25,16 +26,6 @@
 namespace zerabel {
 
 namespace {
-
-QString latin1(const char* text)
-{
-    return QString::fromLatin1(text);
-}
-
-QString numbered(const char* kind, int number)
-{
-    return latin1(kind) + QString::number(number);
-}
 
 // How choosing a category treats a group of controls.
 enum class Rule { Keep, Enable, Disable };

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "rules/gbk.h"
+#include "rules/texts.h"
 
 #include <QTime>
 
@@ -48,11 +49,6 @@ constexpr std::array<FixedKey, 8> FixedKeys{{
 
 // The type lists an ID can be registered in; a new name must be in none.
 constexpr std::array<const char*, 4> TypeLists{{"BuildingTypes", "InfantryTypes", "VehicleTypes", "AircraftTypes"}};
-
-QString latin1(const char* text)
-{
-    return QString::fromLatin1(text);
-}
 
 // A value as the game reads it: up to its first ";", without the blanks around it.
 QString gameValue(const QString& value)

@@ -6,6 +6,7 @@
 #include "rules/atomicfile.h"
 #include "rules/gbk.h"
 #include "rules/profile.h"
+#include "rules/texts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -37,11 +38,6 @@ constexpr std::array<Kind, 3> Kinds{{
     {"Option2", u"创建车船", UnitKind::Vehicle},
     {"Option3", u"创建飞机", UnitKind::Aircraft},
 }};
-
-QString latin1(const char* text)
-{
-    return QString::fromLatin1(text);
-}
 
 QString chooseAppearanceText()
 {
