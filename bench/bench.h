@@ -37,6 +37,9 @@ QByteArray generatedRules(qint64 bytes, const QString& programDir);
 /// The rules-file layer: parse, type lists, single and many-key writes.
 void profileFigures(Figures& figures, const QString& rules, const QString& scratchDir, int runs);
 
+/// The reference check and its look-ups, widget-free.
+void referenceFigures(Figures& figures, const QString& rules, int runs);
+
 /// The user's commands on the real windows, offscreen, with \a programDir
 /// holding the shipped files and \a rules the file they are run on.
 void commandFigures(Figures& figures, const QString& rules, const QString& programDir, int runs);

@@ -199,6 +199,7 @@ int main(int argc, char* argv[])
                            (void)lines;
                        }) };
     profileFigures(figures, rules, tmp.path(), runs);
+    referenceFigures(figures, rules, runs);
     commandFigures(figures, rules, programDir, runs);
 
     const double floor = figures.first().median();

@@ -16,8 +16,8 @@ Finding findingAt(const ReferenceModel& model, const ReferenceModel::Entry& entr
     f.kind = kind;
     f.line = entry.line;
     f.section = model.sections()[std::size_t(entry.section)].name;
-    f.key = entry.key;
-    f.value = entry.value;
+    f.key = entry.key.toString();
+    f.value = entry.value.toString();
     return f;
 }
 
@@ -36,7 +36,7 @@ void checkKeysAndNames(const ReferenceModel& model, std::vector<Finding>& out)
         if (!entry.isRead() || model.defines(ref.key->target, ref.name))
             continue;
         Finding f = findingAt(model, entry, FindingKind::Dangling);
-        f.name = ref.name;
+        f.name = ref.name.toString();
         f.expected = ref.key->target;
         f.actual = model.kindsOf(ref.name);
         out.push_back(std::move(f));
@@ -82,7 +82,7 @@ void checkTypeLists(const ReferenceModel& model, std::vector<Finding>& out)
             // Within one list always; across lists when both kinds own sections.
             if (first->list == r.list || (first->sectioned && r.kind->sectioned)) {
                 Finding f = findingAt(model, entry, FindingKind::RegisteredTwice);
-                f.name = entry.value;
+                f.name = entry.value.toString();
                 f.otherLine = first->line;
                 f.otherSection = first->list;
                 out.push_back(std::move(f));
@@ -92,7 +92,7 @@ void checkTypeLists(const ReferenceModel& model, std::vector<Finding>& out)
         registered.insert(folded, First{entry.line, r.list, r.kind->sectioned});
         if (r.kind->sectioned && model.findSection(entry.value) < 0) {
             Finding f = findingAt(model, entry, FindingKind::NoSection);
-            f.name = entry.value;
+            f.name = entry.value.toString();
             out.push_back(std::move(f));
         }
     }

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zerabel::rules {
@@ -57,6 +58,15 @@ qsizetype headerClose(QByteArrayView text, Encoding encoding)
     return -1;
 }
 
+// Text appended to \a text: ASCII straight, the rest decoded first.
+void appendDecoded(QString& text, QByteArrayView bytes, Encoding encoding)
+{
+    if (isAscii(bytes))
+        text.append(QLatin1StringView(bytes));
+    else
+        text.append(encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : fromGbk(bytes));
+}
+
 // The first ";" of a line: no byte of a GBK or UTF-8 character other than
 // ";" itself has that value.
 qsizetype commentStart(QByteArrayView line)
@@ -93,8 +103,16 @@ void ReferenceModel::parse(const QByteArray& bytes)
     qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     int lineNumber = 0;
     int current = -1;
-    // Per section: folded key -> the line the game reads. Only needed while parsing.
-    std::vector<QHash<QString, int>> keyLines;
+    // Where each entry's key and value are in text_, until text_ is whole.
+    struct Span {
+        qsizetype key;
+        qsizetype value;
+        qsizetype end;
+    };
+    std::vector<Span> spans;
+    // (section, folded key) by number -> the entry the game reads.
+    QHash<quint64, int> firstOf;
+    text_.reserve(size / 2);
     while (pos < size) {
         ++lineNumber;
         qsizetype end = pos;
@@ -138,7 +156,6 @@ void ReferenceModel::parse(const QByteArray& bytes)
                 current = int(sections_.size());
                 sectionIndex_.insert(folded, current);
                 sections_.push_back(Section{name, lineNumber, {}, {}});
-                keyLines.emplace_back();
             }
             continue;
         }
@@ -153,33 +170,66 @@ void ReferenceModel::parse(const QByteArray& bytes)
         const QByteArrayView keyBytes = trimmed(text.first(eq));
         if (keyBytes.isEmpty())
             continue;
+        Span span;
+        span.key = text_.size();
+        appendDecoded(text_, keyBytes, encoding);
+        span.value = text_.size();
+        appendDecoded(text_, trimmed(text.sliced(eq + 1)), encoding);
+        span.end = text_.size();
+
         Entry entry;
         entry.line = lineNumber;
         entry.section = current;
-        entry.key = decodeText(keyBytes, encoding);
-        entry.value = decodeText(trimmed(text.sliced(eq + 1)), encoding);
-        QHash<QString, int>& lines = keyLines[std::size_t(current)];
-        const QString foldedKey = foldName(entry.key);
-        if (const auto seen = lines.constFind(foldedKey); seen != lines.constEnd())
-            entry.firstLine = *seen;
-        else
-            lines.insert(foldedKey, lineNumber);
-        sections_[std::size_t(current)].entries.push_back(int(entries_.size()));
-        entries_.push_back(std::move(entry));
+        const QStringView key = QStringView(text_).sliced(span.key, span.value - span.key);
+        const quint64 id = (quint64(quint32(current)) << 32) | foldedNameHash(key);
+        const int index = int(entries_.size());
+        if (const auto seen = firstOf.constFind(id); seen != firstOf.constEnd()) {
+            // The same number for another key is rare; then the section's keys are looked through.
+            const Span& first = spans[std::size_t(*seen)];
+            if (QStringView(text_).sliced(first.key, first.value - first.key).compare(key, Qt::CaseInsensitive) == 0) {
+                entry.firstLine = entries_[std::size_t(*seen)].line;
+            } else {
+                for (int e : sections_[std::size_t(current)].entries) {
+                    const Span& other = spans[std::size_t(e)];
+                    if (entries_[std::size_t(e)].isRead()
+                        && QStringView(text_).sliced(other.key, other.value - other.key).compare(key, Qt::CaseInsensitive) == 0) {
+                        entry.firstLine = entries_[std::size_t(e)].line;
+                        break;
+                    }
+                }
+            }
+        } else {
+            firstOf.insert(id, index);
+        }
+        sections_[std::size_t(current)].entries.push_back(index);
+        entries_.push_back(entry);
+        spans.push_back(span);
+    }
+    // text_ is whole now: the views can be made.
+    text_.squeeze();
+    const QStringView all(text_);
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        entries_[e].key = all.sliced(spans[e].key, spans[e].value - spans[e].key);
+        entries_[e].value = all.sliced(spans[e].value, spans[e].end - spans[e].value);
     }
 }
 
 void ReferenceModel::indexKinds()
 {
-    for (const TargetKind& kind : table_->kinds()) {
+    sectionKinds_.assign(sections_.size(), 0);
+    const std::vector<TargetKind>& kinds = table_->kinds();
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const TargetKind& kind = kinds[k];
         KindIndex index;
-        auto add = [&index](const QString& name, int line, const QString& section) {
+        auto add = [&](QStringView name, int line, const QString& section) {
             const QString folded = foldName(name);
             if (folded.isEmpty() || index.lines.contains(folded))
                 return;
-            index.names.append(name);
+            index.names.append(name.toString());
             index.lines.insert(folded, line);
             index.sections.insert(folded, section);
+            if (const int s = sectionIndex_.value(folded, -1); s >= 0)
+                sectionKinds_[std::size_t(s)] |= 1u << k;
         };
         for (const QString& list : kind.lists) {
             const int s = findSection(list);
@@ -203,34 +253,32 @@ void ReferenceModel::indexKinds()
         }
         for (const QString& name : kind.names)
             add(name, 0, QString());
-        kinds_.insert(kind.id, std::move(index));
+        kinds_.push_back(std::move(index));
     }
 }
 
-const ReferenceModel::KindIndex* ReferenceModel::kindIndex(QStringView id) const
+bool ReferenceModel::definesFolded(quint32 mask, const QString& folded) const
 {
-    const auto it = kinds_.constFind(id.toString());
-    return it == kinds_.constEnd() ? nullptr : &*it;
+    if (folded.isEmpty())
+        return false;
+    const std::vector<TargetKind>& kinds = table_->kinds();
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (!(mask & (1u << k)))
+            continue;
+        if (kinds_[k].lines.contains(folded) || (kinds[k].anySection && sectionIndex_.contains(folded)))
+            return true;
+    }
+    return false;
 }
 
 bool ReferenceModel::inScope(const ReferenceKey& key, int section) const
 {
-    const Section& s = sections_[std::size_t(section)];
-    for (const QString& scope : key.scopes) {
-        if (scope == u"any")
+    if (key.anyScope || (key.scopeKinds & sectionKinds_[std::size_t(section)]))
+        return true;
+    const QString& name = sections_[std::size_t(section)].name;
+    for (const QString& scope : key.scopeSections)
+        if (scope.compare(name, Qt::CaseInsensitive) == 0)
             return true;
-        if (scope.startsWith(u'[')) {
-            if (QStringView(scope).sliced(1, scope.size() - 2).compare(s.name, Qt::CaseInsensitive) == 0)
-                return true;
-            continue;
-        }
-        // The section is an object of that kind by a list of the file (not
-        // merely by being a section).
-        const QString folded = foldName(s.name);
-        for (const QString& kind : table_->expandedKinds(scope))
-            if (const KindIndex* index = kindIndex(kind); index && index->lines.contains(folded))
-                return true;
-    }
     return false;
 }
 
@@ -240,19 +288,25 @@ void ReferenceModel::collectReferences()
         const Entry& entry = entries_[std::size_t(e)];
         if (entry.value.isEmpty())
             continue;
-        const ReferenceKey* key = nullptr;
-        for (const ReferenceKey* candidate : table_->entriesFor(entry.key))
-            if (inScope(*candidate, entry.section)) {
-                key = candidate;
-                break;
-            }
+        const ReferenceKey* key = table_->findEntry(
+            entry.key, [&](const ReferenceKey& candidate) { return inScope(candidate, entry.section); });
         if (!key)
             continue;
-        for (const QString& name : namesIn(*key, entry.value)) {
-            referenced_[foldName(name)].push_back(int(references_.size()));
-            references_.push_back(Reference{e, key, name});
+        auto take = [&](QStringView part) {
+            part = trimBlanks(part);
+            if (key->namesNothing(part))
+                return;
+            referenced_.emplace_back(foldedNameHash(part), int(references_.size()));
+            references_.push_back(Reference{e, key, part});
+        };
+        if (!key->isList()) {
+            take(entry.value);
+            continue;
         }
+        for (QStringView part : entry.value.split(key->separator))
+            take(part);
     }
+    std::sort(referenced_.begin(), referenced_.end());
 }
 
 int ReferenceModel::findSection(QStringView name) const
@@ -278,51 +332,43 @@ QStringList ReferenceModel::objects(QStringView kind) const
     QStringList out;
     QHash<QString, bool> seen;
     auto add = [&](const QString& name) {
-        if (!seen.contains(foldName(name))) {
-            seen.insert(foldName(name), true);
+        const QString folded = foldName(name);
+        if (!seen.contains(folded)) {
+            seen.insert(folded, true);
             out.append(name);
         }
     };
-    const QStringList kinds = table_->expandedKinds(kind);
-    for (const QString& id : kinds)
-        if (const KindIndex* index = kindIndex(id))
-            for (const QString& name : index->names)
-                add(name);
-    for (const QString& id : kinds) {
-        const TargetKind* k = table_->kind(id);
-        if (!k || !k->anySection)
+    const quint32 mask = table_->expandedMask(table_->kindIndexOf(kind));
+    const std::vector<TargetKind>& kinds = table_->kinds();
+    quint32 bySection = 0; // the kinds whose objects are sections
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (!(mask & (1u << k)))
             continue;
-        for (const Reference& ref : references_)
-            if (table_->expandedKinds(ref.key->target).contains(id)) {
-                const int s = findSection(ref.name);
-                if (s >= 0)
-                    add(sections_[std::size_t(s)].name);
-            }
+        for (const QString& name : kinds_[k].names)
+            add(name);
+        if (kinds[k].anySection)
+            bySection |= 1u << k;
     }
+    if (bySection)
+        for (const Reference& ref : references_)
+            if (table_->expandedMask(ref.key->targetIndex) & bySection)
+                if (const int s = findSection(ref.name); s >= 0)
+                    add(sections_[std::size_t(s)].name);
     return out;
 }
 
 bool ReferenceModel::defines(QStringView kind, QStringView name) const
 {
-    const QString folded = foldName(name);
-    if (folded.isEmpty())
-        return false;
-    for (const QString& id : table_->expandedKinds(kind)) {
-        if (const KindIndex* index = kindIndex(id); index && index->lines.contains(folded))
-            return true;
-        if (const TargetKind* k = table_->kind(id); k && k->anySection && sectionIndex_.contains(folded))
-            return true;
-    }
-    return false;
+    return definesFolded(table_->expandedMask(table_->kindIndexOf(kind)), foldName(name));
 }
 
 QStringList ReferenceModel::kindsOf(QStringView name) const
 {
     QStringList out;
     const QString folded = foldName(name);
-    for (const TargetKind& kind : table_->kinds())
-        if (const KindIndex* index = kindIndex(kind.id); index && index->lines.contains(folded))
-            out.append(kind.id);
+    for (std::size_t k = 0; k < kinds_.size(); ++k)
+        if (kinds_[k].lines.contains(folded))
+            out.append(table_->kinds()[k].id);
     return out;
 }
 
@@ -331,23 +377,19 @@ std::optional<ReferenceModel::Definition> ReferenceModel::definition(QStringView
     const QString folded = foldName(name);
     if (folded.isEmpty())
         return std::nullopt;
-    QStringList kinds;
-    if (kind.isEmpty()) {
-        for (const TargetKind& k : table_->kinds())
-            kinds.append(k.id);
-    } else {
-        kinds = table_->expandedKinds(kind);
-    }
+    const std::vector<TargetKind>& kinds = table_->kinds();
+    const quint32 mask = kind.isEmpty() ? ~0u : table_->expandedMask(table_->kindIndexOf(kind));
     const int s = sectionIndex_.value(folded, -1);
-    for (const QString& id : kinds) {
-        const TargetKind* k = table_->kind(id);
-        const KindIndex* index = kindIndex(id);
-        const bool listed = index && index->lines.contains(folded);
-        if (!listed && !(k && k->anySection && s >= 0))
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (!(mask & (1u << k)))
+            continue;
+        const KindIndex& index = kinds_[k];
+        const bool listed = index.lines.contains(folded);
+        if (!listed && !(kinds[k].anySection && s >= 0))
             continue;
         if (s >= 0)
-            return Definition{id, sections_[std::size_t(s)].name, sections_[std::size_t(s)].line};
-        return Definition{id, index->sections.value(folded), index->lines.value(folded)};
+            return Definition{kinds[k].id, sections_[std::size_t(s)].name, sections_[std::size_t(s)].line};
+        return Definition{kinds[k].id, index.sections.value(folded), index.lines.value(folded)};
     }
     return std::nullopt;
 }
@@ -357,10 +399,7 @@ const ReferenceKey* ReferenceModel::referenceKey(QStringView section, QStringVie
     const int s = findSection(section);
     if (s < 0)
         return nullptr;
-    for (const ReferenceKey* candidate : table_->entriesFor(key))
-        if (inScope(*candidate, s))
-            return candidate;
-    return nullptr;
+    return table_->findEntry(trimBlanks(key), [&](const ReferenceKey& candidate) { return inScope(candidate, s); });
 }
 
 QStringList ReferenceModel::namesIn(const ReferenceKey& key, QStringView value)
@@ -383,9 +422,14 @@ QStringList ReferenceModel::namesIn(const ReferenceKey& key, QStringView value)
 std::vector<ReferenceModel::Reference> ReferenceModel::usages(QStringView name) const
 {
     std::vector<Reference> out;
-    if (const auto it = referenced_.constFind(foldName(name)); it != referenced_.constEnd())
-        for (int r : *it)
-            out.push_back(references_[std::size_t(r)]);
+    name = trimBlanks(name);
+    const quint32 hash = foldedNameHash(name);
+    auto it = std::lower_bound(referenced_.begin(), referenced_.end(), std::pair<quint32, int>(hash, -1));
+    for (; it != referenced_.end() && it->first == hash; ++it) {
+        const Reference& ref = references_[std::size_t(it->second)];
+        if (ref.name.compare(name, Qt::CaseInsensitive) == 0)
+            out.push_back(ref);
+    }
     return out;
 }
 

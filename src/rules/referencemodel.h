@@ -11,7 +11,8 @@
 // Names match without regard to letter case.
 //
 // A model holds no reference to the bytes it was made from and may be used
-// from any thread once made.
+// from any thread once made. The keys, values and names it gives are views
+// of text the model holds: valid while the model (or a copy of it) lives.
 
 #include "references.h"
 
@@ -30,8 +31,8 @@ public:
     struct Entry {
         int line = 0;      // 1 for the file's first line
         int section = -1;  // index into sections()
-        QString key;       // as the file spells it, blanks around it removed
-        QString value;     // as the game reads it
+        QStringView key;   // as the file spells it, blanks around it removed
+        QStringView value; // as the game reads it
         int firstLine = 0; // the line of the key the game reads when the section held it already; else 0
         bool isRead() const { return firstLine == 0; }
     };
@@ -45,7 +46,7 @@ public:
     struct Reference {
         int entry = -1;                   // index into entries()
         const ReferenceKey* key = nullptr; // the table's entry for that key in that section
-        QString name;                     // the name, as the value spells it
+        QStringView name;                 // the name, as the value spells it
     };
     /// Where a file defines an object.
     struct Definition {
@@ -111,15 +112,19 @@ private:
     void indexKinds();
     void collectReferences();
     bool inScope(const ReferenceKey& key, int section) const;
-    const KindIndex* kindIndex(QStringView id) const;
+    /// Whether an object of the kinds of \a mask (bits of kind indexes) has that folded name.
+    bool definesFolded(quint32 mask, const QString& folded) const;
 
     const ReferenceTable* table_;
     std::vector<Section> sections_;
     std::vector<Entry> entries_;
     QHash<QString, int> sectionIndex_;            // folded name -> index into sections_
-    QHash<QString, KindIndex> kinds_;             // kind id -> its objects (without included kinds)
+    std::vector<KindIndex> kinds_;                // by kind index: its objects (without included kinds)
+    std::vector<quint32> sectionKinds_;           // by section: the kinds it is an object of by a list or keys
+    QString text_;                                // the keys and values of entries_, one after the other
     std::vector<Reference> references_;
-    QHash<QString, std::vector<int>> referenced_; // folded name -> indexes into references_
+    // The references by the number of their folded name, for usages().
+    std::vector<std::pair<quint32, int>> referenced_;
 };
 
 } // namespace zerabel::rules

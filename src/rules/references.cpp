@@ -36,6 +36,20 @@ QStringList foldedAll(const QStringList& names)
 
 } // namespace
 
+quint32 foldedNameHash(QStringView name)
+{
+    quint32 h = 2166136261u;
+    for (QChar c : name) {
+        char16_t u = c.unicode();
+        if (u < 0x80)
+            u = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+        else
+            u = c.toCaseFolded().unicode();
+        h = (h ^ u) * 16777619u;
+    }
+    return h;
+}
+
 bool ReferenceKey::matches(QStringView key) const
 {
     key = trimBlanks(key);
@@ -129,17 +143,34 @@ std::optional<ReferenceTable> ReferenceTable::parse(QByteArrayView utf8, QString
         for (const QString& included : kind.kinds)
             if (!table.kind(included))
                 return fail(0, u"kind %1 includes the unknown kind %2"_s.arg(kind.id, included));
+    if (table.kinds_.size() > 32)
+        return fail(0, u"more than 32 kinds"_s);
+    for (const TargetKind& kind : table.kinds_) {
+        quint32 mask = 0;
+        for (const QString& id : table.expandedKinds(kind.id))
+            mask |= 1u << table.kindIndexOf(id);
+        table.expanded_.push_back(mask);
+    }
     for (int i = 0; i < int(table.keys_.size()); ++i) {
-        const ReferenceKey& key = table.keys_[std::size_t(i)];
+        ReferenceKey& key = table.keys_[std::size_t(i)];
+        key.targetIndex = table.kindIndexOf(key.target);
+        for (const QString& scope : key.scopes) {
+            if (scope == u"any")
+                key.anyScope = true;
+            else if (scope.startsWith(u'[') && scope.endsWith(u']'))
+                key.scopeSections.append(scope.sliced(1, scope.size() - 2));
+            else
+                key.scopeKinds |= table.expandedMask(table.kindIndexOf(scope));
+        }
         if (!table.kind(key.target))
             return fail(0, u"key %1 names the unknown kind %2"_s.arg(key.name, key.target));
         for (const QString& scope : key.scopes)
-            if (scope != u"any" && !scope.startsWith(u'[') && !table.kind(scope))
+            if (scope != u"any" && !(scope.startsWith(u'[') && scope.endsWith(u']')) && !table.kind(scope))
                 return fail(0, u"key %1 is read in the unknown kind %2"_s.arg(key.name, scope));
         if (key.name.contains(u'#'))
             table.numberedKeys_.push_back(i);
         else
-            table.plainKeys_[foldName(key.name)].push_back(i);
+            table.plainKeys_[foldedNameHash(key.name)].push_back(i);
     }
     return table;
 }
@@ -162,6 +193,14 @@ const ReferenceTable& ReferenceTable::standard()
     return table;
 }
 
+int ReferenceTable::kindIndexOf(QStringView id) const
+{
+    for (std::size_t i = 0; i < kinds_.size(); ++i)
+        if (kinds_[i].id == id)
+            return int(i);
+    return -1;
+}
+
 const TargetKind* ReferenceTable::kind(QStringView id) const
 {
     for (const TargetKind& kind : kinds_)
@@ -173,14 +212,10 @@ const TargetKind* ReferenceTable::kind(QStringView id) const
 std::vector<const ReferenceKey*> ReferenceTable::entriesFor(QStringView key) const
 {
     std::vector<const ReferenceKey*> out;
-    const QString folded = foldName(key);
-    if (const auto it = plainKeys_.constFind(folded); it != plainKeys_.constEnd())
-        for (int i : *it)
-            out.push_back(&keys_[std::size_t(i)]);
-    if (!folded.isEmpty() && folded.back().isDigit())
-        for (int i : numberedKeys_)
-            if (keys_[std::size_t(i)].matches(folded))
-                out.push_back(&keys_[std::size_t(i)]);
+    findEntry(trimBlanks(key), [&out](const ReferenceKey& entry) {
+        out.push_back(&entry);
+        return false;
+    });
     return out;
 }
 

@@ -19,6 +19,10 @@
 
 namespace zerabel::rules {
 
+/// A number of a name as the program matches names (letter case folded),
+/// equal for names that match; the blanks around it are already removed.
+quint32 foldedNameHash(QStringView name);
+
 /// A kind of object that a value can name, and where a file defines its objects.
 struct TargetKind {
     QString id;                 // "weapon": the name the table's keys use
@@ -39,6 +43,11 @@ struct ReferenceKey {
     QStringList scopes;    // kind ids, "[Section]" names, or "any"
     QChar separator;       // between the names of a list; null for one name
     QStringList nothing;   // values that name no object besides the empty one (folded)
+    // The same, as numbers the model works with.
+    int targetIndex = -1;         // index of the target in ReferenceTable::kinds()
+    quint32 scopeKinds = 0;       // the kinds of scopes (with the kinds they include), one bit each
+    bool anyScope = false;        // "any" is among the scopes
+    QStringList scopeSections;    // the "[Section]" scopes, without brackets
 
     bool isList() const { return !separator.isNull(); }
     /// Whether \a key (as the file spells it) is this key: letter case
@@ -66,12 +75,36 @@ public:
     /// The ids of the kinds \a id stands for: itself and, through "kinds:",
     /// every kind it includes.
     QStringList expandedKinds(QStringView id) const;
+    /// The index of a kind in kinds(), or -1.
+    int kindIndexOf(QStringView id) const;
+    /// The kinds a kind stands for (itself and those it includes), one bit
+    /// per index in kinds(); 0 for -1.
+    quint32 expandedMask(int kindIndex) const
+    {
+        return kindIndex < 0 ? 0 : expanded_[std::size_t(kindIndex)];
+    }
+    /// The first entry of the table for a key name (blanks around it
+    /// removed) that \a accept takes; nullptr when none.
+    template <class Accept>
+    const ReferenceKey* findEntry(QStringView key, Accept&& accept) const
+    {
+        if (const auto it = plainKeys_.constFind(foldedNameHash(key)); it != plainKeys_.constEnd())
+            for (int i : *it)
+                if (keys_[std::size_t(i)].matches(key) && accept(keys_[std::size_t(i)]))
+                    return &keys_[std::size_t(i)];
+        if (!key.isEmpty() && key.back().isDigit())
+            for (int i : numberedKeys_)
+                if (keys_[std::size_t(i)].matches(key) && accept(keys_[std::size_t(i)]))
+                    return &keys_[std::size_t(i)];
+        return nullptr;
+    }
 
 private:
     std::vector<TargetKind> kinds_;
     std::vector<ReferenceKey> keys_;
-    QHash<QString, std::vector<int>> plainKeys_; // folded name -> entries without "#"
+    QHash<quint32, std::vector<int>> plainKeys_; // foldedNameHash -> entries without "#"
     std::vector<int> numberedKeys_;              // entries with "#"
+    std::vector<quint32> expanded_;              // by kind index: expandedMask()
 };
 
 } // namespace zerabel::rules
