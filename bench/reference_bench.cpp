@@ -8,8 +8,7 @@
 
 #include <QFile>
 
-namespace zerabel::bench
-{
+namespace zerabel::bench {
 
 void referenceFigures(Figures& figures, const QString& rules, int runs)
 {
@@ -18,32 +17,32 @@ void referenceFigures(Figures& figures, const QString& rules, int runs)
         return;
     const QByteArray bytes = file.readAll();
     std::size_t found = 0;
-    figures << Figure { QStringLiteral("reference_check_whole"), timeRuns(runs, nullptr, [&] {
-                           const rules::ReferenceModel model(bytes);
-                           found = rules::checkReferences(model).size();
-                       }) };
-    figures << Figure { QStringLiteral("reference_findings"), { double(found) }, false };
+    figures << Figure{QStringLiteral("reference_check_whole"), timeRuns(runs, nullptr, [&] {
+                          const rules::ReferenceModel model(bytes);
+                          found = rules::checkReferences(model).size();
+                      })};
+    figures << Figure{QStringLiteral("reference_findings"), {double(found)}, false};
 
     // One model serves the look-ups, as in the program between two saves.
     const rules::ReferenceModel model(bytes);
     const QStringList weapons = model.objects(u"weapon");
     const QString weapon = weapons.isEmpty() ? QString() : weapons.first();
-    figures << Figure { QStringLiteral("reference_definition"), timeRuns(runs, nullptr, [&] {
-                           volatile bool defined = model.definition(weapon, u"weapon").has_value();
-                           (void)defined;
-                       }) };
-    figures << Figure { QStringLiteral("reference_usages"), timeRuns(runs, nullptr, [&] {
-                           volatile std::size_t n = model.usages(weapon).size();
-                           (void)n;
-                       }) };
-    figures << Figure { QStringLiteral("reference_objects_techno"), timeRuns(runs, nullptr, [&] {
-                           volatile qsizetype n = model.objects(u"techno").size();
-                           (void)n;
-                       }) };
-    figures << Figure { QStringLiteral("reference_objects_weapon"), timeRuns(runs, nullptr, [&] {
-                           volatile qsizetype n = model.objects(u"weapon").size();
-                           (void)n;
-                       }) };
+    figures << Figure{QStringLiteral("reference_definition"), timeRuns(runs, nullptr, [&] {
+                          volatile bool defined = model.definition(weapon, u"weapon").has_value();
+                          (void)defined;
+                      })};
+    figures << Figure{QStringLiteral("reference_usages"), timeRuns(runs, nullptr, [&] {
+                          volatile std::size_t n = model.usages(weapon).size();
+                          (void)n;
+                      })};
+    figures << Figure{QStringLiteral("reference_objects_techno"), timeRuns(runs, nullptr, [&] {
+                          volatile qsizetype n = model.objects(u"techno").size();
+                          (void)n;
+                      })};
+    figures << Figure{QStringLiteral("reference_objects_weapon"), timeRuns(runs, nullptr, [&] {
+                          volatile qsizetype n = model.objects(u"weapon").size();
+                          (void)n;
+                      })};
 }
 
 } // namespace zerabel::bench

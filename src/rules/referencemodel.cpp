@@ -191,8 +191,10 @@ void ReferenceModel::parse(const QByteArray& bytes)
             } else {
                 for (int e : sections_[std::size_t(current)].entries) {
                     const Span& other = spans[std::size_t(e)];
-                    if (entries_[std::size_t(e)].isRead()
-                        && QStringView(text_).sliced(other.key, other.value - other.key).compare(key, Qt::CaseInsensitive) == 0) {
+                    if (entries_[std::size_t(e)].isRead() &&
+                        QStringView(text_)
+                                .sliced(other.key, other.value - other.key)
+                                .compare(key, Qt::CaseInsensitive) == 0) {
                         entry.firstLine = entries_[std::size_t(e)].line;
                         break;
                     }

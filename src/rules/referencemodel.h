@@ -46,7 +46,7 @@ public:
     struct Reference {
         int entry = -1;                   // index into entries()
         const ReferenceKey* key = nullptr; // the table's entry for that key in that section
-        QStringView name;                 // the name, as the value spells it
+        QStringView name;                  // the name, as the value spells it
     };
     /// Where a file defines an object.
     struct Definition {

@@ -44,10 +44,10 @@ struct ReferenceKey {
     QChar separator;       // between the names of a list; null for one name
     QStringList nothing;   // values that name no object besides the empty one (folded)
     // The same, as numbers the model works with.
-    int targetIndex = -1;         // index of the target in ReferenceTable::kinds()
-    quint32 scopeKinds = 0;       // the kinds of scopes (with the kinds they include), one bit each
-    bool anyScope = false;        // "any" is among the scopes
-    QStringList scopeSections;    // the "[Section]" scopes, without brackets
+    int targetIndex = -1;      // index of the target in ReferenceTable::kinds()
+    quint32 scopeKinds = 0;    // the kinds of scopes (with the kinds they include), one bit each
+    bool anyScope = false;     // "any" is among the scopes
+    QStringList scopeSections; // the "[Section]" scopes, without brackets
 
     bool isList() const { return !separator.isNull(); }
     /// Whether \a key (as the file spells it) is this key: letter case
@@ -79,14 +79,10 @@ public:
     int kindIndexOf(QStringView id) const;
     /// The kinds a kind stands for (itself and those it includes), one bit
     /// per index in kinds(); 0 for -1.
-    quint32 expandedMask(int kindIndex) const
-    {
-        return kindIndex < 0 ? 0 : expanded_[std::size_t(kindIndex)];
-    }
+    quint32 expandedMask(int kindIndex) const { return kindIndex < 0 ? 0 : expanded_[std::size_t(kindIndex)]; }
     /// The first entry of the table for a key name (blanks around it
     /// removed) that \a accept takes; nullptr when none.
-    template <class Accept>
-    const ReferenceKey* findEntry(QStringView key, Accept&& accept) const
+    template <class Accept> const ReferenceKey* findEntry(QStringView key, Accept&& accept) const
     {
         if (const auto it = plainKeys_.constFind(foldedNameHash(key)); it != plainKeys_.constEnd())
             for (int i : *it)
