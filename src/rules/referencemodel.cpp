@@ -112,7 +112,11 @@ void ReferenceModel::parse(const QByteArray& bytes)
     std::vector<Span> spans;
     // (section, folded key) by number -> the entry the game reads.
     QHash<quint64, int> firstOf;
+    // About one entry in 24 bytes in real files: most of the room is made once.
     text_.reserve(size / 2);
+    firstOf.reserve(size / 24);
+    entries_.reserve(std::size_t(size / 24));
+    spans.reserve(std::size_t(size / 24));
     while (pos < size) {
         ++lineNumber;
         qsizetype end = pos;
