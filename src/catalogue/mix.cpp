@@ -72,8 +72,8 @@ QByteArray recoverBlowfishKey(QByteArrayView blocks, const MixKey& key)
 {
     QByteArray material;
     for (int b = 0; b < 2; ++b)
-        material += mixKeyBlock(blocks.sliced(b * KeyBlockSize, KeyBlockSize), key.exponent, key.modulus)
-                        .left(KeyBlockKept);
+        material +=
+            mixKeyBlock(blocks.sliced(b * KeyBlockSize, KeyBlockSize), key.exponent, key.modulus).left(KeyBlockKept);
     return material.left(BlowfishKeySize);
 }
 

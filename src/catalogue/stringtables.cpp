@@ -53,7 +53,7 @@ QString modTableName(int number)
 bool isModTableName(const QString& lower)
 {
     return lower.size() == 17 && lower.startsWith(u"stringtable") && lower.endsWith(u".csf") &&
-           lower.at(11).isDigit() && lower.at(12).isDigit();
+        lower.at(11).isDigit() && lower.at(12).isDigit();
 }
 
 // The files of a folder that may be string tables, by lower-case name.
@@ -307,7 +307,7 @@ QStringList namedLineEntries(const QString& rulesPath, const QStringList& lines,
         const QString id = line.left(eq);
         const ObjectName name = playerName(rulesPath, *tables, id, line.mid(eq + 1), catalogueFile);
         entries << (name.origin == NameOrigin::Catalogue || name.origin == NameOrigin::None ? line
-                                                                                              : id + u'=' + name.name);
+                                                                                            : id + u'=' + name.name);
     }
     return entries;
 }

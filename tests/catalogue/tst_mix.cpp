@@ -48,8 +48,8 @@ class MixTest : public QObject {
         QTest::newRow("oldest, no flags") << MixOptions{MixLayout::Old} << gameMixKey();
         QTest::newRow("plain") << MixOptions{MixLayout::Plain} << gameMixKey();
         QTest::newRow("plain, checksum") << MixOptions{MixLayout::Plain, true} << gameMixKey();
-        QTest::newRow("encrypted, test key") << MixOptions{MixLayout::Encrypted, false, false, testMixPrivateKey()}
-                                             << testMixPublicKey();
+        QTest::newRow("encrypted, test key")
+            << MixOptions{MixLayout::Encrypted, false, false, testMixPrivateKey()} << testMixPublicKey();
         QTest::newRow("encrypted, checksum, test key")
             << MixOptions{MixLayout::Encrypted, true, true, testMixPrivateKey()} << testMixPublicKey();
         QTest::newRow("encrypted, checksum, the games' key")
@@ -80,7 +80,8 @@ private slots:
     {
         // The cipher's published test vectors.
         QCOMPARE(blowfishEcb(QByteArray(8, '\0'), QByteArray(8, '\0'), true).toHex(), QByteArray("4ef997456198dd78"));
-        QCOMPARE(blowfishEcb(QByteArray(8, '\xff'), QByteArray(8, '\xff'), true).toHex(), QByteArray("51866fd5b85ecb8a"));
+        QCOMPARE(blowfishEcb(QByteArray(8, '\xff'), QByteArray(8, '\xff'), true).toHex(),
+                 QByteArray("51866fd5b85ecb8a"));
         const QByteArray key = QByteArray::fromHex("0123456789abcdeffedcba9876543210");
         const QByteArray text("sixteen bytes!!!");
         QCOMPARE(blowfishEcb(key, blowfishEcb(key, text, true), false), text);
@@ -137,7 +138,8 @@ private slots:
     // garbage that the checks refuse.
     void wrongKeyRefused()
     {
-        const QByteArray bytes = mixBytes(members(), MixOptions{MixLayout::Encrypted, false, false, testMixPrivateKey()});
+        const QByteArray bytes =
+            mixBytes(members(), MixOptions{MixLayout::Encrypted, false, false, testMixPrivateKey()});
         const MixIndexRead read = indexOf(bytes, gameMixKey());
         QVERIFY(!read.index);
         QVERIFY(read.error != MixError::None);

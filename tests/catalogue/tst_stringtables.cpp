@@ -18,14 +18,15 @@ using namespace zerabel::test;
 
 namespace {
 
-const QString yuriRules = QStringLiteral("[General]\r\nName=Yuri's Revenge Rules\r\n"
-                                         "[VehicleTypes]\r\n1=HTNK\r\n2=MTNK\r\n3=APC\r\n4=ARTY\r\n5=TANK2\r\n6=NOSTRK\r\n"
-                                         "[HTNK]\r\nUIName=Name:HTNK ; the rhino\r\nName=Rhino Tank\r\n"
-                                         "[MTNK]\r\nUIName=Name:MTNK\r\n"
-                                         "[APC]\r\nUIName=Name:Missing\r\nName=Amphibious APC\r\n"
-                                         "[ARTY]\r\n"
-                                         "[TANK2]\r\nName=Second Tank\r\n"
-                                         "[NOSTRK]\r\nUIName=NOSTR:自制坦克\r\n");
+const QString yuriRules =
+    QStringLiteral("[General]\r\nName=Yuri's Revenge Rules\r\n"
+                   "[VehicleTypes]\r\n1=HTNK\r\n2=MTNK\r\n3=APC\r\n4=ARTY\r\n5=TANK2\r\n6=NOSTRK\r\n"
+                   "[HTNK]\r\nUIName=Name:HTNK ; the rhino\r\nName=Rhino Tank\r\n"
+                   "[MTNK]\r\nUIName=Name:MTNK\r\n"
+                   "[APC]\r\nUIName=Name:Missing\r\nName=Amphibious APC\r\n"
+                   "[ARTY]\r\n"
+                   "[TANK2]\r\nName=Second Tank\r\n"
+                   "[NOSTRK]\r\nUIName=NOSTR:自制坦克\r\n");
 
 const QString keyed = QStringLiteral("[type]\r\nHTNK=犀牛（目录）\r\nMTNK=灰熊（目录）\r\nAPC=两栖运输艇（目录）\r\n");
 
@@ -84,15 +85,17 @@ private slots:
     // Every way a name is found, in the order the game and then we look.
     void namesFallBackInOrder()
     {
-        write(QStringLiteral("ra2md.csf"), table({{"NAME:HTNK", QStringLiteral("犀牛坦克")}, {"Name:MTNK", QString()}}));
-        QCOMPARE(vehicles(rules_), (QStringList{
-                                       QStringLiteral("HTNK=犀牛坦克"),       // string table, label in another case, comment cut
-                                       QStringLiteral("MTNK=灰熊（目录）"),   // empty text: the catalogue
-                                       QStringLiteral("APC=两栖运输艇（目录）"), // label missing: the catalogue
-                                       QStringLiteral("ARTY="),               // nothing names it
-                                       QStringLiteral("TANK2=Second Tank"),   // the section's Name=
-                                       QStringLiteral("NOSTRK=自制坦克"),     // NOSTR: shows its text
-                                   }));
+        write(QStringLiteral("ra2md.csf"),
+              table({{"NAME:HTNK", QStringLiteral("犀牛坦克")}, {"Name:MTNK", QString()}}));
+        QCOMPARE(vehicles(rules_),
+                 (QStringList{
+                     QStringLiteral("HTNK=犀牛坦克"),          // string table, label in another case, comment cut
+                     QStringLiteral("MTNK=灰熊（目录）"),      // empty text: the catalogue
+                     QStringLiteral("APC=两栖运输艇（目录）"), // label missing: the catalogue
+                     QStringLiteral("ARTY="),                  // nothing names it
+                     QStringLiteral("TANK2=Second Tank"),      // the section's Name=
+                     QStringLiteral("NOSTRK=自制坦克"),        // NOSTR: shows its text
+                 }));
         rules::FreshnessScope command;
         QCOMPARE(namesHint(rules_), QStringLiteral("名称来自 ra2md.csf"));
         const auto tables = stringTablesFor(rules_);
@@ -109,9 +112,8 @@ private slots:
         QTest::addColumn<QString>("rulesFolder");
         QTest::addColumn<QString>("htnk");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("loose beside the rules")
-            << QStringList{QStringLiteral("ra2md.csf:犀牛A")} << QString() << QStringLiteral("犀牛A")
-            << QStringLiteral("名称来自 ra2md.csf");
+        QTest::newRow("loose beside the rules") << QStringList{QStringLiteral("ra2md.csf:犀牛A")} << QString()
+                                                << QStringLiteral("犀牛A") << QStringLiteral("名称来自 ra2md.csf");
         QTest::newRow("loose in the parent folder")
             << QStringList{QStringLiteral("ra2md.csf:犀牛A")} << QStringLiteral("INI") << QStringLiteral("犀牛A")
             << QStringLiteral("名称来自 ra2md.csf");
@@ -126,9 +128,8 @@ private slots:
                            QStringLiteral("stringtable00.csf:犀牛00")}
             << QString() << QStringLiteral("犀牛01")
             << QStringLiteral("名称来自 ra2md.csf、stringtable00.csf、stringtable01.csf");
-        QTest::newRow("a mod table alone")
-            << QStringList{QStringLiteral("stringtable99.csf:犀牛99")} << QString() << QStringLiteral("犀牛99")
-            << QStringLiteral("名称来自 stringtable99.csf");
+        QTest::newRow("a mod table alone") << QStringList{QStringLiteral("stringtable99.csf:犀牛99")} << QString()
+                                           << QStringLiteral("犀牛99") << QStringLiteral("名称来自 stringtable99.csf");
         QTest::newRow("names in capitals")
             << QStringList{QStringLiteral("RA2MD.CSF:犀牛A"), QStringLiteral("StringTable03.CSF:犀牛03")} << QString()
             << QStringLiteral("犀牛03") << QStringLiteral("名称来自 RA2MD.CSF、StringTable03.CSF");
@@ -176,8 +177,9 @@ private slots:
 
     void redAlert2ReadsItsOwn()
     {
-        writeGbk(rules_, QStringLiteral("[General]\r\nName=Red Alert 2 - Rules\r\n[VehicleTypes]\r\n1=HTNK\r\n"
-                                        "[HTNK]\r\nUIName=Name:HTNK\r\n"));
+        writeGbk(rules_,
+                 QStringLiteral("[General]\r\nName=Red Alert 2 - Rules\r\n[VehicleTypes]\r\n1=HTNK\r\n"
+                                "[HTNK]\r\nUIName=Name:HTNK\r\n"));
         write(QStringLiteral("ra2md.csf"), table({{"Name:HTNK", QStringLiteral("尤里版")}}));
         write(QStringLiteral("language.mix"), langMix("ra2.csf", table({{"Name:HTNK", QStringLiteral("红警2版")}})));
         QCOMPARE(vehicles(rules_), QStringList{QStringLiteral("HTNK=红警2版")});

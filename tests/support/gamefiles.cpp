@@ -83,7 +83,8 @@ QByteArray mixBytes(const QList<MixMember>& given, const MixOptions& options, qu
     head += index;
 
     QByteArray out;
-    const quint32 flags = (options.checksum ? 0x00010000u : 0u) | (options.layout == MixLayout::Encrypted ? 0x00020000u : 0u);
+    const quint32 flags =
+        (options.checksum ? 0x00010000u : 0u) | (options.layout == MixLayout::Encrypted ? 0x00020000u : 0u);
     switch (options.layout) {
     case MixLayout::Old: out = head; break;
     case MixLayout::Plain:

@@ -15,7 +15,7 @@ struct CsfLabel {
     QByteArray label;
     QString text;
     QByteArray extra = {}; // "WRTS": the ASCII value after the text
-    bool wide = false;    // "WRTS" instead of " RTS"
+    bool wide = false;     // "WRTS" instead of " RTS"
     QStringList more = {}; // further strings of the label (the game shows the first)
 };
 

@@ -218,7 +218,8 @@ private slots:
         Setup yr(true);
         BuildingEditor* wx = yr.formx2();
         const QStringList expected{QStringLiteral("GAPOWR=盟军发电厂"), QStringLiteral("NAPOWR=苏军发电厂"),
-                                   QStringLiteral("GACNST=盟军基地"), QStringLiteral("GAEMPTY=Empty"), // no catalogue name: its Name=
+                                   QStringLiteral("GACNST=盟军基地"),
+                                   QStringLiteral("GAEMPTY=Empty"), // no catalogue name: its Name=
                                    QStringLiteral("NAYURI=")};
         QCOMPARE(entries(child<QListWidget>(wx, QStringLiteral("List1"))), expected);
         QCOMPARE(items(combo(wx, "Combo6")), expected);
