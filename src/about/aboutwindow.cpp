@@ -41,7 +41,7 @@ AboutWindow::AboutWindow(AppContext& context)
     : FormWindow(context)
     , openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
-    setWindowTitle(QStringLiteral("Form6"));
+    setWindowTitle(QStringLiteral("关于 Zerabel"));
 
     image1_ = new QLabel(this);
     image1_->setObjectName(QStringLiteral("Image1"));

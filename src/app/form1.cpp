@@ -54,6 +54,7 @@ MainWindow::MainWindow(AppContext& context)
     text1_->hide();
 
     buildMenus();
+    rememberPlacement(this, context_.settings());
     // A rules file dropped on the window opens as Open does.
     setAcceptDrops(true);
     resize(twipsToPixels(5400, this), twipsToPixels(5000, this));
@@ -80,6 +81,15 @@ void MainWindow::buildMenus()
              {u"新建尤里的复仇配置文件", u"新建尤里的复仇配置文件(&Y)", &MainWindow::newYurisRevengeFile},
              {u"打开配置文件", u"打开配置文件(&O)", &MainWindow::openRulesFile},
              {u"退出程序", u"退出程序(&X)", &MainWindow::exitProgram}});
+    // The rules files opened last, above 退出程序.
+    QMenu* file = menuBar()->findChild<QMenu*>(QStringLiteral("配置文件"));
+    QAction* exit = file->findChild<QAction*>(QStringLiteral("退出程序"));
+    recentMenu_ = new QMenu(QStringLiteral("最近打开(&J)"), file);
+    recentMenu_->setObjectName(QStringLiteral("最近打开"));
+    file->insertMenu(exit, recentMenu_);
+    file->insertSeparator(exit);
+    connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    fillRecentMenu();
     addMenu(u"软件信息和使用说明", u"软件信息和使用说明(&H)",
             {{u"使用说明", u"使用说明(&R)", &MainWindow::showHelp},
              {u"关于", u"关于(&A)...", &MainWindow::showAbout}});
@@ -157,6 +167,7 @@ void MainWindow::openRulesPath(const QString& path)
         return;
     }
     rememberFolder(path);
+    rememberRecentFile(path);
     context_.setRulesPath(path);
     rules::removeLeftoverTemporaryFiles(path);
     applyEdition(rules::detectEdition(path));
@@ -182,12 +193,60 @@ void MainWindow::openFromArguments(const QStringList& arguments)
 
 QString MainWindow::startFolder() const
 {
-    return lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_;
+    const QString last = context_.settings().lastFolder();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
 }
 
 void MainWindow::rememberFolder(const QString& path)
 {
-    lastFolder_ = QFileInfo(path).absolutePath();
+    context_.settings().setLastFolder(QFileInfo(path).absolutePath());
+}
+
+void MainWindow::rememberRecentFile(const QString& path)
+{
+    context_.settings().addRecentFile(path);
+    fillRecentMenu();
+}
+
+void MainWindow::fillRecentMenu()
+{
+    recentMenu_->clear();
+    const QStringList files = context_.settings().recentFiles();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        // "&1" to "&9", then "1&0": each file has its key.
+        const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
+        QAction* action = recentMenu_->addAction(number + u' ' + QDir::toNativeSeparators(files[i]));
+        action->setData(files[i]);
+        connect(action, &QAction::triggered, this, [this, path = files[i]] { openRecentFile(path); });
+    }
+    if (files.isEmpty()) {
+        QAction* none = recentMenu_->addAction(QStringLiteral("（还没有打开过配置文件）"));
+        none->setEnabled(false);
+    } else {
+        recentMenu_->addSeparator();
+        QAction* clear = recentMenu_->addAction(QStringLiteral("清除列表(&C)"));
+        clear->setObjectName(QStringLiteral("清除最近打开"));
+        connect(clear, &QAction::triggered, this, [this] {
+            for (const QString& file : context_.settings().recentFiles())
+                context_.settings().removeRecentFile(file);
+            fillRecentMenu();
+        });
+    }
+}
+
+void MainWindow::openRecentFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) {
+        context_.settings().removeRecentFile(path);
+        fillRecentMenu();
+        context_.dialogs().message(this,
+                                   QStringLiteral("对不起！找不到配置文件 ") + QDir::toNativeSeparators(path) +
+                                       QStringLiteral("（它可能已被移走或删除），已把它从“最近打开”中去掉。"),
+                                   QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+        return;
+    }
+    if (mayLeaveRulesFile())
+        openRulesPath(path);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 
 namespace zerabel {
@@ -28,6 +29,9 @@ public:
     /// Opens the rules file named on the command line (\a arguments as
     /// QCoreApplication::arguments() gives them, the program first), if any.
     void openFromArguments(const QStringList& arguments);
+    /// A file of "最近打开": opened as Open does; one that is gone is said so
+    /// and dropped from the list.
+    void openRecentFile(const QString& path);
     /// The folder the file dialogs open in: that of the last rules file
     /// chosen, or the user's home folder before any.
     QString startFolder() const;
@@ -67,12 +71,15 @@ private:
     /// that was closed) is asked about its unsaved changes first.
     bool mayLeaveRulesFile();
 
-    /// Remembers the folder of a chosen rules file for the next dialog.
+    /// Remembers the folder of a chosen rules file for the next dialog (and
+    /// the next run).
     void rememberFolder(const QString& path);
+    /// Puts a rules file opened or made first in "最近打开".
+    void rememberRecentFile(const QString& path);
+    void fillRecentMenu();
 
     AppContext& context_;
-    /// Kept apart from the rules path, which each file command first clears.
-    QString lastFolder_;
+    QMenu* recentMenu_ = nullptr;
     QLabel* image1_ = nullptr;
     QLabel* label1_ = nullptr;
     QPlainTextEdit* text1_ = nullptr;

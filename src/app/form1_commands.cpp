@@ -113,11 +113,16 @@ void MainWindow::newRulesFile(rules::Edition edition)
         return;
     }
     content.append("\r\n");
-    if (!rules::replaceFileAtomically(*chosen, content)) {
-        context_.dialogs().beep();
+    if (const rules::platform::FileResult written = rules::replaceFile(*chosen, content); !written.ok()) {
+        context_.dialogs().message(this,
+                                   QStringLiteral("对不起！") +
+                                       fileWriteFailureText(QStringLiteral("新的配置文件"), *chosen, written) +
+                                       QStringLiteral("没有新建配置文件。"),
+                                   QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
         return;
     }
 
+    rememberRecentFile(*chosen);
     if (edition == rules::Edition::YurisRevenge) {
         applyEdition(rules::Edition::YurisRevenge);
     } else {

@@ -21,6 +21,8 @@ int main(int argc, char* argv[])
     zerabel::installQtChinese(app, QCoreApplication::applicationDirPath());
     zerabel::QtDialogs dialogs;
     zerabel::AppContext context(dialogs, QCoreApplication::applicationDirPath());
+    context.setSettings(zerabel::Settings::nativeStore());
+    context.setUserDataDir(zerabel::AppContext::defaultUserDataDir());
     zerabel::registerWindows(context);
     // The desktop entry's icon, on every window and in the task bar.
     QApplication::setWindowIcon(QIcon(context.programFile(QStringLiteral("form6.png"))));

@@ -1,5 +1,13 @@
 #include "appcontext.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
 namespace zerabel {
 
 AppContext::AppContext(Dialogs& dialogs, QString programDir)
@@ -9,9 +17,113 @@ AppContext::AppContext(Dialogs& dialogs, QString programDir)
 {
 }
 
+AppContext::~AppContext() = default;
+
 QString AppContext::programFile(const QString& name) const
 {
     return programDir_ + u'/' + name;
+}
+
+QTemporaryDir& AppContext::ownTemporaryDir()
+{
+    if (!temporaryDir_)
+        temporaryDir_ = std::make_unique<QTemporaryDir>();
+    return *temporaryDir_;
+}
+
+Settings& AppContext::settings()
+{
+    if (!settings_)
+        settings_ = std::make_unique<Settings>(std::make_unique<QSettings>(
+            ownTemporaryDir().filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+    return *settings_;
+}
+
+void AppContext::setSettings(std::unique_ptr<QSettings> store)
+{
+    settings_ = std::make_unique<Settings>(std::move(store));
+}
+
+QString AppContext::userDataDir()
+{
+    if (userDataDir_.isEmpty())
+        userDataDir_ = ownTemporaryDir().filePath(QStringLiteral("userdata"));
+    return userDataDir_;
+}
+
+QString AppContext::defaultUserDataDir()
+{
+#ifdef Q_OS_WIN
+    // %APPDATA%, the user's roaming folder, where Windows programs keep theirs.
+    const QString appData = qEnvironmentVariable("APPDATA");
+    if (!appData.isEmpty())
+        return QDir::fromNativeSeparators(appData) + QStringLiteral("/Zerabel");
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zerabel");
+#endif
+}
+
+QString AppContext::ownFile(const QString& name)
+{
+    const QString user = QDir(userDataDir()).filePath(name);
+    if (QFileInfo::exists(user))
+        return user;
+    const QString shipped = programFile(name);
+    const bool programDirWritable =
+        programDirWritable_ ? *programDirWritable_ : folderTakesNewFiles(programDir_);
+    if (programDirWritable && (!QFileInfo::exists(shipped) || QFileInfo(shipped).isWritable()))
+        return shipped;
+    // The user's own copy starts as the shipped file.
+    QDir().mkpath(userDataDir());
+    if (QFileInfo::exists(shipped))
+        QFile::copy(shipped, user);
+    return user;
+}
+
+QString AppContext::catalogueFile(const QString& name)
+{
+    return name == u"new.dat" ? newUnitsFile() : programFile(name);
+}
+
+bool folderTakesNewFiles(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zerabel-probe-XXXXXX")));
+    return probe.open();
+}
+
+QString fileWriteFailureText(const QString& what, const QString& path, const rules::platform::FileResult& result)
+{
+    using rules::platform::FileError;
+    QString why;
+    switch (result.error) {
+    case FileError::None:
+        return QString();
+    case FileError::ReadOnly:
+        why = QStringLiteral("文件是只读的，或者您无权写入它");
+        break;
+    case FileError::FileMissing:
+    case FileError::FolderMissing:
+        why = QStringLiteral("它所在的文件夹不存在");
+        break;
+    case FileError::FolderNotWritable:
+        why = QStringLiteral("它所在的文件夹不可写入");
+        break;
+    case FileError::DiskFull:
+        why = QStringLiteral("磁盘已满（或超出了磁盘配额）");
+        break;
+    case FileError::OwnerWouldChange:
+        why = QStringLiteral("写入会改变文件的所有者");
+        break;
+    case FileError::Other:
+        why = QStringLiteral("系统报告了一个错误");
+        break;
+    }
+    if (!result.systemMessage.isEmpty())
+        why += QStringLiteral("（系统提示：") + result.systemMessage + QStringLiteral("）");
+    return QStringLiteral("无法写入%1（%2）：%3。").arg(what, QDir::toNativeSeparators(path), why);
 }
 
 QString writeFailureText(const rules::WriteResult& result)

@@ -3,13 +3,18 @@
 // rules path (the main window's file dialog holds it) and the windows.
 
 #include "dialogs.h"
+#include "settings.h"
 #include "windowregistry.h"
 #include "rules/editions.h"
 #include "rules/profile.h"
 #include "rules/backup.h"
+#include "rules/platform.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
+
+class QTemporaryDir;
 
 namespace zerabel {
 
@@ -18,6 +23,7 @@ public:
     /// \a programDir is the folder of the shipped files (the program's own
     /// folder; tests pass a folder of fixtures).
     AppContext(Dialogs& dialogs, QString programDir);
+    ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
@@ -25,6 +31,33 @@ public:
     QString programDir() const { return programDir_; }
     /// A shipped file: the program's folder and the file name.
     QString programFile(const QString& name) const;
+
+    /// What the program remembers between runs. Until setSettings() it is a
+    /// store of this context's own that ends with it (tests start afresh).
+    Settings& settings();
+    void setSettings(std::unique_ptr<QSettings> store);
+
+    /// The user's folder for the files the program writes for itself when its
+    /// own folder does not take them (%APPDATA%\Zerabel, ~/.local/share/zerabel).
+    /// Until setUserDataDir() a temporary folder of this context's own.
+    QString userDataDir();
+    void setUserDataDir(const QString& dir) { userDataDir_ = dir; }
+    /// That folder for this user, as the running program uses it.
+    static QString defaultUserDataDir();
+
+    /// Where the program keeps a file it writes for itself (new.dat): the
+    /// copy in the user's folder once there is one; else the program's own
+    /// folder while that takes new files; else the user's folder, seeded with
+    /// the shipped file. Every read and write of such a file takes its path here.
+    QString ownFile(const QString& name);
+    /// new.dat, the new-unit list the wizard writes and the unit editor reads.
+    QString newUnitsFile() { return ownFile(QStringLiteral("new.dat")); }
+    /// A catalogue to read: new.dat where newUnitsFile() says, any other the
+    /// shipped file.
+    QString catalogueFile(const QString& name);
+    /// Tests stand in for a program folder the system would not let them
+    /// make read-only (the administrator may write anywhere).
+    void setProgramDirWritable(std::optional<bool> writable) { programDirWritable_ = writable; }
 
     /// The rules file being edited: the file name of the main window's dialog.
     QString rulesPath() const { return rulesPath_; }
@@ -47,14 +80,28 @@ public:
     void setQuitting(bool quitting) { quitting_ = quitting; }
 
 private:
+    QTemporaryDir& ownTemporaryDir();
+
     Dialogs& dialogs_;
     QString programDir_;
+    QString userDataDir_;
+    std::optional<bool> programDirWritable_;
+    std::unique_ptr<QTemporaryDir> temporaryDir_;
+    std::unique_ptr<Settings> settings_;
     QString rulesPath_;
     std::optional<rules::Edition> edition_;
     bool quitting_ = false;
     rules::Backups backups_;
     WindowRegistry windows_;
 };
+
+/// Whether \a folder takes a new file: tried, since neither the permission
+/// bits (the administrator) nor the attributes (Windows' Program Files) tell.
+bool folderTakesNewFiles(const QString& folder);
+
+/// Why a file (\a what names it: "新增兵种列表 new.dat") could not be
+/// written to \a path, in the user's words: "无法写入 … ：why。".
+QString fileWriteFailureText(const QString& what, const QString& path, const rules::platform::FileResult& result);
 
 /// Why a save could not be written to the rules file, in the user's words:
 /// the real cause, and that nothing was saved (which is then true). Refused

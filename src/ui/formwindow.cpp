@@ -1,8 +1,17 @@
 #include "formwindow.h"
 
 #include "appcontext.h"
+#include "settings.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QWindow>
 
 namespace zerabel {
 
@@ -11,6 +20,7 @@ FormWindow::FormWindow(AppContext& context, QWidget* parent)
     , context_(context)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    rememberPlacement(this, context.settings());
 }
 
 void FormWindow::closeEvent(QCloseEvent* event)
@@ -23,6 +33,198 @@ void FormWindow::closeEvent(QCloseEvent* event)
     if (!context_.quitting())
         formUnload();
     event->accept();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the focused control did not take (a text box leaves Enter and
+    // Escape to its window; an open list takes them itself).
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        if (escape_)
+            escape_();
+        else
+            close();
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier && enter_) {
+        enter_();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FormWindow::setSaveCommand(std::function<void()> command)
+{
+    if (!save_) {
+        auto* shortcut = new QShortcut(QKeySequence::Save, this);
+        shortcut->setObjectName(QStringLiteral("saveShortcut"));
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (save_)
+                save_();
+        });
+    }
+    save_ = std::move(command);
+}
+
+void FormWindow::setScrollingLayout(QLayout* controls, QLayout* bottom)
+{
+    auto* area = new ControlsArea(this);
+    auto* content = new QWidget(area);
+    content->setObjectName(QStringLiteral("Controls"));
+    content->setLayout(controls);
+    controls->setContentsMargins(0, 0, 0, 0);
+    area->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(area, 1);
+    if (bottom)
+        outer->addLayout(bottom);
+}
+
+ControlsArea::ControlsArea(QWidget* parent)
+    : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("ControlsArea"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+}
+
+QSize ControlsArea::sizeHint() const
+{
+    // QScrollArea's own hint stops at a few dozen lines of text.
+    const int frame = 2 * frameWidth();
+    return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+}
+
+QSize ControlsArea::minimumSizeHint() const
+{
+    // Room for a few rows and the scroll bars; the rest scrolls.
+    const int bar = verticalScrollBar()->sizeHint().width();
+    const int line = fontMetrics().height();
+    return {8 * line + bar, 4 * line + bar};
+}
+
+namespace {
+
+/// The window the user was in last: the next window shown for the first time
+/// is centred on it (an editor hides itself before it shows the next one).
+QPointer<QWidget>& lastWindowUsed()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+class Placement final : public QObject {
+public:
+    Placement(QWidget* window, Settings& settings)
+        : QObject(window)
+        , window_(window)
+        , settings_(settings)
+    {
+        window->installEventFilter(this);
+    }
+
+    ~Placement() override
+    {
+        if (!geometry_.isEmpty())
+            settings_.setWindowGeometry(name(), geometry_);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!event->spontaneous())
+                place();
+            lastWindowUsed() = window_;
+            break;
+        case QEvent::WindowActivate:
+            lastWindowUsed() = window_;
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (window_->isVisible() && placed_)
+                geometry_ = window_->saveGeometry();
+            break;
+        case QEvent::Hide:
+            if (!event->spontaneous() && placed_) {
+                geometry_ = window_->saveGeometry();
+                settings_.setWindowGeometry(name(), geometry_);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QString name() const { return window_->objectName(); }
+
+    void place()
+    {
+        if (geometry_.isEmpty())
+            geometry_ = settings_.windowGeometry(name());
+        if (!geometry_.isEmpty()) {
+            window_->restoreGeometry(geometry_);
+        } else if (!window_->testAttribute(Qt::WA_Moved)) {
+            // The first time, over the middle of the window the user came from.
+            QWidget* opener = lastWindowUsed();
+            if (opener == window_)
+                opener = nullptr;
+            QRect around;
+            if (opener)
+                around = opener->frameGeometry();
+            else if (const QScreen* screen = window_->screen())
+                around = screen->availableGeometry();
+            if (!around.isEmpty()) {
+                const QSize frame = window_->frameGeometry().size().expandedTo(window_->size());
+                window_->move(around.center() - QPoint(frame.width() / 2, frame.height() / 2));
+            }
+        }
+        keepOnScreen(window_);
+        placed_ = true;
+        geometry_ = window_->saveGeometry();
+    }
+
+    QWidget* window_;
+    Settings& settings_;
+    QByteArray geometry_;
+    bool placed_ = false;
+};
+
+} // namespace
+
+void rememberPlacement(QWidget* window, Settings& settings)
+{
+    new Placement(window, settings);
+}
+
+void keepOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    QMargins frame;
+    if (const QWindow* handle = window->windowHandle())
+        frame = handle->frameMargins();
+    const QSize most(room.width() - frame.left() - frame.right(), room.height() - frame.top() - frame.bottom());
+    const QSize size = window->size().boundedTo(most).expandedTo(window->minimumSize());
+    if (size != window->size())
+        window->resize(size);
+    const QSize outer(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom());
+    QPoint topLeft = window->frameGeometry().topLeft();
+    topLeft.setX(qBound(room.left(), topLeft.x(), qMax(room.left(), room.right() + 1 - outer.width())));
+    topLeft.setY(qBound(room.top(), topLeft.y(), qMax(room.top(), room.bottom() + 1 - outer.height())));
+    if (topLeft != window->frameGeometry().topLeft())
+        window->move(topLeft);
 }
 
 } // namespace zerabel

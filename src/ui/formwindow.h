@@ -1,11 +1,20 @@
 #pragma once
-// Base of the program's windows other than the main window.
+// Base of the program's windows other than the main window: the load and
+// closing steps, the question before closing, the keys every window answers
+// (Escape leaves it, Enter and Ctrl+S run its main commands), where it is
+// placed, and a controls area that scrolls when the screen is too small.
 
+#include <QScrollArea>
 #include <QWidget>
+
+#include <functional>
+
+class QLayout;
 
 namespace zerabel {
 
 class AppContext;
+class Settings;
 
 class FormWindow : public QWidget {
     Q_OBJECT
@@ -31,9 +40,47 @@ protected:
 
     AppContext& context() const { return context_; }
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    /// Lays the window out as \a controls above \a bottom (the button row and
+    /// the hint line): the controls scroll when the screen is too small for
+    /// them, the bottom stays in view.
+    void setScrollingLayout(QLayout* controls, QLayout* bottom);
+
+    /// What Escape does: leave the window as its 退出 does (by default it
+    /// closes, asking about unsaved changes).
+    void setEscapeCommand(std::function<void()> command) { escape_ = std::move(command); }
+    /// What Enter does, where the window has an obvious main command; nothing
+    /// by default.
+    void setEnterCommand(std::function<void()> command) { enter_ = std::move(command); }
+    /// What Ctrl+S does: the window's save.
+    void setSaveCommand(std::function<void()> command);
 
 private:
     AppContext& context_;
+    std::function<void()> escape_;
+    std::function<void()> enter_;
+    std::function<void()> save_;
 };
+
+/// The scrolling controls area: as large as its controls would like, and as
+/// small as the screen needs.
+class ControlsArea final : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ControlsArea(QWidget* parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+};
+
+/// Remembers where \a window is (as a window of that name, in \a settings):
+/// shown again, or in a later run, it comes back there. Shown for the first
+/// time it is centred on the window the user was in (or the screen), unless
+/// it was placed before; every time it is kept within the screen's free area.
+void rememberPlacement(QWidget* window, Settings& settings);
+
+/// Moves and shrinks \a window (its frame included) into the free area of
+/// its screen.
+void keepOnScreen(QWidget* window);
 
 } // namespace zerabel

@@ -195,7 +195,7 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     , variant_(variant)
 {
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout;
 
     auto* panel = new QGroupBox(this);
     panel->setObjectName(QStringLiteral("SettingsPanel"));
@@ -216,7 +216,8 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     auto* command6 = button("Command6", QStringLiteral("修改兵种和坦克车辆"));
     auto* command8 = button("Command8", QStringLiteral("高级"));
     auto* command9 = button("Command9", QStringLiteral("退出"));
-    layout->addLayout(buttons);
+    auto* bottom = new QVBoxLayout;
+    bottom->addLayout(buttons);
     connect(command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
@@ -226,8 +227,9 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     text15_->setObjectName(QStringLiteral("Text15"));
     text15_->setReadOnly(true);
     text15_->setAccessibleName(QStringLiteral("提示"));
-    layout->addWidget(text15_);
+    bottom->addWidget(text15_);
     setHintLine(text15_);
+    setScrollingLayout(layout, bottom);
 
     text14_ = new QLineEdit(this);
     text14_->setObjectName(QStringLiteral("Text14"));

@@ -224,7 +224,7 @@ UnitEditor::UnitEditor(AppContext& context, const UnitEditorVariant& variant)
 void UnitEditor::buildControls()
 {
     // Widgets are made in the order Tab visits them.
-    auto* layout = new QGridLayout(this);
+    auto* layout = new QGridLayout;
     layout->addLayout(buildUnitList(), 0, 0);
 
     auto* right = new QVBoxLayout;
@@ -239,7 +239,7 @@ void UnitEditor::buildControls()
         texts_ << textByNumber[std::size_t(key.box)];
     right->addLayout(buildCombos());
     right->addLayout(buildFlags());
-    right->addLayout(buildButtons());
+    QLayout* buttons = buildButtons();
     right->addStretch(1);
 
     // The full-width box along the bottom edge.
@@ -247,9 +247,13 @@ void UnitEditor::buildControls()
     text7_->setObjectName(QStringLiteral("Text7"));
     text7_->setReadOnly(true);
     text7_->setAccessibleName(QStringLiteral("提示"));
-    layout->addWidget(text7_, 1, 0, 1, 2);
     layout->setColumnStretch(1, 1);
     setHintLine(text7_);
+    // The controls scroll on a small screen; the buttons and the hint stay.
+    auto* bottom = new QVBoxLayout;
+    bottom->addLayout(buttons);
+    bottom->addWidget(text7_);
+    setScrollingLayout(layout, bottom);
 
     buildHiddenBoxes();
     connect(combo1_, &QComboBox::activated, this, [this] { Combo1_Click(); });

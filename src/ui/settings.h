@@ -1,0 +1,54 @@
+#pragma once
+// What the program remembers between runs: where each window was, the last
+// folder of the file dialogs and the rules files opened last. Kept by
+// QSettings (the registry on Windows, ~/.config on Linux), or in a file of
+// the caller's choice (tests).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include <QSettings>
+
+namespace zerabel {
+
+class Settings {
+public:
+    /// How many rules files "最近打开" lists.
+    static constexpr int RecentCount = 10;
+
+    /// The user's own settings of this program (QSettings' native store).
+    static std::unique_ptr<QSettings> nativeStore();
+
+    explicit Settings(std::unique_ptr<QSettings> store);
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    /// The geometry of a window (QWidget::saveGeometry), by the window's
+    /// name; empty before it was first shown.
+    QByteArray windowGeometry(const QString& window) const;
+    void setWindowGeometry(const QString& window, const QByteArray& geometry);
+
+    /// The folder of the rules file chosen last, or "" before any.
+    QString lastFolder() const;
+    void setLastFolder(const QString& folder);
+
+    /// The rules files opened last, the latest first, at most RecentCount.
+    QStringList recentFiles() const;
+    /// Puts \a path first in the recent files (once, compared as the file
+    /// system compares names), dropping the oldest beyond RecentCount.
+    void addRecentFile(const QString& path);
+    void removeRecentFile(const QString& path);
+
+    /// Writes what changed to the store at once.
+    void sync();
+
+private:
+    void setRecentFiles(const QStringList& files);
+
+    std::unique_ptr<QSettings> store_;
+};
+
+} // namespace zerabel
