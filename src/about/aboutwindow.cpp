@@ -65,6 +65,9 @@ AboutWindow::AboutWindow(AppContext& context)
     command1->setObjectName(QStringLiteral("Command1"));
     command1->setDefault(true);
     connect(command1, &QPushButton::clicked, this, [this] { close(); });
+    // Enter closes, as 确定 does; the button has the focus first.
+    setEnterCommand([this] { close(); });
+    command1->setFocus();
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "ui/appcontext.h"
+#include "ui/formwindow.h"
 #include "rules/atomicfile.h"
 #include "rules/gbk.h"
 
@@ -141,6 +142,7 @@ void MainWindow::showHelp()
     // The height is the window's own, menu bar included; the frame and the
     // title bar belong to the window manager.
     resize(width(), twipsToPixels(6525, this));
+    keepOnScreen(this);
     // Over the whole client area, so that nothing of the picture or the
     // usage line shows below the text.
     if (!text1_->findChild<QObject*>(CoverParent::name(), Qt::FindDirectChildrenOnly))
@@ -161,18 +163,24 @@ void MainWindow::showAbout()
     QWidget* about = context_.windows().window(WindowId::Form6);
     if (!about)
         return;
+    const bool wasVisible = about->isVisible();
     about->adjustSize();
-    // Beside the main window, on its right when the screen has room there,
-    // otherwise on its left.
-    const QRect main = frameGeometry();
-    QPoint place(main.right() + 1, main.top());
-    if (const QScreen* screen = this->screen()) {
-        const QRect room = screen->availableGeometry();
-        if (place.x() + about->frameGeometry().width() > room.right() + 1)
-            place.setX(qMax(room.left(), main.left() - about->frameGeometry().width()));
-    }
-    about->move(place);
     about->show();
+    // The first time, beside the main window (its frame now known): on its
+    // right when the screen has room there, otherwise on its left. After
+    // that where the user left it.
+    if (!wasVisible && !cameBackToItsPlace(about)) {
+        const QRect main = frameGeometry();
+        const int width = about->frameGeometry().width();
+        QPoint place(main.right() + 1, main.top());
+        if (const QScreen* screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            if (place.x() + width > room.right() + 1)
+                place.setX(qMax(room.left(), main.left() - width));
+        }
+        about->move(place);
+        keepOnScreen(about);
+    }
     about->raise();
     about->activateWindow();
 }

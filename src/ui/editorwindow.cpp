@@ -55,6 +55,18 @@ EditorWindow::EditorWindow(AppContext& context, const QString& caption)
     , caption_(caption)
 {
     setWindowTitle(caption);
+    // Ctrl+S and Enter save what the user changed, as the save buttons do.
+    setSaveCommand([this] { saveCommand(); });
+    setEnterCommand([this] { saveCommand(); });
+}
+
+void EditorWindow::saveCommand()
+{
+    if (unsavedObjects().isEmpty()) {
+        tell(QStringLiteral("没有需要保存的修改。"));
+        return;
+    }
+    saveUnsaved();
 }
 
 QString EditorWindow::editionTag() const

@@ -77,6 +77,8 @@ protected:
     virtual QStringList unsavedObjects() const = 0;
     /// Saves the unsaved changes; false when a save stopped (refused or failed).
     virtual bool saveUnsaved() = 0;
+    /// Ctrl+S and Enter: saves the unsaved changes, or says there are none.
+    void saveCommand();
     /// Loads the object of the row chosen in the object list.
     virtual void loadChosenObject() {}
     /// Whether the object shown may be left for another one of the list: by

@@ -124,8 +124,12 @@ public:
         , window_(window)
         , settings_(settings)
     {
+        setObjectName(objectNameOfPlacement());
         window->installEventFilter(this);
     }
+
+    static QString objectNameOfPlacement() { return QStringLiteral("placement"); }
+    bool restored() const { return restored_; }
 
     ~Placement() override
     {
@@ -171,7 +175,8 @@ private:
     {
         if (geometry_.isEmpty())
             geometry_ = settings_.windowGeometry(name());
-        if (!geometry_.isEmpty()) {
+        restored_ = !geometry_.isEmpty();
+        if (restored_) {
             window_->restoreGeometry(geometry_);
         } else if (!window_->testAttribute(Qt::WA_Moved)) {
             // The first time, over the middle of the window the user came from.
@@ -197,6 +202,7 @@ private:
     Settings& settings_;
     QByteArray geometry_;
     bool placed_ = false;
+    bool restored_ = false;
 };
 
 } // namespace
@@ -204,6 +210,13 @@ private:
 void rememberPlacement(QWidget* window, Settings& settings)
 {
     new Placement(window, settings);
+}
+
+bool cameBackToItsPlace(const QWidget* window)
+{
+    const auto* placement = dynamic_cast<const Placement*>(
+        window->findChild<QObject*>(Placement::objectNameOfPlacement(), Qt::FindDirectChildrenOnly));
+    return placement && placement->restored();
 }
 
 void keepOnScreen(QWidget* window)

@@ -79,6 +79,10 @@ public:
 /// it was placed before; every time it is kept within the screen's free area.
 void rememberPlacement(QWidget* window, Settings& settings);
 
+/// Whether \a window, when it was last shown, came back to where it had been
+/// (in this run or an earlier one).
+bool cameBackToItsPlace(const QWidget* window);
+
 /// Moves and shrinks \a window (its frame included) into the free area of
 /// its screen.
 void keepOnScreen(QWidget* window);

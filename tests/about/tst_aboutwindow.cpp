@@ -39,7 +39,7 @@ private slots:
         TestApp app;
         QWidget* about = app.context().windows().window(WindowId::Form6);
         about->show();
-        QCOMPARE(about->windowTitle(), QStringLiteral("Form6"));
+        QCOMPARE(about->windowTitle(), QStringLiteral("关于 Zerabel"));
         const QString title = labelText(about, "Label1");
         QVERIFY(title.contains(QStringLiteral("Zerabel")));
         QVERIFY(title.contains(QStringLiteral("红色警戒2")));

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -121,18 +122,18 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<int>("beeps");
-        QTest::addColumn<bool>("message");
-        QTest::newRow("cancel") << QStringLiteral("cancel") << 1 << false;
-        QTest::newRow("read-only target") << QStringLiteral("read-only") << 1 << false;
-        QTest::newRow("missing folder") << QStringLiteral("no folder") << 1 << false;
-        QTest::newRow("missing template") << QStringLiteral("no template") << 0 << true;
+        QTest::addColumn<QString>("message"); // what the message names, "" for none
+        QTest::newRow("cancel") << QStringLiteral("cancel") << 1 << QString();
+        QTest::newRow("read-only target") << QStringLiteral("read-only") << 0 << QStringLiteral("只读");
+        QTest::newRow("missing folder") << QStringLiteral("no folder") << 0 << QStringLiteral("文件夹不存在");
+        QTest::newRow("missing template") << QStringLiteral("no template") << 0 << QStringLiteral("sys1.dat");
     }
 
     void newFileFailures()
     {
         QFETCH(QString, failure);
         QFETCH(int, beeps);
-        QFETCH(bool, message);
+        QFETCH(QString, message);
         TestApp app(true);
         if (failure == QStringLiteral("no template"))
             QVERIFY(QFile::remove(app.file(QStringLiteral("sys1.dat"))));
@@ -152,11 +153,12 @@ private slots:
 
         QCOMPARE(app.dialogs().beeps(), beeps);
         const QList<DialogCall> messages = app.dialogs().messages();
-        QCOMPARE(messages.size(), message ? 1 : 0);
-        if (message) {
+        QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
             QCOMPARE(messages[0].title, QStringLiteral("发生错误"));
             QCOMPARE(messages[0].icon, MessageIcon::Critical);
-            QVERIFY(messages[0].prompt.contains(QStringLiteral("sys1.dat")));
+            QVERIFY2(messages[0].prompt.contains(message), qPrintable(messages[0].prompt));
+            QVERIFY(messages[0].prompt.contains(QStringLiteral("没有新建配置文件")));
         }
         QCOMPARE(app.context().rulesPath(), failure == QStringLiteral("cancel") ? QString() : target);
         if (failure != QStringLiteral("no folder"))
@@ -202,6 +204,9 @@ private slots:
     {
         TestApp app;
         MainWindow& main = app.mainWindow();
+        // At the screen's left edge, leaving room on the right.
+        main.show();
+        main.move(main.screen()->availableGeometry().topLeft());
         trigger(main, QStringLiteral("关于"));
         QWidget* about = app.context().windows().existing(WindowId::Form6);
         QVERIFY(about);

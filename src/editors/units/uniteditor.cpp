@@ -263,7 +263,9 @@ void UnitEditor::buildControls()
 QLayout* UnitEditor::buildUnitList()
 {
     auto* left = new QVBoxLayout;
-    combo1_ = makeValueCombo(this, QStringLiteral("Combo1"));
+    // The category is one of the four, never free text.
+    combo1_ = new QComboBox(this);
+    combo1_->setObjectName(QStringLiteral("Combo1"));
     for (const Category& category : Categories)
         combo1_->addItem(QString::fromUtf16(category.name));
     combo1_->setCurrentIndex(categoryIndex(QString::fromUtf16(InitialCategory)));
@@ -561,7 +563,7 @@ QStringList UnitEditor::entriesOf(const UnitListSource& source, int* error) cons
     if (source.typeList)
         return catalogue::entriesFromTypeList(rulesPath_, latin1(source.typeList),
                                               context().programFile(latin1(source.keyedCatalogue)));
-    const catalogue::LineCatalogue lines = catalogue::readLineCatalogue(context().programFile(latin1(source.lineCatalogue)));
+    const catalogue::LineCatalogue lines = catalogue::readLineCatalogue(context().catalogueFile(latin1(source.lineCatalogue)));
     *error = lines.error;
     return catalogue::namedLineEntries(rulesPath_, lines.lines);
 }
@@ -834,7 +836,7 @@ void UnitEditor::selectEntryAfterLoad(bool last)
 void UnitEditor::formUnload()
 {
     // Each step goes on whether the one before worked or not.
-    QFile newUnits(context().programFile(QStringLiteral("new.dat")));
+    QFile newUnits(context().newUnitsFile());
     if (newUnits.open(QIODevice::WriteOnly | QIODevice::Truncate))
         newUnits.close();
     text8_->clear();

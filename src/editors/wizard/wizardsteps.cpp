@@ -45,12 +45,12 @@ QString chooseAppearanceText()
 }
 
 // new.dat with the one line, GBK with CR LF, replaced as a whole.
-bool writeNewUnitsCatalogue(const QString& path, const QString& line)
+rules::platform::FileResult writeNewUnitsCatalogue(const QString& path, const QString& line)
 {
     const std::optional<QByteArray> bytes = rules::toGbk(line);
     if (!bytes)
-        return false;
-    return rules::replaceFileAtomically(path, *bytes + "\r\n");
+        return {rules::platform::FileError::Other, QStringLiteral("名字中有 GBK 无法保存的文字")};
+    return rules::replaceFile(path, *bytes + "\r\n");
 }
 
 // The unit editor that opened the wizard, where it hands over and ends, on
@@ -122,6 +122,8 @@ WizardStepOne::WizardStepOne(AppContext& context)
     command1->setDefault(true);
     connect(command1, &QPushButton::clicked, this, &WizardStepOne::Command1_Click);
     connect(command2, &QPushButton::clicked, this, &WizardStepOne::Command2_Click);
+    setEnterCommand([this] { Command1_Click(); });
+    setEscapeCommand([this] { Command2_Click(); });
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(image1, 0, Qt::AlignVCenter);
@@ -241,6 +243,7 @@ WizardStepTwo::WizardStepTwo(AppContext& context)
     connect(command1, &QPushButton::clicked, this, &WizardStepTwo::Command1_Click);
     connect(command2, &QPushButton::clicked, this, &WizardStepTwo::Command2_Click);
     connect(command3, &QPushButton::clicked, this, &QWidget::close);
+    setEnterCommand([this] { Command2_Click(); });
 
     auto* appearance = new QHBoxLayout;
     appearance->addWidget(label1);
@@ -367,9 +370,9 @@ void WizardStepTwo::Command2_Click()
     const QString& line = plan.catalogueLine;
     const QString name = handOver.name;
 
-    const QString newUnits = context().programFile(QStringLiteral("new.dat"));
+    const QString newUnits = context().newUnitsFile();
     QStringList entries;
-    if (writeNewUnitsCatalogue(newUnits, line)) {
+    if (const rules::platform::FileResult recorded = writeNewUnitsCatalogue(newUnits, line); recorded.ok()) {
         dialogs.beep();
         dialogs.message(this,
                         QStringLiteral("生成新兵种成功！您必须继续设定它的其他属性，如生命值。完成后到游戏中看看去吧！"),
@@ -379,8 +382,9 @@ void WizardStepTwo::Command2_Click()
         // The unit is in the rules file; only the new-units list could not be
         // recorded, so the unit editor still shows it this once.
         dialogs.message(this,
-                        QStringLiteral("新兵种“%1”已经写入规则文件，但是无法写入新增兵种列表 new.dat，下次打开“新增兵种”时不会列出它。请检查程序文件夹是否只读。")
-                            .arg(name),
+                        QStringLiteral("新兵种“%1”已经写入规则文件，但是").arg(name) +
+                            fileWriteFailureText(QStringLiteral("新增兵种列表 new.dat"), newUnits, recorded) +
+                            QStringLiteral("下次打开“新增兵种”时不会列出它。"),
                         QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
         entries = QStringList{line};
     }

@@ -1,0 +1,201 @@
+// Every window on a small screen: its frame within the screen's free area and
+// every control reachable, in view or by scrolling its controls area. The
+// screen is a virtual one of the size the first argument gives
+// ("1366x728@1.25": the work area in pixels and the scale factor).
+#include "fixtures.h"
+#include "scripteddialogs.h"
+#include "widgets.h"
+
+#include "app/form1.h"
+#include "editors/advanced/advancedwindow.h"
+#include "editors/wizard/wizardsteps.h"
+#include "ui/appcontext.h"
+#include "ui/formwindow.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zerabel;
+using namespace zerabel::test;
+
+namespace {
+
+void trigger(MainWindow& main, const QString& action)
+{
+    auto* item = main.findChild<QAction*>(action);
+    QVERIFY2(item, qPrintable(action));
+    item->trigger();
+}
+
+/// Why \a window does not fit its screen, or "" when it does.
+QString misfit(QWidget* window)
+{
+    QCoreApplication::processEvents();
+    const QRect room = window->screen()->availableGeometry();
+    if (!room.contains(window->frameGeometry()))
+        return QStringLiteral("frame %1,%2 %3x%4 beyond the screen %5x%6")
+            .arg(window->frameGeometry().x())
+            .arg(window->frameGeometry().y())
+            .arg(window->frameGeometry().width())
+            .arg(window->frameGeometry().height())
+            .arg(room.width())
+            .arg(room.height());
+    const QList<QWidget*> controls = window->findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+            qobject_cast<QAbstractItemView*>(control) ||
+            (qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control->parentWidget()));
+        if (!isControl || !control->isVisibleTo(window) || control->window() != window)
+            continue;
+        // Inside a scrolling area it must come into view when scrolled to.
+        QWidget* view = window;
+        for (QWidget* up = control->parentWidget(); up && up != window; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(control)) {
+                // Scrolled as far as it goes towards the control's top left.
+                const QPoint inContent = control->mapTo(area->widget(), QPoint(0, 0));
+                area->horizontalScrollBar()->setValue(inContent.x());
+                area->verticalScrollBar()->setValue(inContent.y());
+                QCoreApplication::processEvents();
+                view = area->viewport();
+                break;
+            }
+        const QRect shown(control->mapTo(view, QPoint(0, 0)), control->size());
+        const QRect visible = view->rect();
+        // A control taller or wider than the view needs only to begin in it.
+        const bool fits = shown.width() <= visible.width() && shown.height() <= visible.height()
+            ? visible.contains(shown)
+            : visible.contains(shown.topLeft());
+        if (!fits || control->width() < 8 || control->height() < 8)
+            return QStringLiteral("%1 (%2) at %3,%4 %5x%6 outside %7x%8")
+                .arg(control->objectName(), control->accessibleName())
+                .arg(shown.x())
+                .arg(shown.y())
+                .arg(shown.width())
+                .arg(shown.height())
+                .arg(visible.width())
+                .arg(visible.height());
+    }
+    return QString();
+}
+
+} // namespace
+
+class WindowFitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyWindowFits()
+    {
+        TestApp app(true);
+        MainWindow& main = app.mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY2(misfit(&main).isEmpty(), qPrintable(misfit(&main)));
+
+        // The Yuri's Revenge windows on the stock file, filled.
+        const QString yuri = app.file(QStringLiteral("rulesmd.ini"));
+        QVERIFY(QFile::copy(app.file(QStringLiteral("sys2.dat")), yuri));
+        app.open(yuri);
+        QWidget* buildings = app.context().windows().existing(WindowId::Formx2);
+        QVERIFY(buildings && buildings->isVisible());
+        click(buildings, "Command10");
+        child<QListWidget>(buildings, "List1")->setCurrentRow(0);
+        QVERIFY(QTest::qWaitForWindowExposed(buildings));
+        QVERIFY2(misfit(buildings).isEmpty(), qPrintable(misfit(buildings)));
+        click(buildings, "Command6");
+        QWidget* units = app.context().windows().existing(WindowId::Formx3);
+        QVERIFY(units && units->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(units));
+        QVERIFY2(misfit(units).isEmpty(), qPrintable(misfit(units)));
+        click(units, "Command3");
+        QWidget* advanced = app.context().windows().existing(WindowId::Form7);
+        QVERIFY(advanced && advanced->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(advanced));
+        QVERIFY2(misfit(advanced).isEmpty(), qPrintable(misfit(advanced)));
+        click(advanced, "Command2");
+        click(units, "Command7");
+        QWidget* stepOne = app.context().windows().existing(WindowId::Form4);
+        QVERIFY(stepOne && stepOne->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(stepOne));
+        QVERIFY2(misfit(stepOne).isEmpty(), qPrintable(misfit(stepOne)));
+        child<QLineEdit>(stepOne, "Text1")->setText(QStringLiteral("FITTEST"));
+        click(stepOne, "Command1");
+        QWidget* stepTwo = app.context().windows().existing(WindowId::Form5);
+        QVERIFY(stepTwo && stepTwo->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(stepTwo));
+        QVERIFY2(misfit(stepTwo).isEmpty(), qPrintable(misfit(stepTwo)));
+        stepTwo->close();
+        units->close();
+        buildings->close();
+
+        // The Red Alert 2 windows on a new file.
+        app.dialogs().files << app.file(QStringLiteral("rules.ini"));
+        trigger(main, QStringLiteral("新建红色警戒配置文件"));
+        QWidget* form2 = app.context().windows().existing(WindowId::Form2);
+        QVERIFY(form2 && form2->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(form2));
+        QVERIFY2(misfit(form2).isEmpty(), qPrintable(misfit(form2)));
+        click(form2, "Command6");
+        QWidget* form3 = app.context().windows().existing(WindowId::Form3);
+        QVERIFY(form3 && form3->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(form3));
+        QVERIFY2(misfit(form3).isEmpty(), qPrintable(misfit(form3)));
+        form3->close();
+        form2->close();
+
+        trigger(main, QStringLiteral("关于"));
+        QWidget* about = app.context().windows().existing(WindowId::Form6);
+        QVERIFY(about && about->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QVERIFY2(misfit(about).isEmpty(), qPrintable(misfit(about)));
+        trigger(main, QStringLiteral("使用说明"));
+        QVERIFY2(misfit(&main).isEmpty(), qPrintable(misfit(&main)));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    // The screen: "WIDTHxHEIGHT@SCALE" as the first argument, the rest for QtTest.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QString screen = QStringLiteral("1366x728@1.25");
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (QRegularExpression(QStringLiteral("^\\d+x\\d+@[\\d.]+$")).match(args[i]).hasMatch())
+            screen = args[i];
+        else
+            rest.push_back(argv[i]);
+    }
+    const QStringList parts = screen.split(QRegularExpression(QStringLiteral("[x@]")));
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 2;
+    file.write(QStringLiteral("{\"windowFrameMargins\": true, \"screens\": [{\"name\": \"small\", \"x\": 0, \"y\": 0, "
+                              "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96}]}")
+                   .arg(parts[0], parts[1])
+                   .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
+    qputenv("QT_SCALE_FACTOR", parts[2].toLatin1());
+    QApplication app(argc, argv);
+    WindowFitTest test;
+    int count = int(rest.size());
+    return QTest::qExec(&test, count, rest.data());
+}
+
+#include "tst_windowfit.moc"
