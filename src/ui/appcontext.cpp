@@ -70,8 +70,7 @@ QString AppContext::ownFile(const QString& name)
     if (QFileInfo::exists(user))
         return user;
     const QString shipped = programFile(name);
-    const bool programDirWritable =
-        programDirWritable_ ? *programDirWritable_ : folderTakesNewFiles(programDir_);
+    const bool programDirWritable = programDirWritable_ ? *programDirWritable_ : folderTakesNewFiles(programDir_);
     if (programDirWritable && (!QFileInfo::exists(shipped) || QFileInfo(shipped).isWritable()))
         return shipped;
     // The user's own copy starts as the shipped file.
@@ -99,27 +98,14 @@ QString fileWriteFailureText(const QString& what, const QString& path, const rul
     using rules::platform::FileError;
     QString why;
     switch (result.error) {
-    case FileError::None:
-        return QString();
-    case FileError::ReadOnly:
-        why = QStringLiteral("文件是只读的，或者您无权写入它");
-        break;
+    case FileError::None: return QString();
+    case FileError::ReadOnly: why = QStringLiteral("文件是只读的，或者您无权写入它"); break;
     case FileError::FileMissing:
-    case FileError::FolderMissing:
-        why = QStringLiteral("它所在的文件夹不存在");
-        break;
-    case FileError::FolderNotWritable:
-        why = QStringLiteral("它所在的文件夹不可写入");
-        break;
-    case FileError::DiskFull:
-        why = QStringLiteral("磁盘已满（或超出了磁盘配额）");
-        break;
-    case FileError::OwnerWouldChange:
-        why = QStringLiteral("写入会改变文件的所有者");
-        break;
-    case FileError::Other:
-        why = QStringLiteral("系统报告了一个错误");
-        break;
+    case FileError::FolderMissing: why = QStringLiteral("它所在的文件夹不存在"); break;
+    case FileError::FolderNotWritable: why = QStringLiteral("它所在的文件夹不可写入"); break;
+    case FileError::DiskFull: why = QStringLiteral("磁盘已满（或超出了磁盘配额）"); break;
+    case FileError::OwnerWouldChange: why = QStringLiteral("写入会改变文件的所有者"); break;
+    case FileError::Other: why = QStringLiteral("系统报告了一个错误"); break;
     }
     if (!result.systemMessage.isEmpty())
         why += QStringLiteral("（系统提示：") + result.systemMessage + QStringLiteral("）");

@@ -148,9 +148,7 @@ protected:
                 place();
             lastWindowUsed() = window_;
             break;
-        case QEvent::WindowActivate:
-            lastWindowUsed() = window_;
-            break;
+        case QEvent::WindowActivate: lastWindowUsed() = window_; break;
         case QEvent::Move:
         case QEvent::Resize:
             if (window_->isVisible() && placed_)
@@ -162,8 +160,7 @@ protected:
                 settings_.setWindowGeometry(name(), geometry_);
             }
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }

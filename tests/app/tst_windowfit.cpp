@@ -63,7 +63,8 @@ QString misfit(QWidget* window)
         // Inside a scrolling area it must come into view when scrolled to.
         QWidget* view = window;
         for (QWidget* up = control->parentWidget(); up && up != window; up = up->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(control)) {
+            if (auto* area = qobject_cast<QScrollArea*>(up);
+                area && area->widget() && area->widget()->isAncestorOf(control)) {
                 // Scrolled as far as it goes towards the control's top left.
                 const QPoint inContent = control->mapTo(area->widget(), QPoint(0, 0));
                 area->horizontalScrollBar()->setValue(inContent.x());

@@ -563,7 +563,8 @@ QStringList UnitEditor::entriesOf(const UnitListSource& source, int* error) cons
     if (source.typeList)
         return catalogue::entriesFromTypeList(rulesPath_, latin1(source.typeList),
                                               context().programFile(latin1(source.keyedCatalogue)));
-    const catalogue::LineCatalogue lines = catalogue::readLineCatalogue(context().catalogueFile(latin1(source.lineCatalogue)));
+    const catalogue::LineCatalogue lines =
+        catalogue::readLineCatalogue(context().catalogueFile(latin1(source.lineCatalogue)));
     *error = lines.error;
     return catalogue::namedLineEntries(rulesPath_, lines.lines);
 }
