@@ -21,7 +21,7 @@ int main(int argc, char* argv[])
     zerabel::installQtChinese(app, QCoreApplication::applicationDirPath());
     zerabel::QtDialogs dialogs;
     zerabel::AppContext context(dialogs, QCoreApplication::applicationDirPath());
-    context.setSettings(zerabel::Settings::nativeStore());
+    context.setSettings(zerabel::ProgramSettings::nativeStore());
     context.setUserDataDir(zerabel::AppContext::defaultUserDataDir());
     zerabel::registerWindows(context);
     // The desktop entry's icon, on every window and in the task bar.

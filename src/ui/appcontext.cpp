@@ -31,17 +31,17 @@ QTemporaryDir& AppContext::ownTemporaryDir()
     return *temporaryDir_;
 }
 
-Settings& AppContext::settings()
+ProgramSettings& AppContext::settings()
 {
     if (!settings_)
-        settings_ = std::make_unique<Settings>(std::make_unique<QSettings>(
+        settings_ = std::make_unique<ProgramSettings>(std::make_unique<QSettings>(
             ownTemporaryDir().filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
     return *settings_;
 }
 
 void AppContext::setSettings(std::unique_ptr<QSettings> store)
 {
-    settings_ = std::make_unique<Settings>(std::move(store));
+    settings_ = std::make_unique<ProgramSettings>(std::move(store));
 }
 
 QString AppContext::userDataDir()

@@ -34,7 +34,7 @@ public:
 
     /// What the program remembers between runs. Until setSettings() it is a
     /// store of this context's own that ends with it (tests start afresh).
-    Settings& settings();
+    ProgramSettings& settings();
     void setSettings(std::unique_ptr<QSettings> store);
 
     /// The user's folder for the files the program writes for itself when its
@@ -87,7 +87,7 @@ private:
     QString userDataDir_;
     std::optional<bool> programDirWritable_;
     std::unique_ptr<QTemporaryDir> temporaryDir_;
-    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<ProgramSettings> settings_;
     QString rulesPath_;
     std::optional<rules::Edition> edition_;
     bool quitting_ = false;

@@ -119,7 +119,7 @@ QPointer<QWidget>& lastWindowUsed()
 
 class Placement final : public QObject {
 public:
-    Placement(QWidget* window, Settings& settings)
+    Placement(QWidget* window, ProgramSettings& settings)
         : QObject(window)
         , window_(window)
         , settings_(settings)
@@ -196,7 +196,7 @@ private:
     }
 
     QWidget* window_;
-    Settings& settings_;
+    ProgramSettings& settings_;
     QByteArray geometry_;
     bool placed_ = false;
     bool restored_ = false;
@@ -204,7 +204,7 @@ private:
 
 } // namespace
 
-void rememberPlacement(QWidget* window, Settings& settings)
+void rememberPlacement(QWidget* window, ProgramSettings& settings)
 {
     new Placement(window, settings);
 }

@@ -14,7 +14,7 @@ class QLayout;
 namespace zerabel {
 
 class AppContext;
-class Settings;
+class ProgramSettings;
 
 class FormWindow : public QWidget {
     Q_OBJECT
@@ -77,7 +77,7 @@ public:
 /// shown again, or in a later run, it comes back there. Shown for the first
 /// time it is centred on the window the user was in (or the screen), unless
 /// it was placed before; every time it is kept within the screen's free area.
-void rememberPlacement(QWidget* window, Settings& settings);
+void rememberPlacement(QWidget* window, ProgramSettings& settings);
 
 /// Whether \a window, when it was last shown, came back to where it had been
 /// (in this run or an earlier one).

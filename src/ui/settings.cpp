@@ -25,40 +25,40 @@ bool sameFile(const QString& a, const QString& b)
 
 } // namespace
 
-std::unique_ptr<QSettings> Settings::nativeStore()
+std::unique_ptr<QSettings> ProgramSettings::nativeStore()
 {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zerabel"),
                                        QStringLiteral("Zerabel"));
 }
 
-Settings::Settings(std::unique_ptr<QSettings> store)
+ProgramSettings::ProgramSettings(std::unique_ptr<QSettings> store)
     : store_(std::move(store))
 {
 }
 
-Settings::~Settings() = default;
+ProgramSettings::~ProgramSettings() = default;
 
-QByteArray Settings::windowGeometry(const QString& window) const
+QByteArray ProgramSettings::windowGeometry(const QString& window) const
 {
     return store_->value(kWindows + window + QStringLiteral("/geometry")).toByteArray();
 }
 
-void Settings::setWindowGeometry(const QString& window, const QByteArray& geometry)
+void ProgramSettings::setWindowGeometry(const QString& window, const QByteArray& geometry)
 {
     store_->setValue(kWindows + window + QStringLiteral("/geometry"), geometry);
 }
 
-QString Settings::lastFolder() const
+QString ProgramSettings::lastFolder() const
 {
     return store_->value(kLastFolder).toString();
 }
 
-void Settings::setLastFolder(const QString& folder)
+void ProgramSettings::setLastFolder(const QString& folder)
 {
     store_->setValue(kLastFolder, folder);
 }
 
-QStringList Settings::recentFiles() const
+QStringList ProgramSettings::recentFiles() const
 {
     QStringList files = store_->value(kRecent).toStringList();
     files.removeAll(QString());
@@ -67,12 +67,12 @@ QStringList Settings::recentFiles() const
     return files;
 }
 
-void Settings::setRecentFiles(const QStringList& files)
+void ProgramSettings::setRecentFiles(const QStringList& files)
 {
     store_->setValue(kRecent, files);
 }
 
-void Settings::addRecentFile(const QString& path)
+void ProgramSettings::addRecentFile(const QString& path)
 {
     const QString file = QFileInfo(path).absoluteFilePath();
     QStringList files = recentFiles();
@@ -83,14 +83,14 @@ void Settings::addRecentFile(const QString& path)
     setRecentFiles(files);
 }
 
-void Settings::removeRecentFile(const QString& path)
+void ProgramSettings::removeRecentFile(const QString& path)
 {
     QStringList files = recentFiles();
     files.removeIf([&](const QString& known) { return sameFile(known, path); });
     setRecentFiles(files);
 }
 
-void Settings::sync()
+void ProgramSettings::sync()
 {
     store_->sync();
 }

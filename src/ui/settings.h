@@ -13,7 +13,7 @@
 
 namespace zerabel {
 
-class Settings {
+class ProgramSettings {
 public:
     /// How many rules files "最近打开" lists.
     static constexpr int RecentCount = 10;
@@ -21,10 +21,10 @@ public:
     /// The user's own settings of this program (QSettings' native store).
     static std::unique_ptr<QSettings> nativeStore();
 
-    explicit Settings(std::unique_ptr<QSettings> store);
-    ~Settings();
-    Settings(const Settings&) = delete;
-    Settings& operator=(const Settings&) = delete;
+    explicit ProgramSettings(std::unique_ptr<QSettings> store);
+    ~ProgramSettings();
+    ProgramSettings(const ProgramSettings&) = delete;
+    ProgramSettings& operator=(const ProgramSettings&) = delete;
 
     /// The geometry of a window (QWidget::saveGeometry), by the window's
     /// name; empty before it was first shown.
