@@ -200,6 +200,7 @@ int main(int argc, char* argv[])
                        }) };
     profileFigures(figures, rules, tmp.path(), runs);
     referenceFigures(figures, rules, runs);
+    namesFigures(figures, rules, tmp.path(), programDir, runs);
     commandFigures(figures, rules, programDir, runs);
 
     const double floor = figures.first().median();

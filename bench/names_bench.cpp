@@ -1,0 +1,129 @@
+// The names of the lists from the game's string tables: a rules file in a
+// game folder with a ra2md.csf of 5000 labels or more (every UIName= of the
+// file and filler, as a real one has) and a stringtable00.csf over it. The
+// lists are built as the editors build them, each within one user command;
+// beside them the same list in a folder without tables, the read of changed
+// tables, and the once-per-command check that they did not change.
+#include "bench.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/stringtables.h"
+#include "rules/profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace zerabel::bench {
+
+namespace {
+
+void put32(QByteArray& out, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((value >> (8 * i)) & 0xff));
+}
+
+// A string table of the labels, each text a Chinese name of a realistic length.
+QByteArray csf(const QStringList& labels, const QString& textPrefix)
+{
+    QByteArray out(" FSC");
+    for (quint32 word : {3u, quint32(labels.size()), quint32(labels.size()), 0u, 9u})
+        put32(out, word);
+    int n = 0;
+    for (const QString& label : labels) {
+        out += " LBL";
+        put32(out, 1);
+        put32(out, quint32(label.size()));
+        out += label.toLatin1();
+        out += " RTS";
+        const QString text = textPrefix + QString::number(++n) + QStringLiteral("号单位");
+        put32(out, quint32(text.size()));
+        for (const QChar c : text) {
+            out.append(char(~c.unicode() & 0xff));
+            out.append(char(~(c.unicode() >> 8) & 0xff));
+        }
+    }
+    return out;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+void namesFigures(Figures& figures, const QString& rules, const QString& scratchDir, const QString& programDir,
+                  int runs)
+{
+    QFile source(rules);
+    if (!source.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = source.readAll();
+    const QString game = QDir(scratchDir).filePath(QStringLiteral("names-game"));
+    const QString plain = QDir(scratchDir).filePath(QStringLiteral("names-plain"));
+    QDir().mkpath(game);
+    QDir().mkpath(plain);
+    const QString gameRules = QDir(game).filePath(QStringLiteral("rulesmd.ini"));
+    const QString plainRules = QDir(plain).filePath(QStringLiteral("rulesmd.ini"));
+    if (!writeFile(gameRules, bytes) || !writeFile(plainRules, bytes))
+        return;
+
+    QStringList labels;
+    QSet<QString> seen;
+    static const QRegularExpression uiName(QStringLiteral("^\\s*UIName\\s*=\\s*([^;\\r\\n]*?)\\s*(;|$)"),
+                                           QRegularExpression::MultilineOption |
+                                               QRegularExpression::CaseInsensitiveOption);
+    for (auto it = uiName.globalMatch(QString::fromLatin1(bytes)); it.hasNext();) {
+        const QString label = it.next().captured(1);
+        if (!label.isEmpty() && !seen.contains(label.toLower())) {
+            seen.insert(label.toLower());
+            labels << label;
+        }
+    }
+    const qsizetype named = labels.size();
+    for (int i = 0; labels.size() < 5000; ++i)
+        labels << QStringLiteral("GUI:Filler%1").arg(i);
+    const QByteArray table = csf(labels, QStringLiteral("游戏名称"));
+    if (!writeFile(QDir(game).filePath(QStringLiteral("ra2md.csf")), table) ||
+        !writeFile(QDir(game).filePath(QStringLiteral("stringtable00.csf")),
+                   csf(labels.mid(0, std::min<qsizetype>(300, named)), QStringLiteral("模组名称"))))
+        return;
+    figures << Figure{QStringLiteral("names_table_labels"), {double(labels.size())}, false};
+    figures << Figure{QStringLiteral("names_table_bytes"), {double(table.size())}, false};
+
+    const QString ycar = QDir(programDir).filePath(QStringLiteral("ycar.dat"));
+    const QString ybuilding = QDir(programDir).filePath(QStringLiteral("ybuiding.dat"));
+    auto lists = [&](const QString& file) {
+        const rules::FreshnessScope command;
+        qsizetype n = catalogue::entriesFromTypeList(file, QStringLiteral("VehicleTypes"), ycar).size();
+        n += catalogue::entriesFromTypeList(file, QStringLiteral("BuildingTypes"), ybuilding).size();
+        return n;
+    };
+    lists(plainRules);
+    lists(gameRules);
+    // The vehicle and building lists, as the editors fill them on loading.
+    figures << Figure{QStringLiteral("names_lists_without_tables"),
+                      timeRuns(runs, nullptr, [&] { lists(plainRules); })};
+    figures << Figure{QStringLiteral("names_lists_from_tables"), timeRuns(runs, nullptr, [&] { lists(gameRules); })};
+    // The same command after a table changed: both tables are read again.
+    figures << Figure{QStringLiteral("names_lists_tables_changed"),
+                      timeRuns(
+                          runs, [&] { catalogue::clearStringTables(); }, [&] { lists(gameRules); })};
+    // What every later command costs: the tables checked against the disk.
+    figures << Figure{QStringLiteral("names_tables_check"), timeRuns(runs, nullptr, [&] {
+                          const rules::FreshnessScope command;
+                          catalogue::stringTablesFor(gameRules);
+                      })};
+    figures << Figure{QStringLiteral("names_hint"), timeRuns(runs, nullptr, [&] {
+                          const rules::FreshnessScope command;
+                          catalogue::namesHint(gameRules);
+                      })};
+    catalogue::clearStringTables();
+    rules::clearProfileCache();
+}
+
+} // namespace zerabel::bench
