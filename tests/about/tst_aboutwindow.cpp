@@ -1,5 +1,6 @@
 // The About window: its texts, its close button and the tune behind the picture.
 #include "fixtures.h"
+#include "widgets.h"
 
 #include "about/aboutwindow.h"
 #include "ui/appcontext.h"
@@ -12,18 +13,6 @@
 
 using namespace zerabel;
 using namespace zerabel::test;
-
-namespace {
-
-QString labelText(QWidget* window, const char* name)
-{
-    auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
-    if (!label)
-        qFatal("no label %s", name);
-    return label->text();
-}
-
-} // namespace
 
 class AboutWindowTest : public QObject {
     Q_OBJECT

@@ -68,12 +68,6 @@ QStringList listedNames(QFileDialog* dialog)
     return names;
 }
 
-QString labelText(QWidget* dialog, const char* name)
-{
-    auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
-    return label ? label->text() : QString();
-}
-
 } // namespace
 
 class QtTextsTest : public QObject {

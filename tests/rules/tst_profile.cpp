@@ -33,10 +33,6 @@ using namespace zerabel::rules;
 using namespace zerabel::test;
 
 namespace {
-QByteArray gbk(const QString& text)
-{
-    return *toGbk(text);
-}
 QByteArray utf8(const QString& text)
 {
     return text.toUtf8();

@@ -57,4 +57,17 @@ QString sourceDataDir()
     return QStringLiteral(ZERABEL_SOURCE_DATA_DIR);
 }
 
+QByteArray gbk(const QString& text)
+{
+    const std::optional<QByteArray> bytes = rules::toGbk(text);
+    if (!bytes)
+        qFatal("not GBK: %s", qPrintable(text));
+    return *bytes;
+}
+
+QStringList backups(const QString& dir)
+{
+    return QDir(dir).entryList({QStringLiteral("*.bak")}, QDir::Files, QDir::Name);
+}
+
 } // namespace zerabel::test

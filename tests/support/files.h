@@ -14,6 +14,11 @@ void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray readBytes(const QString& path);
 /// The GBK-decoded content of a file.
 QString readGbk(const QString& path);
+/// \a text encoded as GBK (the test stops when it cannot be).
+QByteArray gbk(const QString& text);
+
+/// The backups (*.bak) in \a dir, by name.
+QStringList backups(const QString& dir);
 
 /// The corpus of real rules files, or an empty list when it is absent.
 QStringList corpusFiles();

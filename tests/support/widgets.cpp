@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -46,6 +47,21 @@ void select(QWidget* window, const QString& id)
         }
     }
     qFatal("no entry %s", qPrintable(id));
+}
+
+QString labelText(QWidget* window, const char* name)
+{
+    auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QString();
+}
+
+void chooseCategory(QWidget* unitEditor, const QString& category)
+{
+    auto* combo1 = child<QComboBox>(unitEditor, QStringLiteral("Combo1"));
+    const int index = combo1->findText(category);
+    QVERIFY(index >= 0);
+    combo1->setCurrentIndex(index);
+    emit combo1->activated(index);
 }
 
 } // namespace zerabel::test

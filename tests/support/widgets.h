@@ -40,4 +40,10 @@ QStringList entries(const QListWidget* list);
 /// (type-list IDs may keep the blanks before a ";" comment: "NAPOWR =...").
 void select(QWidget* window, const QString& id);
 
+/// The text of the label \a name of \a window ("" when there is none).
+QString labelText(QWidget* window, const char* name);
+
+/// Chooses \a category in a unit editor's Combo1 as the user does.
+void chooseCategory(QWidget* unitEditor, const QString& category);
+
 } // namespace zerabel::test

@@ -138,15 +138,6 @@ int selectedRow(QWidget* window)
     return list->currentRow();
 }
 
-void chooseCategory(QWidget* editor, const QString& category)
-{
-    QComboBox* combo1 = child<QComboBox>(editor, QStringLiteral("Combo1"));
-    const int index = combo1->findText(category);
-    QVERIFY(index >= 0);
-    combo1->setCurrentIndex(index);
-    emit combo1->activated(index);
-}
-
 QStringList lines(const QByteArray& bytes)
 {
     return rules::fromGbk(bytes).split(QStringLiteral("\r\n"));
@@ -159,11 +150,6 @@ QString shownText(QWidget* window, const QString& name)
     if (auto* combo = qobject_cast<QComboBox*>(control))
         return combo->currentText();
     return qobject_cast<QLineEdit*>(control)->text();
-}
-
-QStringList backups(const QString& dir)
-{
-    return QDir(dir).entryList({QStringLiteral("*.bak")}, QDir::Files, QDir::Name);
 }
 
 /// A window of the program opened on the rules file, on one object.

@@ -123,15 +123,6 @@ QComboBox* combo(QWidget* w, const char* name) { return child<QComboBox>(w, QStr
 QCheckBox* check(QWidget* w, const char* name) { return child<QCheckBox>(w, QString::fromLatin1(name)); }
 
 // What a click on one of Combo1's items does.
-void chooseCategory(QWidget* editor, const QString& category)
-{
-    QComboBox* combo1 = combo(editor, "Combo1");
-    const int index = combo1->findText(category);
-    QVERIFY(index >= 0);
-    combo1->setCurrentIndex(index);
-    emit combo1->activated(index);
-}
-
 QStringList housesChecked(QWidget* editor)
 {
     QStringList keys;

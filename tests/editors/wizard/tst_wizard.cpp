@@ -78,11 +78,6 @@ QString newSection(const QString& name, const QString& image, const QString& zon
            QStringLiteral("\r\n");
 }
 
-QByteArray gbk(const QString& text)
-{
-    return rules::toGbk(text).value();
-}
-
 // Clicks an option on its round mark (the row may be wider than its caption).
 void choose(QWidget* window, const char* option)
 {
@@ -865,16 +860,14 @@ private slots:
     {
         Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
         const QByteArray before = readBytes(w.rules);
-        auto backups = [&] {
-            return QDir(QFileInfo(w.rules).path()).entryList({QStringLiteral("rules.ini.*.bak")}, QDir::Files);
-        };
+        const QString folder = QFileInfo(w.rules).path();
         w.createUnit(QStringLiteral("Tank"), "Option2", QStringLiteral("HTNK=犀牛坦克"));
-        QCOMPARE(backups().size(), 1);
-        QCOMPARE(readBytes(QFileInfo(w.rules).path() + u'/' + backups().constFirst()), before);
+        QCOMPARE(backups(folder).size(), 1);
+        QCOMPARE(readBytes(folder + u'/' + backups(folder).constFirst()), before);
         QVERIFY(readBytes(w.rules).contains("[Tank]\r\n"));
 
         w.createUnit(QStringLiteral("Tank2"), "Option2", QStringLiteral("HTNK=犀牛坦克"));
-        QCOMPARE(backups().size(), 1);
+        QCOMPARE(backups(folder).size(), 1);
         QVERIFY(readBytes(w.rules).contains("[Tank2]\r\n"));
     }
 
