@@ -310,7 +310,21 @@ QWidget* BuildingEditor::buildBuildingHalf()
     auto* half = new QWidget(this);
     auto* row = new QHBoxLayout(half);
     row->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(buildBuildingList(half), 1);
 
+    auto* right = new QVBoxLayout;
+    right->addLayout(buildPropertyGrid(half));
+    check10_ = new QCheckBox(QStringLiteral("允许敌人建造这种建筑"), half);
+    check10_->setObjectName(QStringLiteral("Check10"));
+    right->addWidget(check10_);
+    right->addWidget(buildOwnerFrame(half));
+    right->addStretch(1);
+    row->addLayout(right, 2);
+    return half;
+}
+
+QLayout* BuildingEditor::buildBuildingList(QWidget* half)
+{
     auto* left = new QVBoxLayout;
     auto* label13 = new QLabel(QStringLiteral("建筑物："), half);
     label13->setObjectName(QStringLiteral("Label13"));
@@ -323,10 +337,12 @@ QWidget* BuildingEditor::buildBuildingHalf()
     left->addWidget(label13);
     left->addWidget(filter_->row());
     left->addWidget(list1_);
-    row->addLayout(left, 1);
     setObjectList(list1_);
+    return left;
+}
 
-    auto* right = new QVBoxLayout;
+QLayout* BuildingEditor::buildPropertyGrid(QWidget* half)
+{
     auto* props = new QGridLayout;
     int line = 0;
     for (const BuildingKey& k : BuildingKeys) {
@@ -375,12 +391,11 @@ QWidget* BuildingEditor::buildBuildingHalf()
     props->addWidget(command5, line, 2);
     props->addWidget(command4, line, 3);
     props->setColumnStretch(1, 1);
-    right->addLayout(props);
+    return props;
+}
 
-    check10_ = new QCheckBox(QStringLiteral("允许敌人建造这种建筑"), half);
-    check10_->setObjectName(QStringLiteral("Check10"));
-    right->addWidget(check10_);
-
+QWidget* BuildingEditor::buildOwnerFrame(QWidget* half)
+{
     frame1_ = new QGroupBox(QStringLiteral("拥有此建筑的国家"), half);
     frame1_->setObjectName(QStringLiteral("Frame1"));
     auto* owners = new QGridLayout(frame1_);
@@ -396,10 +411,7 @@ QWidget* BuildingEditor::buildBuildingHalf()
             check11_ = check;
         ++index;
     }
-    right->addWidget(frame1_);
-    right->addStretch(1);
-    row->addLayout(right, 2);
-    return half;
+    return frame1_;
 }
 
 void BuildingEditor::installHints()

@@ -20,6 +20,7 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -98,6 +99,10 @@ protected:
 private:
     void buildSettingsPanel(QGridLayout* grid);
     QWidget* buildBuildingHalf();
+    // The panels of the building half, in the order Tab visits them.
+    QLayout* buildBuildingList(QWidget* half);
+    QLayout* buildPropertyGrid(QWidget* half);
+    QWidget* buildOwnerFrame(QWidget* half);
     void installHints();
 
     void readSettings();
