@@ -216,8 +216,8 @@ def form4(path):
     c.save_png(path)
 
 
-def form6(path):
-    c = Canvas(64, 64, (16, 20, 28))
+def about_picture(c):
+    """The About picture on a canvas of 64 units a side (a star on a radar screen)."""
     c.circle(32, 32, 30, (150, 26, 24))
     c.circle(32, 32, 26, (10, 40, 24))
     for r in (8, 16, 24):
@@ -227,6 +227,11 @@ def form6(path):
     c.ellipse(32, 32, 26, 26, (120, 255, 150), 0.35, -80, -20)
     c.star(32, 33, 15, 6.2, (250, 214, 70))
     c.circle(46, 18, 1.6, (200, 255, 200))
+
+
+def form6(path):
+    c = Canvas(64, 64, (16, 20, 28))
+    about_picture(c)
     c.save_png(path)
 
 

@@ -25,7 +25,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zerabel;
@@ -181,8 +180,9 @@ int main(int argc, char* argv[])
             rest.push_back(argv[i]);
     }
     const QStringList parts = screen.split(QRegularExpression(QStringLiteral("[x@]")));
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    // In the working folder, named without a drive: the platform's options
+    // are separated by colons.
+    const QString config = QStringLiteral("tst_windowfit-%1.json").arg(QString(screen).replace(u'@', u'-'));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
         return 2;
