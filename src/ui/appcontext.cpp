@@ -41,7 +41,11 @@ ProgramSettings& AppContext::settings()
 
 void AppContext::setSettings(std::unique_ptr<QSettings> store)
 {
-    settings_ = std::make_unique<ProgramSettings>(std::move(store));
+    // The windows made so far keep their reference to the settings.
+    if (settings_)
+        settings_->setStore(std::move(store));
+    else
+        settings_ = std::make_unique<ProgramSettings>(std::move(store));
 }
 
 QString AppContext::userDataDir()

@@ -42,6 +42,10 @@ public:
     void addRecentFile(const QString& path);
     void removeRecentFile(const QString& path);
 
+    /// Keeps the settings in \a store from now on (what was kept before stays
+    /// where it was).
+    void setStore(std::unique_ptr<QSettings> store) { store_ = std::move(store); }
+
     /// Writes what changed to the store at once.
     void sync();
 
