@@ -206,8 +206,9 @@ private slots:
         press(buildings, Qt::Key_Escape);
         QVERIFY(!existing(app, WindowId::Formx2));
         QVERIFY(app.mainWindow().isVisible());
-        QCOMPARE(rules::GetFromINI(QStringLiteral("GAPILE"), QStringLiteral("Cost"), path),
-                 rules::GetFromINI(QStringLiteral("GAPILE"), QStringLiteral("Cost"), app.file(QStringLiteral("sys2.dat"))));
+        QCOMPARE(
+            rules::GetFromINI(QStringLiteral("GAPILE"), QStringLiteral("Cost"), path),
+            rules::GetFromINI(QStringLiteral("GAPILE"), QStringLiteral("Cost"), app.file(QStringLiteral("sys2.dat"))));
     }
 
     void enterAndCtrlSSave_data()
