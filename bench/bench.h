@@ -34,6 +34,12 @@ std::vector<double> timeRuns(int runs, const std::function<void()>& setup, const
 /// lists start with the IDs the keyed catalogues of \a programDir name.
 QByteArray generatedRules(qint64 bytes, const QString& programDir);
 
+/// Puts the file's time an hour back, as a file that no program has written
+/// for a while has it: a save from cold then starts at once, where it waits
+/// for a file written a moment ago (by anyone the program has forgotten) to
+/// hold still.
+void ageFile(const QString& path);
+
 /// The rules-file layer: parse, type lists, single and many-key writes.
 void profileFigures(Figures& figures, const QString& rules, const QString& scratchDir, int runs);
 

@@ -112,6 +112,8 @@ namespace
 
 void commandFigures(Figures& figures, const QString& rules, const QString& programDir, int runs)
 {
+    // The user opens a file that has been on the disk a while.
+    ageFile(rules);
     BenchDialogs dialogs;
     AppContext context(dialogs, programDir);
     registerWindows(context);

@@ -6,6 +6,7 @@
 #include "rules/atomicfile.h"
 #include "rules/profile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +59,13 @@ namespace
 
 } // namespace
 
+void ageFile(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+}
+
 void profileFigures(Figures& figures, const QString& rules, const QString& scratchDir, int runs)
 {
     const QDir scratch(scratchDir);
@@ -109,6 +117,7 @@ void profileFigures(Figures& figures, const QString& rules, const QString& scrat
     Figure memory { QStringLiteral("save_28_keys_peak_memory_x_file"), {}, false };
     for (int i = 0; i < std::max(1, runs / 5); ++i) {
         rules::clearProfileCache();
+        ageFile(rules);
         resetPeakResident();
         const qint64 before = residentBytes();
         rules::WriteManyToINI(unitSave(unit, ++round), rules);

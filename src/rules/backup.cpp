@@ -1,26 +1,40 @@
 #include "backup.h"
 
+#include "platform.h"
+#include "profile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+
+#include <algorithm>
 
 namespace zerabel::rules {
 
 namespace {
 
-/// The backups of \a file beside it, oldest first (their stamps sort as text).
-QStringList backupsOf(const QFileInfo& file)
+// How many names with a counter are tried when the plain name is taken.
+constexpr int MaxCounter = 999;
+
+/// The backups of \a file beside it, this program's own names only
+/// ("<name>.<yyyyMMdd-HHmmss>.bak", or with "-<n>" after the stamp), oldest
+/// first by their own time. A folder that cannot be listed gives none.
+QFileInfoList backupsOf(const QFileInfo& file)
 {
-    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(file.fileName())
-                                     + QStringLiteral("\\.\\d{8}-\\d{6}\\.bak$"));
-    QStringList found;
-    const QStringList names = file.dir().entryList({file.fileName() + QStringLiteral(".*.bak")}, QDir::Files,
-                                                   QDir::Name);
-    for (const QString& name : names)
-        if (pattern.match(name).hasMatch())
-            found << name;
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(file.fileName()) + QStringLiteral("\\.\\d{8}-\\d{6}(-\\d{1,3})?\\.bak")));
+    QFileInfoList found;
+    const QFileInfoList entries =
+        file.dir().entryInfoList({file.fileName() + QStringLiteral(".*.bak")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries)
+        if (!entry.isSymLink() && pattern.match(entry.fileName()).hasMatch())
+            found << entry;
+    std::stable_sort(found.begin(), found.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime ta = a.lastModified();
+        const QDateTime tb = b.lastModified();
+        return ta != tb ? ta < tb : a.fileName() < b.fileName();
+    });
     return found;
 }
 
@@ -32,12 +46,52 @@ bool removeBackup(const QString& path)
     return QFile::remove(path);
 }
 
-void removeOldBackups(const QFileInfo& file)
+// Removes the oldest backups beyond KeptBackups, never \a made.
+void removeOldBackups(const QFileInfo& file, const QString& made)
 {
-    QStringList names = backupsOf(file);
-    const QDir dir = file.dir();
-    while (names.size() > KeptBackups)
-        removeBackup(dir.filePath(names.takeFirst()));
+    QFileInfoList backups = backupsOf(file);
+    backups.removeIf([&](const QFileInfo& b) { return b.absoluteFilePath() == QFileInfo(made).absoluteFilePath(); });
+    while (backups.size() + 1 > KeptBackups)
+        removeBackup(backups.takeFirst().absoluteFilePath());
+}
+
+QString withCounter(const QString& name, int counter)
+{
+    if (counter <= 1)
+        return name;
+    return name.chopped(4) + u'-' + QString::number(counter) + QStringLiteral(".bak");
+}
+
+// Why the backup could not be made, in the user's words.
+QString reasonOf(WriteStatus status, const QString& systemMessage, const QFileInfo& file)
+{
+    QString system = systemMessage.trimmed();
+    while (!system.isEmpty() && QStringView(u"。．.！!").contains(system.back()))
+        system.chop(1);
+    switch (status) {
+    case WriteStatus::DiskFull: return QStringLiteral("磁盘已满（或超出了磁盘配额），放不下备份");
+    case WriteStatus::BeingWritten:
+        return QStringLiteral("另一个程序正在写入配置文件，等了几秒它还在变化，备份不能只存半个文件");
+    case WriteStatus::InUse: return QStringLiteral("配置文件正被其他程序（例如游戏）使用，请关闭它后再保存");
+    case WriteStatus::NotRegularFile: return QStringLiteral("这个路径不是普通文件（而是文件夹、设备或管道）");
+    case WriteStatus::FolderNotWritable:
+        return QStringLiteral("配置文件所在的文件夹 %1 不可写入%2：备份和保存都要在这个文件夹里写新文件")
+            .arg(QDir::toNativeSeparators(file.absolutePath()),
+                 system.isEmpty() ? QString() : QStringLiteral("（%1）").arg(system));
+    default: break;
+    }
+    return system.isEmpty() ? QStringLiteral("系统报告了一个错误") : system;
+}
+
+WriteStatus statusOf(platform::FileError error)
+{
+    switch (error) {
+    case platform::FileError::DiskFull: return WriteStatus::DiskFull;
+    case platform::FileError::FolderNotWritable: return WriteStatus::FolderNotWritable;
+    case platform::FileError::ReadOnly: return WriteStatus::ReadOnly;
+    case platform::FileError::FolderMissing: return WriteStatus::FolderMissing;
+    default: return WriteStatus::SystemError;
+    }
 }
 
 } // namespace
@@ -54,36 +108,45 @@ BackupResult Backups::beforeSave(const QString& file)
     const QFileInfo info(file);
     const QString key = info.absoluteFilePath();
     BackupResult result;
-    if (done_.contains(key) || !info.exists())
+    if (done_.contains(key) || (!info.exists() && !info.isSymLink()))
         return result;
-
-    QFile original(key);
-    if (!original.open(QIODevice::ReadOnly)) {
+    const auto fail = [&](WriteStatus status, const QString& systemMessage) {
         result.ok = false;
-        result.error = original.errorString();
+        result.status = status;
+        result.error = reasonOf(status, systemMessage, info);
+        return result;
+    };
+
+    // The file as a save starts from it: never half of what another
+    // program is still writing.
+    const SettledBytes original = readSettled(key);
+    if (original.status == WriteStatus::FileMissing)
+        return result;
+    if (original.status != WriteStatus::Ok)
+        return fail(original.status, original.systemMessage);
+
+    // A name of its own: one taken (a backup of an earlier run in the same
+    // second, or any file of that name) gets a counter, and is never
+    // overwritten.
+    const QString plain = backupName(key, clock_());
+    for (int counter = 1; counter <= MaxCounter; ++counter) {
+        const QString name = withCounter(plain, counter);
+        const platform::FileResult made = maker_(name, original.bytes, key);
+        if (made.error == platform::FileError::Exists)
+            continue;
+        if (!made.ok()) {
+            // The folder is the reason, and it stops the save itself as well.
+            if (const QFileInfo folder(info.absolutePath()); !folder.isWritable())
+                return fail(WriteStatus::FolderNotWritable, made.systemMessage);
+            return fail(statusOf(made.error), made.systemMessage);
+        }
+        done_.insert(key);
+        result.made = name;
+        removeOldBackups(info, name);
         return result;
     }
-    const QByteArray bytes = original.readAll();
-    original.close();
-
-    const QString name = backupName(key, clock_());
-    QSaveFile copy(name);
-    // The copy gets the file's own permission bits before it holds a byte, so
-    // that a file only its owner may read is not backed up readable by all.
-    if (!copy.open(QIODevice::WriteOnly) || !copy.setPermissions(original.permissions()) ||
-        copy.write(bytes) != bytes.size() || !copy.commit()) {
-        result.ok = false;
-        result.error = copy.errorString();
-        // The folder is the reason, and it stops the save itself as well.
-        if (const QFileInfo folder(info.absolutePath()); !folder.isWritable())
-            result.error = QStringLiteral("配置文件所在的文件夹 %1 不可写入（%2）：备份和保存都要在这个文件夹里写新文件")
-                               .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), result.error);
-        return result;
-    }
-    done_.insert(key);
-    result.made = name;
-    removeOldBackups(info);
-    return result;
+    return fail(WriteStatus::SystemError,
+                QStringLiteral("备份的名字 %1 等都已被占用").arg(QFileInfo(plain).fileName()));
 }
 
 void Backups::saveFailed(const QString& file, const QString& made)

@@ -82,6 +82,9 @@ public:
     /// the ranges must not overlap. The file is parsed again afterwards.
     void splice(std::vector<Splice> splices);
 
+    /// How many section headers the file holds (edits not counted).
+    int sectionCount() const { return int(headers_.size()); }
+
 private:
     // The keys of one section, made when the section is first read.
     struct KeyIndex {

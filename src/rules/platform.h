@@ -43,6 +43,9 @@ enum class FileError {
     FolderNotWritable, // the folder cannot take the temporary file a replacement needs
     DiskFull,          // no room on the disk or over the user's quota
     OwnerWouldChange,  // the replacement would belong to another owner or group
+    InUse,             // another program holds the file open and lets no one write or replace it
+    AnotherCopySaving, // another copy of this program kept the save lock beyond the wait
+    Exists,            // a new file was to be made, and the name is taken
     Other,             // anything else: see the system's own text
 };
 
@@ -89,9 +92,6 @@ public:
     /// process may not give the new file (nothing is replaced then).
     FileResult write(const QByteArray& bytes);
 
-    /// Gives the temporary file the last-write time \a mtimeNs (after write()).
-    FileResult setModificationTime(std::int64_t mtimeNs);
-
     /// The identity the target has once this replacement is committed, taken
     /// from the temporary file itself after write() (never from the path,
     /// which another program may replace at any time).
@@ -108,6 +108,17 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+/// Why a file that is there could not be opened for reading: InUse where
+/// another program holds it open and shares it with no one, else Other with
+/// the system's text (None when it opens now).
+FileResult whyUnreadable(const QString& path);
+
+/// Makes the file \a path, which must not exist yet (Exists when the name is
+/// taken), with \a bytes and the permission bits (or read-only attribute)
+/// of \a modelFile, flushed to disk. A file that cannot be written whole
+/// is removed again.
+FileResult createNewFile(const QString& path, const QByteArray& bytes, const QString& modelFile);
 
 // ---------------------------------------------------------------------------
 // The lock around a read-modify-replace

@@ -220,21 +220,6 @@ FileResult Replacement::write(const QByteArray& bytes)
     return {};
 }
 
-FileResult Replacement::setModificationTime(std::int64_t mtimeNs)
-{
-    Impl& d = *impl_;
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = time_t(mtimeNs / 1'000'000'000);
-    times[1].tv_nsec = long(mtimeNs % 1'000'000'000);
-    struct stat made {};
-    if (d.fd < 0 || ::futimens(d.fd, times) != 0 || ::fstat(d.fd, &made) != 0)
-        return failed(FileError::Other, d.fd < 0 ? EBADF : errno);
-    d.written = identityOf(made);
-    return {};
-}
-
 FileIdentity Replacement::written() const
 {
     return impl_->written;
@@ -269,6 +254,56 @@ QString Replacement::temporaryPath() const
     return QFile::decodeName(impl_->temporary);
 }
 
+FileResult whyUnreadable(const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failed(FileError::Other, errno);
+    ::close(fd);
+    return {};
+}
+
+FileResult createNewFile(const QString& path, const QByteArray& bytes, const QString& modelFile)
+{
+    const QByteArray name = native(path);
+    struct stat model { };
+    const mode_t mode = ::stat(native(modelFile).constData(), &model) == 0 ? (model.st_mode & 0777) : 0600;
+    // Made for the owner alone; the model's bits come before the first byte.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EEXIST)
+            return failed(FileError::Exists, error);
+        if (error == ENOSPC || error == EDQUOT)
+            return failed(FileError::DiskFull, error);
+        if (error == EACCES || error == EPERM)
+            return failed(FileError::FolderNotWritable, error);
+        if (error == EROFS)
+            return failed(FileError::ReadOnly, error);
+        return failed(FileError::Other, error);
+    }
+    FileResult result;
+    if (::fchmod(fd, mode) != 0)
+        result = failed(FileError::Other, errno);
+    qsizetype done = 0;
+    while (result.ok() && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            result = dataFailure(n < 0 ? errno : ENOSPC);
+        else
+            done += n;
+    }
+    if (result.ok() && ::fsync(fd) != 0)
+        result = dataFailure(errno);
+    if (::close(fd) != 0 && result.ok())
+        result = dataFailure(errno);
+    if (!result.ok())
+        ::unlink(name.constData());
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Save lock: an flock on the folder, which stays while files in it are replaced.
 
@@ -290,7 +325,7 @@ SaveLock::SaveLock(const QString& target)
             continue;
         if (errno != EWOULDBLOCK || steady_clock::now() > giveUp) {
             if (errno == EWOULDBLOCK)
-                impl_->failure = failed(FileError::Other, errno);
+                impl_->failure = failed(FileError::AnotherCopySaving, errno);
             ::close(fd);
             return;
         }

@@ -70,6 +70,12 @@ FileError kindOf(DWORD error, FileError denied)
         return denied;
     case ERROR_WRITE_PROTECT:
         return FileError::ReadOnly;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED: return FileError::InUse;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return FileError::Exists;
     default:
         return FileError::Other;
     }
@@ -126,8 +132,22 @@ FileIdentity fileIdentity(const QString& path)
 {
     const HANDLE handle = ::CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return {};
+    if (handle == INVALID_HANDLE_VALUE) {
+        // A file that another program (the game) holds open sharing nothing
+        // may refuse even this open; it is there all the same, and the read
+        // that follows tells why it cannot be had.
+        if (::GetLastError() != ERROR_SHARING_VIOLATION)
+            return {};
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return {};
+        FileIdentity held;
+        held.exists = true;
+        held.size = std::int64_t((std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+        held.mtimeNs = nanoseconds(data.ftLastWriteTime);
+        return held;
+    }
     const FileIdentity id = identityOf(handle);
     ::CloseHandle(handle);
     return id;
@@ -255,23 +275,6 @@ FileResult Replacement::write(const QByteArray& bytes)
     return {};
 }
 
-FileResult Replacement::setModificationTime(std::int64_t mtimeNs)
-{
-    Impl& d = *impl_;
-    if (d.handle == INVALID_HANDLE_VALUE)
-        return failed(FileError::Other, ERROR_INVALID_HANDLE);
-    constexpr std::int64_t From1601To1970 = 116444736000000000LL;
-    ULARGE_INTEGER value;
-    value.QuadPart = std::uint64_t(mtimeNs / 100 + From1601To1970);
-    FILETIME time;
-    time.dwLowDateTime = value.LowPart;
-    time.dwHighDateTime = value.HighPart;
-    if (!::SetFileTime(d.handle, nullptr, nullptr, &time))
-        return lastFailure(FileError::Other);
-    d.written = identityOf(d.handle);
-    return {};
-}
-
 FileIdentity Replacement::written() const
 {
     return impl_->written;
@@ -333,6 +336,47 @@ QString Replacement::temporaryPath() const
     return impl_->temporaryPath;
 }
 
+FileResult whyUnreadable(const QString& path)
+{
+    const HANDLE handle = ::CreateFileW(wide(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastFailure(FileError::Other);
+    ::CloseHandle(handle);
+    return {};
+}
+
+FileResult createNewFile(const QString& path, const QByteArray& bytes, const QString& modelFile)
+{
+    const std::wstring name = wide(path);
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastFailure(FileError::FolderNotWritable);
+    FileResult result;
+    qsizetype done = 0;
+    while (result.ok() && done < bytes.size()) {
+        const DWORD chunk = DWORD(std::min<qsizetype>(bytes.size() - done, 1 << 30));
+        DWORD n = 0;
+        if (!::WriteFile(handle, bytes.constData() + done, chunk, &n, nullptr) || n == 0)
+            result = lastFailure(FileError::Other);
+        else
+            done += n;
+    }
+    if (result.ok() && !::FlushFileBuffers(handle))
+        result = lastFailure(FileError::Other);
+    ::CloseHandle(handle);
+    if (!result.ok()) {
+        ::DeleteFileW(name.c_str());
+        return result;
+    }
+    // A copy of a read-only file is read-only too.
+    const DWORD model = ::GetFileAttributesW(wide(modelFile).c_str());
+    if (model != INVALID_FILE_ATTRIBUTES && (model & FILE_ATTRIBUTE_READONLY))
+        ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY);
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Save lock: a mutex named after the folder, which every copy of the program
 // meets. No file is held open for it, so other programs may still remove,
@@ -371,7 +415,7 @@ SaveLock::SaveLock(const QString& target)
         return;
     }
     if (waited == WAIT_TIMEOUT)
-        impl_->failure = failed(FileError::Other, ERROR_LOCK_VIOLATION);
+        impl_->failure = FileResult{FileError::AnotherCopySaving, {}};
     ::CloseHandle(impl_->mutex);
     impl_->mutex = nullptr;
 }

@@ -11,16 +11,40 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace zerabel::rules {
 
 namespace {
 
-// File times are only as fine as the kernel's clock tick. A copy read less
-// than this after the file's last change may miss a change of the same size
-// made within the same tick, so until then the bytes are compared.
-constexpr std::int64_t ClockTickNs = 20'000'000;
+// A file's time tells a change only once it lies further back than the
+// coarsest step a file system keeps times in: two seconds on FAT (USB
+// drives), one on some network shares and on ext4 with small inodes. A copy
+// read less than this after the file's last change (or with a time ahead of
+// the clock) may miss a change of the same size within that step, so until
+// then the bytes are compared as well.
+constexpr std::int64_t AmbiguousTimeNs = 2'000'000'000;
+
+// Bytes that another program changed are used by a save only once the file
+// has held still this long (the same identity and bytes across it): a
+// program that truncates the file and writes it in pieces holds still for a
+// few milliseconds between them. A file that lost half of its bytes or some
+// of its sections since it was last seen whole must hold still longer.
+// The save waits at most SettleWaitNs for that, then refuses.
+constexpr std::int64_t SettleNs = 1'000'000'000;
+constexpr std::int64_t ShrunkSettleNs = 3'000'000'000;
+constexpr std::int64_t SettleWaitNs = 5'000'000'000;
+constexpr std::int64_t SettlePollNs = 100'000'000;
+
+// Our own write is whole from the start.
+constexpr std::int64_t SettledAlways = std::numeric_limits<std::int64_t>::min();
+
+// Tests: waits that advance a clock of their own instead of sleeping, and
+// file times in coarse steps.
+bool virtualWaits = false;
+std::int64_t virtualOffsetNs = 0;
+std::int64_t timeStepNs = 0;
 
 std::int64_t nowNs()
 {
@@ -29,18 +53,46 @@ std::int64_t nowNs()
         .count();
 }
 
+// The clock of the waits for a file to hold still: the time of day, ahead by
+// the waits that tests let pass at once. File times are never measured by it.
+std::int64_t settleNowNs()
+{
+    return nowNs() + virtualOffsetNs;
+}
+
 using Identity = platform::FileIdentity;
+
+// The identity as the file system at hand shows it.
+Identity seen(Identity id)
+{
+    if (timeStepNs > 0 && id.exists)
+        id.mtimeNs -= ((id.mtimeNs % timeStepNs) + timeStepNs) % timeStepNs;
+    return id;
+}
 
 Identity identityOf(const QString& path)
 {
-    return platform::fileIdentity(path);
+    return seen(platform::fileIdentity(path));
+}
+
+// What a whole copy of the file looks like, to tell a copy cut short.
+struct Shape {
+    qsizetype size = -1; // -1: none known
+    int sections = 0;
+};
+
+Shape shapeOf(const IniDocument& document)
+{
+    return Shape{document.bytes().size(), document.sectionCount()};
 }
 
 struct CachedFile {
     Identity identity;         // none when the bytes were read while the file changed
     std::int64_t readAtNs = 0; // when the bytes were last known to match the file
+    std::int64_t stillSinceNs = 0; // since when they are known to be the file's (settleNowNs)
     IniDocument document;
     quint64 checkedInScope = 0; // the freshness scope in which it was last checked
+    Shape whole;                // the last copy of this file known to be whole
 };
 
 struct Cache {
@@ -62,6 +114,14 @@ void notify(ProfilePoint point, const QString& file)
 {
     if (cache().hook)
         cache().hook(point, file);
+}
+
+void pauseFor(std::int64_t ns)
+{
+    if (virtualWaits)
+        virtualOffsetNs += ns;
+    else
+        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
 }
 
 // How often a read is tried again while another program is writing the file.
@@ -89,10 +149,10 @@ std::optional<QByteArray> readWhole(const QString& path, QString* error = nullpt
 
 // Whether bytes read at \a readAtNs of a file with this identity may still
 // differ from the file without its identity telling: the file was changed
-// within the clock tick before the read.
+// within the coarsest time step before the read.
 bool racy(const Identity& identity, std::int64_t readAtNs)
 {
-    return identity.mtimeNs + ClockTickNs >= readAtNs;
+    return identity.mtimeNs + AmbiguousTimeNs >= readAtNs;
 }
 
 // The file's bytes read whole while nothing changed them: the identity is the
@@ -112,7 +172,7 @@ StableRead readStable(const QString& path)
     StableRead r;
     for (int attempt = 0; attempt < ReadAttempts; ++attempt) {
         if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+            pauseFor(5'000'000LL * attempt);
         const Identity before = identityOf(path);
         if (!before.exists) {
             r.outcome = StableRead::Missing;
@@ -143,6 +203,40 @@ StableRead readStable(const QString& path)
     return r;
 }
 
+bool lostShape(const CachedFile& f)
+{
+    return f.whole.size >= 0 &&
+        (f.document.bytes().size() * 2 < f.whole.size || f.document.sectionCount() < f.whole.sections);
+}
+
+// How long the copy must have held still before a save may start from it.
+std::int64_t settleTime(const CachedFile& f)
+{
+    return lostShape(f) ? ShrunkSettleNs : SettleNs;
+}
+
+// Whether the copy, just checked against the disk, has held still long
+// enough: seen unchanged for the settle time, or unchanged since its time
+// and not written for that long (every write moves the file's time, which
+// may lie up to one coarse step before the write).
+bool hasSettled(const CachedFile& f)
+{
+    if (!f.identity.exists)
+        return false;
+    if (f.stillSinceNs == SettledAlways || settleNowNs() - f.stillSinceNs >= settleTime(f))
+        return true;
+    const std::int64_t now = nowNs();
+    return f.identity.mtimeNs <= now && now - (f.identity.mtimeNs + AmbiguousTimeNs) >= settleTime(f);
+}
+
+// A copy seen unchanged again: once it has held still long enough, it is
+// the whole file that later copies are measured against.
+void stillThere(CachedFile& f)
+{
+    if (hasSettled(f))
+        f.whole = shapeOf(f.document);
+}
+
 // The freshness checks a call makes: reads trust a copy already checked in
 // the current scope; saves always look at the disk.
 enum class Check { OncePerScope, Always };
@@ -166,19 +260,25 @@ CachedFile* current(const QString& path, Check check = Check::OncePerScope, Stab
             failure->outcome = StableRead::Missing;
         return nullptr;
     }
-    if (c.enabled && it != c.files.end() && it->identity.exists && it->identity == now) {
-        if (!racy(now, it->readAtNs)) {
-            it->checkedInScope = scope;
-            return &*it;
-        }
-        // Racily clean: the file changed too shortly before it was read to
-        // trust its times; compare the bytes.
-        const std::int64_t comparedAt = nowNs();
-        const std::optional<QByteArray> bytes = readWhole(path);
-        if (bytes && *bytes == it->document.bytes() && identityOf(path) == now) {
-            it->readAtNs = comparedAt;
-            it->checkedInScope = scope;
-            return &*it;
+    Shape whole;
+    if (c.enabled && it != c.files.end()) {
+        whole = it->whole;
+        if (it->identity.exists && it->identity == now) {
+            const std::int64_t checkedAt = nowNs();
+            if (!racy(now, it->readAtNs)) {
+                it->checkedInScope = scope;
+                stillThere(*it);
+                return &*it;
+            }
+            // Racily clean: the file changed too shortly before it was read
+            // to trust its times; compare the bytes.
+            const std::optional<QByteArray> bytes = readWhole(path);
+            if (bytes && *bytes == it->document.bytes() && identityOf(path) == now) {
+                it->readAtNs = checkedAt;
+                it->checkedInScope = scope;
+                stillThere(*it);
+                return &*it;
+            }
         }
     }
     StableRead read = readStable(path);
@@ -191,7 +291,9 @@ CachedFile* current(const QString& path, Check check = Check::OncePerScope, Stab
     if (failure)
         failure->outcome = read.outcome;
     // Bytes read while the file changed are shown, but checked again at the next use.
-    CachedFile entry{read.identity, read.readAtNs, IniDocument(std::move(read.bytes)), scope};
+    CachedFile entry{read.identity, read.readAtNs, settleNowNs(), IniDocument(std::move(read.bytes)), scope, whole};
+    if (entry.whole.size < 0 && entry.identity.exists)
+        entry.whole = shapeOf(entry.document); // the first copy seen: nothing to measure it against
     if (!c.enabled) {
         static CachedFile uncached;
         uncached = std::move(entry);
@@ -199,6 +301,50 @@ CachedFile* current(const QString& path, Check check = Check::OncePerScope, Stab
         return &uncached;
     }
     return &*c.files.insert(path, std::move(entry));
+}
+
+// The copy of a file that a save may start from: read whole, and held still
+// for the settle time. nullptr when the file is missing or unreadable
+// (\a failure says which), or when it did not settle within the wait
+// (\a unsettled is BeingWritten then).
+CachedFile* settledCopy(const QString& path, StableRead* failure, bool* unsettled)
+{
+    *unsettled = false;
+    const std::int64_t deadline = settleNowNs() + SettleWaitNs;
+    // Without the cache each look is a new read: the loop itself carries
+    // what it saw to the next look.
+    Identity before;
+    QByteArray beforeBytes;
+    std::int64_t stillSince = 0;
+    Shape whole;
+    for (;;) {
+        CachedFile* f = current(path, Check::Always, failure);
+        if (!f)
+            return nullptr;
+        if (!cache().enabled) {
+            if (f->identity.exists && f->identity == before && f->document.bytes() == beforeBytes)
+                f->stillSinceNs = stillSince;
+            if (whole.size >= 0)
+                f->whole = whole;
+            before = f->identity;
+            beforeBytes = f->document.bytes();
+            stillSince = f->stillSinceNs;
+            whole = f->whole;
+        }
+        if (hasSettled(*f)) {
+            f->whole = shapeOf(f->document);
+            return f;
+        }
+        const std::int64_t at = settleNowNs();
+        if (at >= deadline) {
+            *unsettled = true;
+            return nullptr;
+        }
+        // Looked at again every tenth of a second: a writer that ends now
+        // is seen at once, and must then hold still from there.
+        pauseFor(std::min<std::int64_t>(SettlePollNs, deadline - at));
+        notify(ProfilePoint::WhileSettling, path);
+    }
 }
 
 bool containsBreak(const QString& text)
@@ -297,6 +443,9 @@ WriteStatus statusOf(platform::FileError error)
         return WriteStatus::DiskFull;
     case platform::FileError::OwnerWouldChange:
         return WriteStatus::OwnerWouldChange;
+    case platform::FileError::InUse: return WriteStatus::InUse;
+    case platform::FileError::AnotherCopySaving: return WriteStatus::AnotherCopySaving;
+    case platform::FileError::Exists:
     case platform::FileError::Other:
         break;
     }
@@ -325,6 +474,16 @@ struct Origin {
     std::int64_t readAtNs = 0;
     QByteArray bytes;
 };
+
+// A file that is there but could not be read: why, in the system's terms
+// where it has a better word than the reader's text.
+WriteResult readFailure(const QString& path, const QString& readError)
+{
+    const platform::FileResult why = platform::whyUnreadable(path);
+    if (why.error == platform::FileError::InUse)
+        return resultOf(why);
+    return failedWith(WriteStatus::SystemError, why.systemMessage.isEmpty() ? readError : why.systemMessage);
+}
 
 // Whether the file on disk is still the one the save started from.
 bool unchangedSince(const QString& path, const Origin& origin)
@@ -418,21 +577,22 @@ WriteResult editFile(const QString& file, IfMissing ifMissing,
     if (!lock.failure().ok())
         return resultOf(lock.failure());
 
-    // The copy the save starts from: read whole and stable.
+    // The copy the save starts from: read whole, and held still.
     Origin origin;
     IniDocument document;
     StableRead read;
-    if (CachedFile* f = current(path, Check::Always, &read)) {
-        if (!f->identity.exists) {
-            c.files.remove(path);
-            return failedWith(WriteStatus::ChangedOnDisk);
-        }
+    bool unsettled = false;
+    if (CachedFile* f = settledCopy(path, &read, &unsettled)) {
         origin = Origin{f->identity, f->readAtNs, f->document.bytes()};
         document = f->document;
+    } else if (unsettled) {
+        return failedWith(WriteStatus::BeingWritten);
     } else if (read.outcome == StableRead::Unreadable) {
-        return failedWith(WriteStatus::SystemError, read.error);
+        return readFailure(path, read.error);
     } else if (ifMissing == IfMissing::Fail) {
-        return failedWith(WriteStatus::FileMissing);
+        return failedWith(QFileInfo::exists(path) ? WriteStatus::NotRegularFile : WriteStatus::FileMissing);
+    } else if (QFileInfo::exists(path)) {
+        return failedWith(WriteStatus::NotRegularFile);
     }
 
     WriteResult result;
@@ -451,12 +611,9 @@ WriteResult editFile(const QString& file, IfMissing ifMissing,
         c.files.remove(path);
         return failedWith(WriteStatus::ChangedOnDisk);
     }
-    // The copy in memory is the file from the replacement on. Its time is
-    // set a clock tick back, so that any later change, by anyone, carries a
-    // later time than the one recorded and the copy need not be compared
-    // byte for byte with the file at its next use.
+    // The copy in memory is the file from the replacement on; the file keeps
+    // the real time of this write.
     const std::int64_t replacedAt = nowNs();
-    replacement.setModificationTime(replacedAt - ClockTickNs - 1);
     if (const platform::FileResult committed = replacement.commit(); !committed.ok()) {
         c.files.remove(path);
         return resultOf(committed);
@@ -466,8 +623,30 @@ WriteResult editFile(const QString& file, IfMissing ifMissing,
     for (CachedFile& other : c.files)
         other.checkedInScope = 0;
     if (c.enabled)
-        c.files.insert(path, CachedFile{replacement.written(), replacedAt, std::move(document),
-                                        c.scopeDepth > 0 ? c.scope : 0});
+        c.files.insert(path,
+                       CachedFile{seen(replacement.written()), replacedAt, SettledAlways, document,
+                                  c.scopeDepth > 0 ? c.scope : 0, shapeOf(document)});
+    return result;
+}
+
+SettledBytes readSettled(const QString& file)
+{
+    SettledBytes result;
+    const QString path = writeTarget(file);
+    StableRead read;
+    bool unsettled = false;
+    if (const CachedFile* f = file.isEmpty() ? nullptr : settledCopy(path, &read, &unsettled)) {
+        result.bytes = f->document.bytes();
+    } else if (unsettled) {
+        result.status = WriteStatus::BeingWritten;
+    } else if (read.outcome == StableRead::Unreadable) {
+        const WriteResult failure = readFailure(path, read.error);
+        result.status = failure.status;
+        result.systemMessage = failure.systemMessage;
+    } else {
+        result.status =
+            !file.isEmpty() && QFileInfo::exists(path) ? WriteStatus::NotRegularFile : WriteStatus::FileMissing;
+    }
     return result;
 }
 
@@ -499,6 +678,22 @@ void setProfileHook(std::function<void(ProfilePoint point, const QString& file)>
 qint64 wholeFileReads()
 {
     return wholeReads;
+}
+
+void setVirtualWaitsForTests(bool on)
+{
+    virtualWaits = on;
+}
+
+std::int64_t virtualWaitedForTests()
+{
+    return virtualOffsetNs;
+}
+
+void setFileTimeStepForTests(std::int64_t stepNs)
+{
+    timeStepNs = stepNs;
+    cache().files.clear();
 }
 
 void setProfileCacheEnabled(bool enabled)

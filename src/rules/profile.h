@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -59,6 +60,10 @@ enum class WriteStatus {
     ChangedOnDisk,     // another program changed the file while the save was made
     OwnerWouldChange,  // the replacement would belong to another owner or group
     DanglingLink,      // the path is a symbolic link to nothing
+    BeingWritten,      // another program kept writing the file: it did not hold still within the wait
+    NotRegularFile,    // the path is a folder, a device or a pipe
+    InUse,             // another program (the game) holds the file open and lets no one replace it
+    AnotherCopySaving, // another copy of this program kept its save of this file going beyond the wait
     SystemError,       // anything else; systemMessage says what
 };
 
@@ -83,11 +88,16 @@ struct WriteResult {
 /// Applies the writes in order and replaces the file once. All or nothing:
 /// when any write is refused (line break, NUL, text the file's encoding
 /// cannot hold, a bad name) nothing is written. The save starts from the
-/// file's bytes read whole while nothing changed them, and just before the
-/// replacement the file on disk must still be that copy: when another
-/// program changed it meanwhile, nothing is written (ChangedOnDisk) and the
-/// next read sees that program's file. Copies of this program take a lock
-/// around the whole save, so that their saves never interleave.
+/// file's bytes read whole while nothing changed them, and bytes that
+/// another program changed only once the file has held still for about a
+/// second (longer when it lost half its bytes or some sections since it was
+/// last seen whole): a program that truncates the file and writes it in
+/// pieces is waited for a few seconds, then the save refuses (BeingWritten).
+/// Just before the replacement the file on disk must still be that copy:
+/// when another program changed it meanwhile, nothing is written
+/// (ChangedOnDisk) and the next read sees that program's file. Copies of
+/// this program take a lock around the whole save, so that their saves
+/// never interleave.
 /// Writing back the value a read showed changes nothing: the read may have
 /// shown only the first 254 bytes of a longer value, or bytes that are no text.
 /// A path that is a symbolic link writes into the file it points to; a link
@@ -108,6 +118,16 @@ bool readDocument(const QString& file, const std::function<void(const IniDocumen
 /// The same checks as writeMany without writing: Ok, or Refused with the
 /// index and reason of the first refused write.
 WriteResult checkWrites(const QList<IniWrite>& writes, const QString& file);
+
+/// The bytes of a file as a save would start from them (read whole, held
+/// still), for a copy of it such as a backup. status is Ok with the bytes,
+/// FileMissing when there is no file, or why it cannot be read.
+struct SettledBytes {
+    WriteStatus status = WriteStatus::Ok;
+    QByteArray bytes;
+    QString systemMessage;
+};
+SettledBytes readSettled(const QString& file);
 
 /// Writes one value: writeMany of that one write, true when it succeeded.
 bool WriteToINI(const QString& section, const QString& key, const QString& value, const QString& file);
@@ -149,17 +169,30 @@ void clearProfileCache();
 /// For tests: the moments at which a test changes a file as another program
 /// would. AfterWholeRead follows each read of a whole file that a copy in
 /// memory is made from (the first read and the check read of a file changed
-/// just before);
+/// just before); WhileSettling follows each wait of a save for a file that
+/// changed to hold still;
 /// BeforeReplace comes in a save once its temporary file is written, just
 /// before the file on disk is checked and replaced; AfterReplace right after
 /// the replacement, before the copy in memory is recorded.
-enum class ProfilePoint { AfterWholeRead, BeforeReplace, AfterReplace };
+enum class ProfilePoint { AfterWholeRead, WhileSettling, BeforeReplace, AfterReplace };
 /// Installs the function called at those moments; an empty one removes it.
 void setProfileHook(std::function<void(ProfilePoint point, const QString& file)> hook);
 
 /// How many times a file was read whole from disk since the start (tests
 /// and the benchmark see what a command costs).
 qint64 wholeFileReads();
+
+/// For tests: the waits of the profile layer (for a file to hold still, for
+/// a read to be tried again) advance a clock of its own instead of
+/// sleeping, so that a test runs them at once; false goes back to real time.
+void setVirtualWaitsForTests(bool on);
+/// How long those waits have lasted on that clock so far, in nanoseconds.
+std::int64_t virtualWaitedForTests();
+
+/// For tests: file times as a file system that keeps them in steps of
+/// \a stepNs shows them (one or two seconds on FAT and some network
+/// shares); 0 shows them as the system gives them.
+void setFileTimeStepForTests(std::int64_t stepNs);
 
 // ---------------------------------------------------------------------------
 // Whether a file is a rules file at all, before it is opened for editing.

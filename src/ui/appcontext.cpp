@@ -24,6 +24,15 @@ QString AppContext::programFile(const QString& name) const
     return programDir_ + u'/' + name;
 }
 
+QString systemWords(const QString& message)
+{
+    QString words = message.trimmed();
+    // The system ends its texts with a stop of its own; ours follows.
+    while (!words.isEmpty() && QStringView(u"。．.！!").contains(words.back()))
+        words.chop(1);
+    return words.trimmed();
+}
+
 QTemporaryDir& AppContext::ownTemporaryDir()
 {
     if (!temporaryDir_)
@@ -109,10 +118,13 @@ QString fileWriteFailureText(const QString& what, const QString& path, const rul
     case FileError::FolderNotWritable: why = QStringLiteral("它所在的文件夹不可写入"); break;
     case FileError::DiskFull: why = QStringLiteral("磁盘已满（或超出了磁盘配额）"); break;
     case FileError::OwnerWouldChange: why = QStringLiteral("写入会改变文件的所有者"); break;
+    case FileError::InUse: why = QStringLiteral("它正被其他程序使用"); break;
+    case FileError::AnotherCopySaving: why = QStringLiteral("另一个正在运行的 Zerabel 正在写入它"); break;
+    case FileError::Exists: why = QStringLiteral("这个名字已被占用"); break;
     case FileError::Other: why = QStringLiteral("系统报告了一个错误"); break;
     }
-    if (!result.systemMessage.isEmpty())
-        why += QStringLiteral("（系统提示：") + result.systemMessage + QStringLiteral("）");
+    if (const QString words = systemWords(result.systemMessage); !words.isEmpty())
+        why += QStringLiteral("（系统提示：") + words + QStringLiteral("）");
     return QStringLiteral("无法写入%1（%2）：%3。").arg(what, QDir::toNativeSeparators(path), why);
 }
 
@@ -120,10 +132,9 @@ QString writeFailureText(const rules::WriteResult& result)
 {
     using rules::WriteStatus;
     const QString notSaved = QStringLiteral("您的修改没有保存。");
+    const QString words = systemWords(result.systemMessage);
     // The system's own words, where it gave them, after the cause.
-    const QString system = result.systemMessage.isEmpty()
-        ? QString()
-        : QStringLiteral("（系统提示：") + result.systemMessage + QStringLiteral("）");
+    const QString system = words.isEmpty() ? QString() : QStringLiteral("（系统提示：") + words + QStringLiteral("）");
     switch (result.status) {
     case WriteStatus::Ok:
         return QString();
@@ -150,7 +161,8 @@ QString writeFailureText(const rules::WriteResult& result)
         return QStringLiteral("对不起！配置文件所在的文件夹不可写入：保存时要在这个文件夹里先写一个临时文件。") + system +
             notSaved;
     case WriteStatus::DiskFull:
-        return QStringLiteral("对不起！磁盘已满（或超出了磁盘配额），无法写入配置文件。") + notSaved;
+        return QStringLiteral("对不起！磁盘已满（或超出了磁盘配额），无法写入配置文件。") + notSaved +
+            QStringLiteral("请腾出一些空间，然后重新保存。");
     case WriteStatus::ChangedOnDisk:
         return QStringLiteral("对不起！配置文件刚被另一个程序修改过，为了不覆盖那些修改，这次什么也没有写入。") + notSaved +
             QStringLiteral("请检查该文件，然后重新保存。");
@@ -159,12 +171,24 @@ QString writeFailureText(const rules::WriteResult& result)
             notSaved;
     case WriteStatus::DanglingLink:
         return QStringLiteral("对不起！配置文件是一个指向不存在的文件的链接，无法写入。") + notSaved;
+    case WriteStatus::BeingWritten:
+        return QStringLiteral(
+                   "对不起！另一个程序正在写入配置文件（等了几秒，它还在变化，或者比本程序上次读到时短了很多），"
+                   "为了不保存半个文件，这次什么也没有写入。") +
+            notSaved + QStringLiteral("请等那个程序写完，然后重新保存。");
+    case WriteStatus::NotRegularFile:
+        return QStringLiteral("对不起！这个路径不是普通文件（而是文件夹、设备或管道），无法作为配置文件写入。") +
+            notSaved;
+    case WriteStatus::InUse:
+        return QStringLiteral("对不起！配置文件正被其他程序（例如游戏）使用，请关闭它后再保存。") + notSaved;
+    case WriteStatus::AnotherCopySaving:
+        return QStringLiteral("对不起！另一个正在运行的 Zerabel 正在保存这个配置文件，等了几秒它还没有保存完。") +
+            notSaved + QStringLiteral("请稍后重新保存。");
     case WriteStatus::SystemError:
         break;
     }
     return QStringLiteral("对不起！无法写入配置文件：") +
-        (result.systemMessage.isEmpty() ? QStringLiteral("系统报告了一个错误") : result.systemMessage) +
-        QStringLiteral("。") + notSaved;
+        (words.isEmpty() ? QStringLiteral("系统报告了一个错误") : words) + QStringLiteral("。") + notSaved;
 }
 
 void reportWriteFailure(AppContext& context, QWidget* parent, const rules::WriteResult& result)

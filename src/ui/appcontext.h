@@ -108,6 +108,10 @@ QString fileWriteFailureText(const QString& what, const QString& path, const rul
 /// writes are better phrased by the caller, which knows the field's caption.
 QString writeFailureText(const rules::WriteResult& result);
 
+/// The system's own text of an error, ready to stand inside a sentence of
+/// ours: without the stop it ends in, so that no message ends in two.
+QString systemWords(const QString& message);
+
 /// Tells the user that a save could not be written to the rules file (title
 /// "发生错误", stop icon, the text of writeFailureText).
 void reportWriteFailure(AppContext& context, QWidget* parent, const rules::WriteResult& result);

@@ -82,31 +82,93 @@ private slots:
                  ownerOnly);
     }
 
+    // Only this program's backups of that file are pruned, oldest first by
+    // their own time, and never the one just made: ten backups named with a
+    // later date (a clock once set wrong) do not make the new one "oldest".
     void keepsTheTenNewest()
     {
         QTemporaryDir dir;
         const QString rules = dir.filePath(QStringLiteral("rules.ini"));
         writeBytes(rules, "now");
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto make = [&](const QString& name, const QDateTime& time) {
+            writeBytes(dir.filePath(name), "old");
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime));
+        };
         QStringList older;
         for (int day = 1; day <= 12; ++day) {
             const QString name = QStringLiteral("rules.ini.202612%1-080000.bak").arg(day, 2, 10, QLatin1Char('0'));
-            writeBytes(dir.filePath(name), "old");
+            make(name, now.addDays(day - 20));
             older << name;
         }
         // Not backups of this file, whatever they look like.
         const QStringList foreign{QStringLiteral("rules.ini.bak"), QStringLiteral("rules.ini.20260101-080000.bak.txt"),
                                   QStringLiteral("rulesmd.ini.20200101-080000.bak"),
-                                  QStringLiteral("xrules.ini.20200101-080000.bak")};
+                                  QStringLiteral("xrules.ini.20200101-080000.bak"),
+                                  QStringLiteral("rules.ini.20200101-080000-x.bak")};
         for (const QString& name : foreign)
-            writeBytes(dir.filePath(name), "other");
+            make(name, now.addYears(-5));
 
         Backups backups;
         backups.setClock([] { return Noon; });
-        QVERIFY(backups.beforeSave(rules).ok);
+        const BackupResult made = backups.beforeSave(rules);
+        QVERIFY(made.ok);
         QStringList expected = older.mid(3) + foreign + QStringList{QStringLiteral("rules.ini")};
         expected << QStringLiteral("rules.ini.20261222-120005.bak");
         expected.sort();
         QCOMPARE(filesIn(dir.path()), expected);
+
+        // Ten from the future.
+        QTemporaryDir later;
+        const QString file = later.filePath(QStringLiteral("rules.ini"));
+        writeBytes(file, "now");
+        for (int year = 0; year < KeptBackups; ++year) {
+            const QString name = later.filePath(QStringLiteral("rules.ini.%1-080000.bak").arg(20400101 + 10000 * year));
+            writeBytes(name, "future");
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::ReadWrite) &&
+                    f.setFileTime(now.addYears(14 + year), QFileDevice::FileModificationTime));
+        }
+        Backups run;
+        run.setClock([] { return Noon; });
+        const BackupResult fresh = run.beforeSave(file);
+        QVERIFY(fresh.ok);
+        QVERIFY(QFile::exists(fresh.made));
+        QCOMPARE(readBytes(fresh.made), QByteArray("now"));
+        QCOMPARE(filesIn(later.path()).size(), KeptBackups + 1);
+        QVERIFY(!QFile::exists(later.filePath(QStringLiteral("rules.ini.20400101-080000.bak"))));
+    }
+
+    // A backup never overwrites a file: a name taken (by a backup of an
+    // earlier run in the same second, or by any file a user put there) gets
+    // a counter, and a failed save removes only the backup it made.
+    void takenNamesGetACounter()
+    {
+        QTemporaryDir dir;
+        const QString rules = dir.filePath(QStringLiteral("rules.ini"));
+        writeBytes(rules, "first");
+        Backups firstRun;
+        firstRun.setClock([] { return Noon; });
+        const BackupResult first = firstRun.beforeSave(rules);
+        QCOMPARE(first.made, dir.filePath(QStringLiteral("rules.ini.20261222-120005.bak")));
+
+        writeBytes(rules, "second");
+        writeBytes(dir.filePath(QStringLiteral("rules.ini.20261222-120005-2.bak")), "a user's own file");
+        Backups secondRun;
+        secondRun.setClock([] { return Noon; });
+        const BackupResult second = secondRun.beforeSave(rules);
+        QVERIFY(second.ok);
+        QCOMPARE(second.made, dir.filePath(QStringLiteral("rules.ini.20261222-120005-3.bak")));
+        QCOMPARE(readBytes(first.made), QByteArray("first"));
+        QCOMPARE(readBytes(dir.filePath(QStringLiteral("rules.ini.20261222-120005-2.bak"))),
+                 QByteArray("a user's own file"));
+        QCOMPARE(readBytes(second.made), QByteArray("second"));
+
+        secondRun.saveFailed(rules, second.made);
+        QVERIFY(!QFile::exists(second.made));
+        QCOMPARE(readBytes(first.made), QByteArray("first"));
+        QCOMPARE(filesIn(dir.path()).size(), 3);
     }
 
     void failuresStopTheSave()
@@ -119,17 +181,27 @@ private slots:
         QVERIFY(missing.ok);
         QCOMPARE(missing.made, QString());
 
-        // The backup's place is taken by a folder: no backup, and the reason.
+        // A full disk: no backup, and the real reason.
         const QString rules = dir.filePath(QStringLiteral("rules.ini"));
         writeBytes(rules, "x");
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("rules.ini.20261222-120005.bak")));
+        backups.setFileMaker([](const QString&, const QByteArray&, const QString&) {
+            return platform::FileResult{platform::FileError::DiskFull, QStringLiteral("No space left on device")};
+        });
         const BackupResult blocked = backups.beforeSave(rules);
         QVERIFY(!blocked.ok);
-        QVERIFY(!blocked.error.isEmpty());
+        QCOMPARE(blocked.status, WriteStatus::DiskFull);
+        QVERIFY2(blocked.error.contains(QStringLiteral("磁盘已满")), qPrintable(blocked.error));
         QCOMPARE(blocked.made, QString());
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("rules.ini")});
         // Not counted as done: the next save tries again.
-        QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("rules.ini.20261222-120005.bak")));
+        backups.setFileMaker(platform::createNewFile);
         QVERIFY(!backups.beforeSave(rules).made.isEmpty());
+
+        // A path that is no regular file.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.ini")));
+        const BackupResult folder = backups.beforeSave(dir.filePath(QStringLiteral("folder.ini")));
+        QVERIFY(!folder.ok);
+        QCOMPARE(folder.status, WriteStatus::NotRegularFile);
     }
 
     // A writable rules file in a folder that takes no new file: the message

@@ -2,6 +2,7 @@
 #include "files.h"
 
 #include "rules/atomicfile.h"
+#include "rules/backup.h"
 #include "rules/gbk.h"
 #include "rules/inidocument.h"
 #include "rules/platform.h"
@@ -67,6 +68,7 @@ private:
 private slots:
     void cleanup()
     {
+        setFileTimeStepForTests(0);
         setProfileHook({});
         clearProfileCache();
         setProfileCacheEnabled(true);
@@ -589,21 +591,57 @@ private slots:
         QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("2"));
     }
 
-    // The copy a save leaves is the file itself: the commands after it read nothing again.
-    void noWholeFileReadsFollowOwnSave()
+    // The copy a save leaves is the file itself: while the file's time is
+    // too recent to tell a change by, each command compares the bytes once.
+    void ownSaveIsComparedOncePerCommand()
     {
         writeBytes(path(), "[A]\r\nk=1\r\n");
         QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), path()));
         const qint64 reads = wholeFileReads();
         for (int i = 0; i < 3; ++i) {
             const FreshnessScope command;
-            QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("2"));
+            for (int j = 0; j < 5; ++j)
+                QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("2"));
         }
-        QCOMPARE(wholeFileReads(), reads);
-        // And a change by another program after the save is still seen.
-        writeBytes(path(), "[A]\r\nk=3\r\n");
-        const FreshnessScope command;
-        QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("3"));
+        QVERIFY(wholeFileReads() - reads <= 3);
+    }
+
+    // On a file system that keeps times to the second or to two seconds, a
+    // change by another program that keeps the size (and, within the same
+    // step, the time) is seen by the next command and never overwritten by
+    // the next save; our own save leaves the real time of its write.
+    void sameSizeChangeOnCoarseTimesIsSeen_data()
+    {
+        QTest::addColumn<qint64>("step");
+        QTest::newRow("one-second times") << qint64(1'000'000'000);
+        QTest::newRow("two-second times") << qint64(2'000'000'000);
+    }
+
+    void sameSizeChangeOnCoarseTimesIsSeen()
+    {
+        QFETCH(qint64, step);
+        setFileTimeStepForTests(step);
+        const QString A = QStringLiteral("A");
+        const QString k = QStringLiteral("k");
+        writeBytes(path(), "[A]\r\nk=1\r\n");
+        const QDateTime beforeSave = QDateTime::currentDateTime().addMSecs(-1);
+        QVERIFY(WriteToINI(A, k, QStringLiteral("2"), path()));
+        const QDateTime saved = QFileInfo(path()).lastModified();
+        QVERIFY2(saved >= beforeSave, qPrintable(saved.toString(Qt::ISODateWithMs)));
+        // Another program's change, its time within the step of our save's.
+        const auto theirs = [&](const QByteArray& bytes) {
+            writeBytes(path(), bytes);
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(saved, QFileDevice::FileModificationTime));
+        };
+        theirs("[A]\r\nk=3\r\n");
+        {
+            const FreshnessScope command;
+            QCOMPARE(GetFromINI(A, k, path()), QStringLiteral("3"));
+        }
+        theirs("[A]\r\nk=4\r\n");
+        QVERIFY(WriteToINI(A, QStringLiteral("j"), QStringLiteral("5"), path()));
+        QCOMPARE(readBytes(path()), QByteArray("[A]\r\nk=4\r\nj=5\r\n"));
     }
 
     void cacheOffGivesTheSameAnswers()
@@ -625,7 +663,7 @@ private slots:
         QTest::newRow("folder missing") << int(MissingFolder) << WriteStatus::FolderMissing;
         QTest::newRow("folder takes no new file") << int(ClosedFolder) << WriteStatus::FolderNotWritable;
         QTest::newRow("link to nothing") << int(DanglingLinkFile) << WriteStatus::DanglingLink;
-        QTest::newRow("a folder of that name") << int(FolderInstead) << WriteStatus::SystemError;
+        QTest::newRow("a folder of that name") << int(FolderInstead) << WriteStatus::NotRegularFile;
     }
 
     void writeFailures()
@@ -760,7 +798,7 @@ private slots:
         QTest::addColumn<int>("changes");
         QTest::addColumn<WriteStatus>("expected");
         QTest::newRow("changed once during the read") << 1 << WriteStatus::Ok;
-        QTest::newRow("changed during every read") << 1000 << WriteStatus::ChangedOnDisk;
+        QTest::newRow("changed during every read") << 100000 << WriteStatus::BeingWritten;
     }
 
     void saveStartsFromAStableRead()
@@ -783,6 +821,88 @@ private slots:
         // Never a save from a copy that the file no longer is.
         QCOMPARE(readBytes(path()), expected == WriteStatus::Ok ? QByteArray(theirs).replace("k=1\r\n", "k=1\r\nj=2\r\n") : theirs);
         QVERIFY(leftovers().isEmpty());
+    }
+
+    // Another program truncates the file and writes it in pieces, holding
+    // still a few milliseconds between them. A save (and its backup) starts
+    // only from the whole file, once it has held still for a second; one
+    // that never ends is refused after a few seconds, and keeps its bytes.
+    void saveWaitsForAWriterInPieces_data()
+    {
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<WriteStatus>("expected");
+        QTest::newRow("five pieces") << 5 << WriteStatus::Ok;
+        QTest::newRow("never done") << 100000 << WriteStatus::BeingWritten;
+    }
+
+    void saveWaitsForAWriterInPieces()
+    {
+        QFETCH(int, pieces);
+        QFETCH(WriteStatus, expected);
+        QByteArray whole("[A]\r\nk=1\r\n");
+        for (int i = 0; i < 200; ++i)
+            whole += QStringLiteral("[S%1]\r\nv=%1 ; a comment\r\n").arg(i).toLatin1();
+        writeBytes(path(), whole);
+        QCOMPARE(GetFromINI(QStringLiteral("S199"), QStringLiteral("v"), path()), QStringLiteral("199 ; a comment"));
+        // Their new version, the first piece written at once.
+        const QByteArray theirs = whole + "[B]\r\nb=2\r\n";
+        const qsizetype piece = theirs.size() / 5 + 1;
+        qsizetype written = piece;
+        writeBytes(path(), theirs.first(written));
+        int left = pieces - 1;
+        setProfileHook([&](ProfilePoint point, const QString& file) {
+            if (point != ProfilePoint::WhileSettling || left == 0)
+                return;
+            --left;
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::Append));
+            const QByteArray next = written < theirs.size() ? theirs.mid(written, piece) : QByteArray("; more\r\n");
+            written += next.size();
+            f.write(next);
+        });
+        Backups backups;
+        const BackupResult backup = backups.beforeSave(path());
+        const WriteResult r = writeMany({{QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2")}}, path());
+        setProfileHook({});
+        QCOMPARE(backup.status, expected);
+        QCOMPARE(r.status, expected);
+        if (expected == WriteStatus::Ok) {
+            QCOMPARE(readBytes(backup.made), theirs);
+            QCOMPARE(readBytes(path()), QByteArray(theirs).replace("k=1\r\n", "k=1\r\nj=2\r\n"));
+            QFile::remove(backup.made);
+        } else {
+            QCOMPARE(backup.status, WriteStatus::BeingWritten);
+            QVERIFY(readBytes(path()).startsWith(theirs));
+            QVERIFY(!readBytes(path()).contains("j=2"));
+        }
+        QVERIFY(leftovers().isEmpty());
+    }
+
+    // A file that lost more than half of its bytes, or some sections, since
+    // it was last seen whole must hold still longer before a save uses it.
+    void aFileCutShortMustHoldStillLonger_data()
+    {
+        QTest::addColumn<QByteArray>("theirs");
+        QTest::addColumn<bool>("cutShort");
+        const QByteArray whole("[A]\r\nk=1\r\n[B]\r\nb=1234567890\r\n[C]\r\nc=1234567890\r\n");
+        QTest::newRow("grown") << QByteArray(whole + "[D]\r\nd=1\r\n") << false;
+        QTest::newRow("a value changed") << QByteArray(whole).replace("b=1234567890", "b=1") << false;
+        QTest::newRow("half gone") << whole.first(whole.size() / 2 - 1) << true;
+        QTest::newRow("a section gone") << QByteArray(whole).replace("[C]", ";C;") << true;
+    }
+
+    void aFileCutShortMustHoldStillLonger()
+    {
+        QFETCH(QByteArray, theirs);
+        QFETCH(bool, cutShort);
+        writeBytes(path(), "[A]\r\nk=1\r\n[B]\r\nb=1234567890\r\n[C]\r\nc=1234567890\r\n");
+        QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("1"));
+        writeBytes(path(), theirs);
+        const std::int64_t before = virtualWaitedForTests();
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2"), path()));
+        const std::int64_t waited = virtualWaitedForTests() - before;
+        QVERIFY2(waited >= 900'000'000 && (waited >= 2'900'000'000) == cutShort, qPrintable(QString::number(waited)));
+        QCOMPARE(readBytes(path()), QByteArray(theirs).replace("k=1\r\n", "k=1\r\nj=2\r\n"));
     }
 
     // The copy kept after a save is the file the save wrote, known from the

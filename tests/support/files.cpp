@@ -1,11 +1,22 @@
 #include "files.h"
 
 #include "rules/gbk.h"
+#include "rules/profile.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace zerabel::test {
+
+namespace {
+// The tests write a file and save into it at once, as no user does: a save
+// would wait each time for the file to hold still. The waits run on a clock
+// of their own instead; a test of real timing turns them back to real time.
+[[maybe_unused]] const bool waitsAtOnce = [] {
+    rules::setVirtualWaitsForTests(true);
+    return true;
+}();
+} // namespace
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {

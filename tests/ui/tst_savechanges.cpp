@@ -410,7 +410,10 @@ private slots:
         Setup s;
         const QDateTime stamp(QDate(2026, 12, 22), QTime(9, 30, 0));
         s.app.context().backups().setClock([stamp] { return stamp; });
-        QVERIFY(QDir(s.app.dir()).mkdir(QStringLiteral("rulesmd.ini.20261222-093000.bak")));
+        s.app.context().backups().setFileMaker([](const QString&, const QByteArray&, const QString&) {
+            return rules::platform::FileResult{rules::platform::FileError::DiskFull,
+                                               QStringLiteral("No space left on device")};
+        });
         const QByteArray before = readBytes(s.rules);
         const Opened o = s.open(QStringLiteral("Form3"), QStringLiteral("MTNK"));
         type(o.window, QStringLiteral("Text1"), QStringLiteral("1"));
@@ -420,6 +423,7 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].title, QStringLiteral("发生错误"));
         QVERIFY2(messages[0].prompt.contains(QStringLiteral("备份")), qPrintable(messages[0].prompt));
+        QVERIFY2(messages[0].prompt.contains(QStringLiteral("磁盘已满")), qPrintable(messages[0].prompt));
         QVERIFY(o.window->windowTitle().endsWith(QStringLiteral(" *")));
         s.closeAll();
     }

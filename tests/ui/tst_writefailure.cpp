@@ -33,6 +33,14 @@ private slots:
                                             << QStringLiteral("所有者");
         QTest::newRow("link to nothing") << WriteStatus::DanglingLink << Refusal::None
                                          << QStringLiteral("不存在的文件的链接");
+        QTest::newRow("being written") << WriteStatus::BeingWritten << Refusal::None
+                                       << QStringLiteral("另一个程序正在写入配置文件");
+        QTest::newRow("no regular file") << WriteStatus::NotRegularFile << Refusal::None
+                                         << QStringLiteral("不是普通文件");
+        QTest::newRow("in use") << WriteStatus::InUse << Refusal::None
+                                << QStringLiteral("配置文件正被其他程序（例如游戏）使用，请关闭它后再保存。");
+        QTest::newRow("another copy saving") << WriteStatus::AnotherCopySaving << Refusal::None
+                                             << QStringLiteral("另一个正在运行的 Zerabel 正在保存这个配置文件");
         QTest::newRow("system error") << WriteStatus::SystemError << Refusal::None
                                       << QStringLiteral("Input/output error");
         QTest::newRow("line break") << WriteStatus::Refused << Refusal::LineBreak << QStringLiteral("换行");
@@ -72,6 +80,24 @@ private slots:
         }
         QCOMPARE(texts.size(), int(WriteStatus::SystemError));
         QCOMPARE(writeFailureText(WriteResult()), QString());
+    }
+
+    // The system's texts end with a stop of their own (Windows: "。" or
+    // "."); no message ends a sentence twice.
+    void noDoubledStops()
+    {
+        for (const QString& system : {QStringLiteral("另一个程序正在使用此文件，进程无法访问。"),
+                                      QStringLiteral("The process cannot access the file. "), QString()}) {
+            for (int s = int(WriteStatus::Refused); s <= int(WriteStatus::SystemError); ++s) {
+                WriteResult result;
+                result.status = WriteStatus(s);
+                result.systemMessage = system;
+                const QString text = writeFailureText(result);
+                for (const QString& doubled : {QStringLiteral("。。"), QStringLiteral(".。"), QStringLiteral("。）"),
+                                               QStringLiteral(".）"), QStringLiteral("！。")})
+                    QVERIFY2(!text.contains(doubled), qPrintable(text));
+            }
+        }
     }
 
     void reportShowsItUnderTheErrorTitle()

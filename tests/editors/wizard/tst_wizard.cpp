@@ -876,10 +876,11 @@ private slots:
     {
         Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
         const QByteArray before = readBytes(w.rules);
-        // A folder stands where the backup would go.
-        const QDateTime when(QDate(2026, 12, 24), QTime(8, 0));
-        w.app.context().backups().setClock([when] { return when; });
-        QVERIFY(QDir().mkdir(rules::backupName(w.rules, when)));
+        // The disk is full.
+        w.app.context().backups().setFileMaker([](const QString&, const QByteArray&, const QString&) {
+            return rules::platform::FileResult{rules::platform::FileError::DiskFull,
+                                               QStringLiteral("No space left on device")};
+        });
         w.openWizard();
         w.stepOneNext(QStringLiteral("Tank"), "Option2");
         w.dialogs().clear();
