@@ -242,8 +242,33 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
         [&] { child<QLineEdit>(formx3, "Text1")->setText(QString::number(500 + ++round)); },
         [&] { child<QPushButton>(formx3, "Command1")->click(); }, shownWindow(WindowId::Formx3));
 
-    // The wizard, from the unit editor: step one and step two are untimed, the generation is timed.
+    // The wizard, from the unit editor: step one's Next, which fills step two
+    // afresh for the kind, and an appearance chosen there, which reads its
+    // model to offer the ways of moving that fit.
     child<QPushButton>(formx3, "Command7")->click();
+    int kind = 0;
+    measure(
+        QStringLiteral("wizard_step_two"), runs,
+        [&] {
+            if (QWidget* stepTwo = window(WindowId::Form5); stepTwo && stepTwo->isVisible())
+                child<QPushButton>(stepTwo, "Command1")->click();
+            QWidget* form4 = window(WindowId::Form4);
+            child<QRadioButton>(form4, ++kind % 2 ? "Option1" : "Option3")->setChecked(true);
+            child<QLineEdit>(form4, "Text1")->setText(QStringLiteral("Bzstep"));
+            watch.settle(nullptr);
+        },
+        [&] { child<QPushButton>(window(WindowId::Form4), "Command1")->click(); }, shownWindow(WindowId::Form5));
+    int appearance = 0;
+    measure(
+        QStringLiteral("wizard_appearance"), runs, nullptr,
+        [&] {
+            auto* combo = child<QComboBox>(window(WindowId::Form5), "Combo1");
+            combo->setCurrentIndex(++appearance % std::max(combo->count(), 1));
+        },
+        shownWindow(WindowId::Form5));
+    child<QPushButton>(window(WindowId::Form5), "Command1")->click();
+
+    // The generation: step one and step two are untimed, the generation is timed.
     int generated = 0;
     measure(
         QStringLiteral("wizard_generation"), runs,
