@@ -1,6 +1,6 @@
 // A small mod folder opened as a player opens it: its lists show the names
 // of its own string tables (an encrypted langmd.mix and a stringtable00.csf),
-// in the building editor, the unit editor and the advanced window, and the
+// in the building editor, the unit editor and the wizard, and the
 // hint line says where they came from.
 #include "fixtures.h"
 #include "gamefiles.h"
@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace zerabel;
@@ -96,6 +97,19 @@ private slots:
             emit category->activated(category->currentIndex());
         }
         QCOMPARE(entries(child<QListWidget>(formx3, "List1")).first(), QStringLiteral("HTNK=犀牛坦克（模组）"));
+
+        // The wizard's appearances (the shipped car.dat) are named the same way.
+        click(formx3, "Command7"); // 新增兵种车辆
+        QWidget* form4 = app.context().windows().existing(WindowId::Form4);
+        QVERIFY(form4 && form4->isVisible());
+        child<QRadioButton>(form4, "Option2")->setChecked(true); // 创建车船
+        child<QLineEdit>(form4, "Text1")->setText(QStringLiteral("NEWTNK"));
+        click(form4, "Command1");
+        QWidget* form5 = app.context().windows().existing(WindowId::Form5);
+        QVERIFY(form5 && form5->isVisible());
+        const QStringList appearances = items(child<QComboBox>(form5, "Combo1"));
+        QVERIFY(appearances.contains(QStringLiteral("HTNK=犀牛坦克（模组）")));
+        QVERIFY(appearances.contains(QStringLiteral("HARV=武装采矿车")));
         app.mainWindow().close();
     }
 };

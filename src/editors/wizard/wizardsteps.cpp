@@ -3,6 +3,7 @@
 #include "ui/appcontext.h"
 #include "ui/controls.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/stringtables.h"
 #include "rules/atomicfile.h"
 #include "rules/gbk.h"
 #include "rules/profile.h"
@@ -281,7 +282,7 @@ void WizardStepTwo::start(WindowId opener, bool freshRun)
     // A catalogue that cannot be read adds nothing; the step still opens.
     for (const QString& name : appearanceCatalogues(kind)) {
         const catalogue::LineCatalogue lines = catalogue::readLineCatalogue(context().programFile(name));
-        combo1_->addItems(lines.lines);
+        combo1_->addItems(catalogue::namedLineEntries(context().rulesPath(), lines.lines));
     }
     combo1_->setCurrentIndex(-1);
     showValue(combo1_, chooseAppearanceText());
