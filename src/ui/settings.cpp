@@ -8,9 +8,9 @@ namespace zerabel {
 
 namespace {
 
-const QString kWindows = QStringLiteral("windows/");
-const QString kLastFolder = QStringLiteral("files/lastFolder");
-const QString kRecent = QStringLiteral("files/recent");
+const QString WindowsGroup = QStringLiteral("windows/");
+const QString LastFolder = QStringLiteral("files/lastFolder");
+const QString Recent = QStringLiteral("files/recent");
 
 /// Two paths that name the same file: Windows' names ignore case.
 bool sameFile(const QString& a, const QString& b)
@@ -40,27 +40,27 @@ ProgramSettings::~ProgramSettings() = default;
 
 QByteArray ProgramSettings::windowGeometry(const QString& window) const
 {
-    return store_->value(kWindows + window + QStringLiteral("/geometry")).toByteArray();
+    return store_->value(WindowsGroup + window + QStringLiteral("/geometry")).toByteArray();
 }
 
 void ProgramSettings::setWindowGeometry(const QString& window, const QByteArray& geometry)
 {
-    store_->setValue(kWindows + window + QStringLiteral("/geometry"), geometry);
+    store_->setValue(WindowsGroup + window + QStringLiteral("/geometry"), geometry);
 }
 
 QString ProgramSettings::lastFolder() const
 {
-    return store_->value(kLastFolder).toString();
+    return store_->value(LastFolder).toString();
 }
 
 void ProgramSettings::setLastFolder(const QString& folder)
 {
-    store_->setValue(kLastFolder, folder);
+    store_->setValue(LastFolder, folder);
 }
 
 QStringList ProgramSettings::recentFiles() const
 {
-    QStringList files = store_->value(kRecent).toStringList();
+    QStringList files = store_->value(Recent).toStringList();
     files.removeAll(QString());
     if (files.size() > RecentCount)
         files.resize(RecentCount);
@@ -69,7 +69,7 @@ QStringList ProgramSettings::recentFiles() const
 
 void ProgramSettings::setRecentFiles(const QStringList& files)
 {
-    store_->setValue(kRecent, files);
+    store_->setValue(Recent, files);
 }
 
 void ProgramSettings::addRecentFile(const QString& path)

@@ -40,8 +40,8 @@ Run runProgram(const QStringList& arguments)
     return run;
 }
 
-const char kBroken[] = "[BuildingTypes]\r\n1=GAPOWR\r\n[GAPOWR]\r\nPrimary=Laser ; typo\r\nOwner=Americans\r\n"
-                       "Strength=1\r\nStrength=2\r\n[Countries]\r\n1=Americans\r\n[Americans]\r\n";
+const char Broken[] = "[BuildingTypes]\r\n1=GAPOWR\r\n[GAPOWR]\r\nPrimary=Laser ; typo\r\nOwner=Americans\r\n"
+                      "Strength=1\r\nStrength=2\r\n[Countries]\r\n1=Americans\r\n[Americans]\r\n";
 
 } // namespace
 
@@ -51,7 +51,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        zerabel::test::writeBytes(dir_.filePath(u"broken.ini"_s), kBroken);
+        zerabel::test::writeBytes(dir_.filePath(u"broken.ini"_s), Broken);
         zerabel::test::writeBytes(dir_.filePath(u"clean.ini"_s),
                                   "[BuildingTypes]\n1=GAPOWR\n[GAPOWR]\nPrimary=none\n");
         zerabel::test::writeBytes(dir_.filePath(u"binary.ini"_s), QByteArray("[A]\0\0\0", 6));

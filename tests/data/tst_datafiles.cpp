@@ -23,10 +23,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kDataDir = QStringLiteral(ZERABEL_DATA_DIR);
-const QString kCorpusDir = QStringLiteral(ZERABEL_CORPUS_DIR);
+const QString DataDir = QStringLiteral(ZERABEL_DATA_DIR);
+const QString CorpusDir = QStringLiteral(ZERABEL_CORPUS_DIR);
 
-const char *const kTypeLists[] = {"BuildingTypes", "VehicleTypes", "InfantryTypes", "AircraftTypes"};
+const char* const TypeLists[] = {"BuildingTypes", "VehicleTypes", "InfantryTypes", "AircraftTypes"};
 
 QByteArray readBytes(const QString &path)
 {
@@ -85,7 +85,7 @@ QStringList crlfLines(const QString &text)
 QString shippedText(const QString &name)
 {
     QString text;
-    const QByteArray bytes = readBytes(kDataDir + u'/' + name);
+    const QByteArray bytes = readBytes(DataDir + u'/' + name);
     const QString problem = gbkProblem(bytes, &text);
     if (!problem.isEmpty())
         qWarning("%s: %s", qPrintable(name), qPrintable(problem));
@@ -168,13 +168,12 @@ Rules parseRules(const QString &text)
 
 bool haveCorpus()
 {
-    return QFileInfo::exists(kCorpusDir + u"/ra2-rules.ini"_s)
-        && QFileInfo::exists(kCorpusDir + u"/yr-rules.ini"_s);
+    return QFileInfo::exists(CorpusDir + u"/ra2-rules.ini"_s) && QFileInfo::exists(CorpusDir + u"/yr-rules.ini"_s);
 }
 
 Rules corpusFile(const QString &name)
 {
-    return parseRules(QString::fromLatin1(readBytes(kCorpusDir + u'/' + name)));
+    return parseRules(QString::fromLatin1(readBytes(CorpusDir + u'/' + name)));
 }
 
 QSet<QString> lowerSet(const QStringList &ids)
@@ -254,7 +253,7 @@ void TestDataFiles::textFiles_data()
 void TestDataFiles::textFiles()
 {
     QFETCH(QString, name);
-    const QByteArray bytes = readBytes(kDataDir + u'/' + name);
+    const QByteArray bytes = readBytes(DataDir + u'/' + name);
     QVERIFY2(!bytes.isEmpty(), qPrintable(name + u" is missing or empty"_s));
     QVERIFY2(!bytes.startsWith("\xEF\xBB\xBF"), "starts with a byte-order mark");
     const QString gbk = gbkProblem(bytes);
@@ -266,7 +265,7 @@ void TestDataFiles::textFiles()
 
 void TestDataFiles::newDatIsEmpty()
 {
-    const QFileInfo info(kDataDir + u"/new.dat"_s);
+    const QFileInfo info(DataDir + u"/new.dat"_s);
     QVERIFY(info.exists());
     QCOMPARE(info.size(), qint64(0));
 }
@@ -361,7 +360,7 @@ void TestDataFiles::templates()
     QCOMPARE(gameName.size() >= 13 && gameName.at(12) == u'-', redAlert2);
     for (const QString &section : {u"General"_s, u"MultiplayerDialogSettings"_s, u"CrateRules"_s})
         QVERIFY2(rules.has(section), qPrintable(section));
-    for (const char *list : kTypeLists)
+    for (const char* list : TypeLists)
         QVERIFY2(!rules.typeList(QString::fromLatin1(list)).isEmpty(), list);
     for (const QString &object : objects)
         QVERIFY2(rules.has(object), qPrintable(object));
@@ -491,7 +490,7 @@ void TestDataFiles::pictures()
     QFETCH(QString, name);
     QFETCH(int, width);
     QFETCH(int, height);
-    const QByteArray png = readBytes(kDataDir + u'/' + name);
+    const QByteArray png = readBytes(DataDir + u'/' + name);
     QVERIFY2(png.startsWith("\x89PNG\r\n\x1a\n"), "no PNG signature");
     QVERIFY(png.size() > 33);
     QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
@@ -502,7 +501,7 @@ void TestDataFiles::pictures()
 
 void TestDataFiles::tune()
 {
-    const QByteArray midi = readBytes(kDataDir + u"/tune.mid"_s);
+    const QByteArray midi = readBytes(DataDir + u"/tune.mid"_s);
     QVERIFY(midi.size() > 22);
     QCOMPARE(midi.left(4), QByteArray("MThd"));
     QCOMPARE(bigEndian32(midi, 4), 6u);

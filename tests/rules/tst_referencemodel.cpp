@@ -14,7 +14,7 @@ namespace {
 // A small file with one of each: type lists, a building and a unit with
 // weapons, a weapon with projectile and warhead, countries and sides, the
 // generic prerequisite groups, an Ares armor list, a duplicated section.
-const QByteArray kFixture = R"([General]
+const QByteArray Fixture = R"([General]
 PrerequisitePower=GAPOWR
 [Countries]
 1=Americans
@@ -111,7 +111,7 @@ private slots:
 
     void theFileDefinesObjectsByKind()
     {
-        const ReferenceModel model(kFixture);
+        const ReferenceModel model(Fixture);
         QCOMPARE(model.objects(u"building"), (QStringList{u"GAPOWR"_s, u"GAPILE"_s}));
         QCOMPARE(model.objects(u"techno"), (QStringList{u"GAPOWR"_s, u"GAPILE"_s, u"MTNK"_s}));
         QCOMPARE(model.objects(u"country"), (QStringList{u"Americans"_s, u"Russians"_s}));
@@ -148,7 +148,7 @@ private slots:
 
     void valuesNameObjectsAsTheGameReadsThem()
     {
-        const ReferenceModel model(kFixture);
+        const ReferenceModel model(Fixture);
         const ReferenceKey* prerequisite = model.referenceKey(u"gapile", u"Prerequisite");
         QVERIFY(prerequisite);
         QCOMPARE(prerequisite->target, u"prerequisite"_s);
@@ -173,7 +173,7 @@ private slots:
 
     void whoNamesAnObject()
     {
-        const ReferenceModel model(kFixture);
+        const ReferenceModel model(Fixture);
         QStringList where;
         for (const ReferenceModel::Reference& ref : model.usages(u"105MM")) {
             const auto& entry = model.entries()[std::size_t(ref.entry)];

@@ -26,20 +26,20 @@ private slots:
 
 namespace {
 
-const QByteArray kFile = "[General]\r\nName=x\r\n"
-                         "[GI]\r\n"
-                         "; a comment line\r\n"
-                         "Strength=125   ; tough\r\n"
-                         "Owner = Americans,British\r\n"
-                         "\r\n"
-                         "Cost=200\r\n"
-                         "Strength=150\r\n"
-                         "Junk line\r\n"
-                         "Empty=\r\n"
-                         "[E2]\r\nCost=100\r\n"
-                         "[gi]\r\n"
-                         "Cost=300;later block\r\n"
-                         "Speed=4";
+const QByteArray File = "[General]\r\nName=x\r\n"
+                        "[GI]\r\n"
+                        "; a comment line\r\n"
+                        "Strength=125   ; tough\r\n"
+                        "Owner = Americans,British\r\n"
+                        "\r\n"
+                        "Cost=200\r\n"
+                        "Strength=150\r\n"
+                        "Junk line\r\n"
+                        "Empty=\r\n"
+                        "[E2]\r\nCost=100\r\n"
+                        "[gi]\r\n"
+                        "Cost=300;later block\r\n"
+                        "Speed=4";
 
 QString describe(const SectionEntry& e)
 {
@@ -54,7 +54,7 @@ QString describe(const SectionEntry& e)
 
 void TestSectionEntries::entries()
 {
-    const IniDocument document(kFile);
+    const IniDocument document(File);
     const auto entries = sectionEntries(document, u" GI "_s);
     QVERIFY(entries);
     QStringList got;
@@ -66,7 +66,7 @@ void TestSectionEntries::entries()
         u"Speed=4|-|r|b1o0"_s,
     };
     QCOMPARE(got, expected);
-    QCOMPARE(kFile.mid(entries->front().line, 8), "Strength"_ba);
+    QCOMPARE(File.mid(entries->front().line, 8), "Strength"_ba);
     QVERIFY(!sectionEntries(document, u"Nowhere"_s));
 }
 
@@ -76,34 +76,34 @@ void TestSectionEntries::edits_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<int>("changed");
 
-    QByteArray s = kFile;
+    QByteArray s = File;
     QTest::newRow("value keeps blanks and comment")
         << QList<EntryEdit>{{EntryEdit::SetValue, u"strength"_s, 0, u"300"_s}}
         << s.replace("Strength=125   ; tough", "Strength=300   ; tough") << 1;
-    s = kFile;
+    s = File;
     QTest::newRow("second occurrence only")
         << QList<EntryEdit>{{EntryEdit::SetValue, u"Strength"_s, 1, u"99"_s}}
         << s.replace("Strength=150\r\n", "Strength=99\r\n") << 1;
-    s = kFile;
+    s = File;
     QTest::newRow("later block, value before comment")
         << QList<EntryEdit>{{EntryEdit::SetValue, u"Cost"_s, 1, u"350"_s}}
         << s.replace("Cost=300;later", "Cost=350;later") << 1;
-    s = kFile;
+    s = File;
     QTest::newRow("empty value filled")
         << QList<EntryEdit>{{EntryEdit::SetValue, u"Empty"_s, 0, u"yes"_s}}
         << s.replace("Empty=\r\n", "Empty=yes\r\n") << 1;
-    s = kFile;
+    s = File;
     QTest::newRow("last line without break")
         << QList<EntryEdit>{{EntryEdit::SetValue, u"Speed"_s, 0, u"6"_s}} << s.replace("Speed=4", "Speed=6") << 1;
-    s = kFile;
+    s = File;
     QTest::newRow("remove takes the line")
         << QList<EntryEdit>{{EntryEdit::Remove, u"Owner"_s, 0, {}}}
         << s.replace("Owner = Americans,British\r\n", "") << 1;
-    s = kFile;
+    s = File;
     QTest::newRow("add after the first block's last entry")
         << QList<EntryEdit>{{EntryEdit::Add, u"Sight"_s, 0, u"5"_s}}
         << s.replace("Empty=\r\n", "Empty=\r\nSight=5\r\n") << 1;
-    s = kFile;
+    s = File;
     QTest::newRow("all three at once")
         << QList<EntryEdit>{{EntryEdit::Remove, u"Cost"_s, 0, {}},
                             {EntryEdit::SetValue, u"Strength"_s, 0, u"1"_s},
@@ -112,7 +112,7 @@ void TestSectionEntries::edits_data()
                                                                                          "Empty=\r\nAmmo=2\r\n")
         << 3;
     QTest::newRow("same value changes nothing")
-        << QList<EntryEdit>{{EntryEdit::SetValue, u"Strength"_s, 0, u"125"_s}} << kFile << 0;
+        << QList<EntryEdit>{{EntryEdit::SetValue, u"Strength"_s, 0, u"125"_s}} << File << 0;
 }
 
 void TestSectionEntries::edits()
@@ -120,7 +120,7 @@ void TestSectionEntries::edits()
     QFETCH(QList<EntryEdit>, edits);
     QFETCH(QByteArray, expected);
     QFETCH(int, changed);
-    IniDocument document(kFile);
+    IniDocument document(File);
     const EntryEditResult result = applyEntryEdits(document, u"GI"_s, edits);
     QVERIFY(result.ok());
     QCOMPARE(result.changedLines, changed);
@@ -149,27 +149,27 @@ void TestSectionEntries::refusals()
 {
     QFETCH(EntryEdit, edit);
     QFETCH(int, problem);
-    IniDocument document(kFile);
+    IniDocument document(File);
     // A good edit before the refused one is not made either.
     const EntryEditResult result =
         applyEntryEdits(document, u"GI"_s, {{EntryEdit::SetValue, u"Strength"_s, 0, u"1"_s}, edit});
     QCOMPARE(int(result.problem), problem);
     QCOMPARE(result.index, 1);
-    QCOMPARE(document.bytes(), kFile);
+    QCOMPARE(document.bytes(), File);
 }
 
 void TestSectionEntries::onFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"rules.ini"_s);
-    zerabel::test::writeBytes(path, kFile);
+    zerabel::test::writeBytes(path, File);
     const auto before = readSectionEntries(u"GI"_s, path);
     QVERIFY(before && before->size() == 7);
     const SectionWriteResult written =
         writeSectionEdits(u"GI"_s, {{EntryEdit::Add, u"Name"_s, 0, u"大兵"_s}}, path);
     QVERIFY(written.ok());
     QCOMPARE(written.write.changedKeys, 1);
-    QByteArray expected = kFile;
+    QByteArray expected = File;
     expected.replace("Empty=\r\n", "Empty=\r\nName=\xB4\xF3\xB1\xF8\r\n");
     QCOMPARE(zerabel::test::readBytes(path), expected);
     QCOMPARE(GetFromINI(u"GI"_s, u"Name"_s, path), u"大兵"_s);
