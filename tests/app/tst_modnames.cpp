@@ -8,6 +8,7 @@
 
 #include "app/form1.h"
 #include "catalogue/stringtables.h"
+#include "editors/buildings/buildingeditor.h"
 #include "ui/appcontext.h"
 #include "ui/windowregistry.h"
 #include "rules/profile.h"
@@ -111,6 +112,33 @@ private slots:
         QVERIFY(appearances.contains(QStringLiteral("HTNK=犀牛坦克（模组）")));
         QVERIFY(appearances.contains(QStringLiteral("HARV=武装采矿车")));
         app.mainWindow().close();
+    }
+
+    // The Red Alert 2 window lists the shipped buiding.dat: its entries are
+    // named from ra2.csf in the game's language.mix, and ra2md.csf is not read.
+    void redAlert2WindowNamesItsCatalogue()
+    {
+        TestApp app(true);
+        const QString game = app.file(QStringLiteral("ra2"));
+        QDir().mkpath(game);
+        const QString rules = QDir(game).filePath(QStringLiteral("rules.ini"));
+        writeGbk(rules,
+                 QStringLiteral("[General]\r\nName=Red Alert 2 - Rules\r\n"
+                                "[GAPOWR]\r\nUIName=Name:GAPOWR\r\n[GAREFN]\r\nUIName=Name:GAREFN\r\n"));
+        writeBytes(QDir(game).filePath(QStringLiteral("language.mix")),
+                   mixBytes({{"ra2.csf", csfBytes({{"Name:GAPOWR", QStringLiteral("发电厂（红警2）")}})}},
+                            MixOptions{MixLayout::Encrypted, false, false, gameMixPrivateKey()}));
+        writeBytes(QDir(game).filePath(QStringLiteral("ra2md.csf")),
+                   csfBytes({{"Name:GAREFN", QStringLiteral("尤里版矿厂")}}));
+        app.context().setRulesPath(rules);
+        auto* form2 = app.context().windows().window<BuildingEditor>(WindowId::Form2);
+        form2->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form2));
+        const QStringList buildings = entries(child<QListWidget>(form2, "List1"));
+        QCOMPARE(buildings.mid(0, 2),
+                 (QStringList{QStringLiteral("GAPOWR=发电厂（红警2）"), QStringLiteral("GAREFN=盟军矿石精炼厂")}));
+        QCOMPARE(child<QLineEdit>(form2, "Text15")->text(), QStringLiteral("名称来自 language.mix 里的 ra2.csf"));
+        form2->close();
     }
 };
 
