@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace zerabel::rules {
 
@@ -24,16 +23,13 @@ bool replaceFileAtomically(const QString& path, const QByteArray& bytes)
 
 int removeLeftoverTemporaryFiles(const QString& file)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(QString::fromLatin1(platform::TemporaryPrefix)) +
-        QStringLiteral("[A-Za-z0-9]{%1}").arg(platform::TemporarySuffixLength)));
     const QDir folder = QFileInfo(file).absoluteDir();
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-LeftoverAgeSeconds);
     const QString prefix = QString::fromLatin1(platform::TemporaryPrefix);
     int removed = 0;
     const QFileInfoList candidates = folder.entryInfoList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& candidate : candidates) {
-        if (candidate.isSymLink() || !pattern.match(candidate.fileName()).hasMatch())
+        if (candidate.isSymLink() || !platform::isTemporaryName(candidate.fileName()))
             continue;
         if (candidate.lastModified() >= before)
             continue; // a save may be writing it right now

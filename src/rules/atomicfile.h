@@ -22,9 +22,10 @@ platform::FileResult replaceFile(const QString& path, const QByteArray& bytes);
 /// leftover of a save that never finished.
 inline constexpr int LeftoverAgeSeconds = 5 * 60;
 
-/// Removes the leftover temporary files of this program (its own name
-/// pattern only) in the folder of \a file: those older than a few minutes
-/// that no running save holds open. Returns how many were removed.
+/// Removes the leftover temporary files of this program in the folder of
+/// \a file: names of its own pattern and check only, older than a few
+/// minutes, of this user, and held open by no running save. Returns how
+/// many were removed.
 int removeLeftoverTemporaryFiles(const QString& file);
 
 } // namespace zerabel::rules

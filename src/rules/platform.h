@@ -66,10 +66,16 @@ FileResult checkReplaceable(const QString& path);
 // ---------------------------------------------------------------------------
 // Atomic replacement
 
-/// The name every temporary file of this program starts with; the rest is
-/// made of letters and digits. Leftovers are found by this pattern only.
+/// The temporary files of this program are named ".zerabel-", ten random
+/// letters and digits, "-", four hex digits that only this program derives
+/// from the random part, and ".tmp": a name no user would choose. Leftovers
+/// are found by that pattern and check only (temporaryname.cpp, shared by
+/// both platforms).
 inline constexpr char TemporaryPrefix[] = ".zerabel-";
-inline constexpr int TemporarySuffixLength = 6;
+/// A new such name, different at each call.
+QString newTemporaryName();
+/// Whether \a name (a file name, no folder) is one of those names.
+bool isTemporaryName(QStringView name);
 
 /// One replacement of a file: the new bytes go into a temporary file in the
 /// same folder, which gets the original's permission bits (or attributes) and,
@@ -149,7 +155,8 @@ private:
 // Leftover temporary files
 
 /// Removes \a path, a leftover temporary file of this program, unless a
-/// running replacement still holds it open. Returns whether it was removed.
+/// running replacement still holds it open, or it belongs to another user
+/// (where the file system keeps owners). Returns whether it was removed.
 /// The caller has matched the name and the age.
 bool removeUnusedTemporaryFile(const QString& path);
 

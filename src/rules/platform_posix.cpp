@@ -1,8 +1,11 @@
 // The platform calls on Linux and the other POSIX systems.
 #include "platform.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
@@ -161,10 +164,14 @@ FileResult Replacement::write(const QByteArray& bytes)
         mode = 0666 & ~mask;
     }
 
-    QByteArray name = d.folder + '/' + TemporaryPrefix + QByteArray(TemporarySuffixLength, 'X');
-    d.fd = ::mkostemp(name.data(), O_CLOEXEC);
+    QByteArray name;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && d.fd < 0 && error == EEXIST; ++attempt) {
+        name = d.folder + '/' + native(newTemporaryName());
+        d.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        error = d.fd < 0 ? errno : 0;
+    }
     if (d.fd < 0) {
-        const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return failed(FileError::FolderMissing, error);
         if (error == EROFS)
@@ -305,44 +312,97 @@ FileResult createNewFile(const QString& path, const QByteArray& bytes, const QSt
 }
 
 // ---------------------------------------------------------------------------
-// Save lock: an flock on the folder, which stays while files in it are replaced.
+// Save lock: an flock on the folder, which stays while files in it are
+// replaced, and one on a lock file of this user's named after the folder's
+// identity and the file's name, in the user's runtime folder: copies of the
+// program that cannot lock the folder (one they may write but not list, a
+// file system without flock) still meet there.
+
+namespace {
+
+QByteArray lockFileFor(const QString& target)
+{
+    struct stat folder {};
+    if (::stat(folderOf(target).constData(), &folder) != 0)
+        return {};
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty() || ::access(native(dir).constData(), W_OK | X_OK) != 0)
+        dir = QDir::tempPath();
+    const QByteArray name = QCryptographicHash::hash(QFileInfo(target).fileName().toUtf8(), QCryptographicHash::Sha1)
+                                .toHex()
+                                .left(16);
+    return native(dir) + "/zerabel-save-" + QByteArray::number(::geteuid()) + '-' +
+        QByteArray::number(quint64(folder.st_dev), 16) + '-' + QByteArray::number(quint64(folder.st_ino), 16) + '-' +
+        name + ".lock";
+}
+
+// Takes the lock of \a fd, waiting until \a giveUp; false with \a failure
+// set when another copy keeps it, false alone when the lock is not to be had.
+template <class Deadline> bool lockUntil(int fd, Deadline giveUp, FileResult& failure)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return false;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            failure = failed(FileError::AnotherCopySaving, errno);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
 
 struct SaveLock::Impl {
-    int fd = -1;
+    int folder = -1;
+    int file = -1;
     FileResult failure;
 };
 
 SaveLock::SaveLock(const QString& target)
     : impl_(std::make_unique<Impl>())
 {
-    using namespace std::chrono;
-    const int fd = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return; // no lock to be had here; the save goes on without it
-    const auto giveUp = steady_clock::now() + seconds(5);
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK || steady_clock::now() > giveUp) {
-            if (errno == EWOULDBLOCK)
-                impl_->failure = failed(FileError::AnotherCopySaving, errno);
-            ::close(fd);
-            return;
-        }
-        std::this_thread::sleep_for(milliseconds(5));
+    Impl& d = *impl_;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    d.folder = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d.folder >= 0 && !lockUntil(d.folder, giveUp, d.failure)) {
+        ::close(d.folder);
+        d.folder = -1;
     }
-    impl_->fd = fd;
+    if (!d.failure.ok())
+        return;
+    const QByteArray lockFile = lockFileFor(target);
+    if (lockFile.isEmpty())
+        return;
+    d.file = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st {};
+    // Only a lock file of this user's counts: no one else may hold it up.
+    if (d.file >= 0 && (::fstat(d.file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+                        !lockUntil(d.file, giveUp, d.failure))) {
+        ::close(d.file);
+        d.file = -1;
+    }
+    if (!d.failure.ok() && d.folder >= 0) {
+        ::close(d.folder);
+        d.folder = -1;
+    }
 }
 
 SaveLock::~SaveLock()
 {
-    if (impl_->fd >= 0)
-        ::close(impl_->fd); // closing releases the lock
+    // Closing releases the locks.
+    if (impl_->file >= 0)
+        ::close(impl_->file);
+    if (impl_->folder >= 0)
+        ::close(impl_->folder);
 }
 
 bool SaveLock::held() const
 {
-    return impl_->fd >= 0;
+    return impl_->folder >= 0 || impl_->file >= 0;
 }
 
 FileResult SaveLock::failure() const
@@ -363,8 +423,8 @@ bool removeUnusedTemporaryFile(const QString& path)
     struct stat opened {};
     struct stat named {};
     // A running replacement holds the lock on its temporary file; the name
-    // must still be the file that was locked.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+    // must still be the file that was locked, and it must be this user's.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_uid == ::geteuid() &&
         ::lstat(file.constData(), &named) == 0 && S_ISREG(named.st_mode) && opened.st_ino == named.st_ino &&
         opened.st_dev == named.st_dev)
         removed = ::unlink(file.constData()) == 0;

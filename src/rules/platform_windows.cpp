@@ -7,10 +7,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -19,6 +19,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <aclapi.h>
 
 namespace zerabel::rules::platform {
 
@@ -115,15 +117,6 @@ bool isFolder(const std::wstring& path)
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-QString temporaryName()
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString name = QString::fromLatin1(TemporaryPrefix);
-    for (int i = 0; i < TemporarySuffixLength; ++i)
-        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-    return name;
 }
 
 } // namespace
@@ -224,7 +217,7 @@ FileResult Replacement::write(const QByteArray& bytes)
     Impl& d = *impl_;
     d.discard();
     for (int attempt = 0; attempt < 100 && d.handle == INVALID_HANDLE_VALUE; ++attempt) {
-        const QString path = d.folder + u'/' + temporaryName();
+        const QString path = d.folder + u'/' + newTemporaryName();
         const std::wstring name = wide(path);
         // No delete sharing: while a save runs, no leftover sweep can remove
         // its temporary file; others may still open it and set its times.
@@ -441,19 +434,53 @@ FileResult SaveLock::failure() const
 // ---------------------------------------------------------------------------
 // Leftovers
 
+namespace {
+
+// Whether the file belongs to this user: its owner is the user, or the owner
+// the user's new files get (the administrators group, for an elevated
+// process). A file system that keeps no owners (FAT) leaves it to the other
+// tests.
+bool ownedByThisUser(HANDLE file)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                          &descriptor) != ERROR_SUCCESS)
+        return true;
+    bool ours = !owner;
+    HANDLE token = nullptr;
+    if (!ours && ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+            DWORD size = 0;
+            ::GetTokenInformation(token, kind, nullptr, 0, &size);
+            std::vector<char> buffer(size);
+            if (size == 0 || !::GetTokenInformation(token, kind, buffer.data(), size, &size))
+                continue;
+            const PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                               : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+            ours = ours || ::EqualSid(owner, sid);
+        }
+        ::CloseHandle(token);
+    }
+    ::LocalFree(descriptor);
+    return ours;
+}
+
+} // namespace
+
 bool removeUnusedTemporaryFile(const QString& path)
 {
     // A running replacement holds its temporary file open without delete
     // sharing, so this open fails while it runs; the file removed is the one
     // opened, through the same handle.
-    const HANDLE handle = ::CreateFileW(wide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, ShareAll, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle = ::CreateFileW(wide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, ShareAll,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     bool removed = false;
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileInformationByHandle(handle, &info) &&
-        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) && ownedByThisUser(handle)) {
         FILE_DISPOSITION_INFO disposition = {};
         disposition.DeleteFile = TRUE;
         removed = ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;

@@ -8,6 +8,7 @@
 #include "app/form1.h"
 #include "editors/buildings/buildingeditor.h"
 #include "editors/units/uniteditor.h"
+#include "rules/platform.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -162,7 +163,7 @@ private slots:
         TestApp app;
         const QString path = app.file(QStringLiteral("rules.ini"));
         writeBytes(path, yrRules);
-        const QString leftover = app.file(QStringLiteral(".zerabel-x1Y2z3"));
+        const QString leftover = app.file(rules::platform::newTemporaryName());
         writeBytes(leftover, yrRules);
         QFile file(leftover);
         QVERIFY(file.open(QIODevice::ReadWrite));

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #ifndef Q_OS_WIN
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -926,8 +927,9 @@ private slots:
     }
 
     // Temporary files left by saves that never finished go when a file of
-    // that folder is opened; those of a save still running stay, and so do
-    // files of other names.
+    // that folder is opened: names of this program's own pattern and check,
+    // old enough, of this user, and held by no running save. A user's file
+    // that only looks like one stays.
     void leftoverTemporaryFilesAreRemoved()
     {
         QTemporaryDir folder;
@@ -944,23 +946,40 @@ private slots:
                 QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
             }
         };
-        make(QStringLiteral(".zerabel-a1B2c3"), true);
-        make(QStringLiteral(".zerabel-Zz9Yy8"), true);
-        make(QStringLiteral(".zerabel-fresh1"), false);
-        make(QStringLiteral(".zerabel-short"), true);
-        make(QStringLiteral(".zerabel-toolong1"), true);
-        make(QStringLiteral("zerabel-a1B2c3"), true);
-        make(QStringLiteral("rules.ini.bak"), true);
+        const QString ours = platform::newTemporaryName();
+        const QString oursToo = platform::newTemporaryName();
+        const QString fresh = platform::newTemporaryName();
+        QVERIFY(platform::isTemporaryName(ours) && ours != oursToo);
+        make(ours, true);
+        make(oursToo, true);
+        make(fresh, false);
+        // Look-alikes: a user's names, and ours with a wrong check.
+        QString forged = ours;
+        forged[forged.size() - 5] = forged[forged.size() - 5] == u'0' ? u'1' : u'0';
+        const QStringList lookAlikes{QStringLiteral(".zerabel-abc123"), QStringLiteral(".zerabel-a1B2c3"),
+                                     QString(ours).replace(QStringLiteral(".tmp"), QStringLiteral(".ini")),
+                                     forged, ours.mid(1)};
+        for (const QString& name : lookAlikes)
+            make(name, true);
         // A save that is still running, slowed down long enough for its file to age.
         platform::Replacement running(rules);
         QVERIFY(running.write("[A]\r\nk=2\r\n").ok());
+        QVERIFY(platform::isTemporaryName(QFileInfo(running.temporaryPath()).fileName()));
         make(QFileInfo(running.temporaryPath()).fileName(), true);
+        QStringList expected = lookAlikes + QStringList{fresh, QStringLiteral("rules.ini"),
+                                                        QFileInfo(running.temporaryPath()).fileName()};
+#ifndef Q_OS_WIN
+        // Another user's, where the administrator can make one.
+        const passwd* nobody = ::getpwnam("nobody");
+        const QString theirs = platform::newTemporaryName();
+        if (::geteuid() == 0 && nobody) {
+            make(theirs, true);
+            QVERIFY(::chown(QFile::encodeName(folder.filePath(theirs)).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+            expected << theirs;
+        }
+#endif
 
         QCOMPARE(removeLeftoverTemporaryFiles(rules), 2);
-        QStringList expected{QStringLiteral(".zerabel-fresh1"), QStringLiteral(".zerabel-short"),
-                             QStringLiteral(".zerabel-toolong1"), QStringLiteral("rules.ini"),
-                             QStringLiteral("rules.ini.bak"), QStringLiteral("zerabel-a1B2c3"),
-                             QFileInfo(running.temporaryPath()).fileName()};
         expected.sort();
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
         QVERIFY(running.commit().ok());
@@ -1015,6 +1034,75 @@ private slots:
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         QCOMPARE(r.status, WriteStatus::Ok);
         QCOMPARE(readBytes(path()), QByteArray("[A]\r\nk=3\r\nj=2\r\n"));
+#endif
+    }
+
+    // A folder that may be written but not listed cannot be locked: two
+    // copies of the program still never interleave their saves (they meet
+    // at a lock file of the user's), and a backup there is made without
+    // pruning and without an error.
+    void savesInAFolderThatCannotBeLockedDoNotInterleave()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the save lock of Windows is a named system object, not the folder");
+#else
+        QTemporaryDir top;
+        const QString folder = top.filePath(QStringLiteral("closed"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString rules = folder + QStringLiteral("/rules.ini");
+        writeBytes(rules, "[A]\r\nk=1\r\n");
+        const passwd* nobody = ::getpwnam("nobody");
+        const bool administrator = ::geteuid() == 0;
+        if (administrator && !nobody)
+            QSKIP("no user nobody here");
+        // Write and enter, not list; the administrator's copies run as nobody,
+        // whom the bits bind.
+        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0711) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), administrator ? 0333 : 0300) == 0);
+        if (administrator)
+            QVERIFY(::chown(QFile::encodeName(rules).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+        const auto becomeTheUser = [&] {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            if (administrator && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+                ::_exit(100);
+        };
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            becomeTheUser();
+            const bool listable = ::opendir(QFile::encodeName(folder).constData()) != nullptr;
+            const platform::SaveLock lock(rules);
+            const char held = lock.held() && !listable ? 'y' : 'n';
+            if (::write(ready[1], &held, 1) != 1)
+                ::_exit(1);
+            QTest::qSleep(300);
+            writeBytes(rules, "[A]\r\nk=3\r\n");
+            ::_exit(0);
+        }
+        QVERIFY(holder > 0);
+        char held = 0;
+        QCOMPARE(::read(ready[0], &held, 1), ssize_t(1));
+        QCOMPARE(held, 'y');
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            becomeTheUser();
+            Backups backups;
+            const BackupResult backup = backups.beforeSave(rules);
+            const WriteResult r = writeMany({{QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2")}}, rules);
+            ::_exit(backup.ok && !backup.made.isEmpty() ? int(r.status) : 99);
+        }
+        QVERIFY(saver > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(saver, &status, 0), saver);
+        QVERIFY(WIFEXITED(status));
+        const int saved = WEXITSTATUS(status);
+        QCOMPARE(::waitpid(holder, &status, 0), holder);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        QCOMPARE(WriteStatus(saved), WriteStatus::Ok);
+        QCOMPARE(readBytes(rules), QByteArray("[A]\r\nk=3\r\nj=2\r\n"));
 #endif
     }
 
