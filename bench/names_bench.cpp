@@ -1,12 +1,13 @@
 // The names of the lists from the game's string tables: a rules file in a
-// game folder with a ra2md.csf of 5000 labels or more (every UIName= of the
-// file and filler, as a real one has) and a stringtable00.csf over it. The
+// game folder with a ra2md.csf of 5000 labels or more and about a megabyte
+// (every UIName= of the file and filler, as a real one has) and a stringtable00.csf over it. The
 // lists are built as the editors build them, each within one user command;
 // beside them the same list in a folder without tables, the read of changed
 // tables, and the once-per-command check that they did not change.
 #include "bench.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/mix.h"
 #include "catalogue/stringtables.h"
 #include "rules/profile.h"
 
@@ -38,7 +39,11 @@ QByteArray csf(const QStringList& labels, const QString& textPrefix)
         put32(out, quint32(label.size()));
         out += label.toLatin1();
         out += " RTS";
-        const QString text = textPrefix + QString::number(++n) + QStringLiteral("号单位");
+        // Names are short; the rest of a real table is longer texts (hints,
+        // briefings), which make it about a megabyte.
+        QString text = textPrefix + QString::number(++n) + QStringLiteral("号单位");
+        if (label.startsWith(u"GUI:Filler"))
+            text += QString(90, QChar(u'说'));
         put32(out, quint32(text.size()));
         for (const QChar c : text) {
             out.append(char(~c.unicode() & 0xff));
@@ -46,6 +51,25 @@ QByteArray csf(const QStringList& labels, const QString& textPrefix)
         }
     }
     return out;
+}
+
+// An archive of the plain layout holding \a files (name, bytes).
+QByteArray plainMix(const QList<std::pair<QByteArray, QByteArray>>& files)
+{
+    QByteArray index;
+    QByteArray body;
+    for (const auto& [name, bytes] : files) {
+        put32(index, catalogue::mixFileId(name));
+        put32(index, quint32(body.size()));
+        put32(index, quint32(bytes.size()));
+        body += bytes;
+    }
+    QByteArray out;
+    put32(out, 0);
+    out.append(char(files.size() & 0xff));
+    out.append(char(files.size() >> 8));
+    put32(out, quint32(body.size()));
+    return out + index + body;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -92,6 +116,14 @@ void namesFigures(Figures& figures, const QString& rules, const QString& scratch
         !writeFile(QDir(game).filePath(QStringLiteral("stringtable00.csf")),
                    csf(labels.mid(0, std::min<qsizetype>(300, named)), QStringLiteral("模组名称"))))
         return;
+    // The same table inside the language archive, among other files, in a folder of its own.
+    const QString archived = QDir(scratchDir).filePath(QStringLiteral("names-archive"));
+    QDir().mkpath(archived);
+    const QString archivedRules = QDir(archived).filePath(QStringLiteral("rulesmd.ini"));
+    if (!writeFile(archivedRules, bytes) ||
+        !writeFile(QDir(archived).filePath(QStringLiteral("langmd.mix")),
+                   plainMix({{"sidebar.shp", QByteArray(2 << 20, 's')}, {"ra2md.csf", table}})))
+        return;
     figures << Figure{QStringLiteral("names_table_labels"), {double(labels.size())}, false};
     figures << Figure{QStringLiteral("names_table_bytes"), {double(table.size())}, false};
 
@@ -113,6 +145,20 @@ void namesFigures(Figures& figures, const QString& rules, const QString& scratch
     figures << Figure{QStringLiteral("names_lists_tables_changed"),
                       timeRuns(
                           runs, [&] { catalogue::clearStringTables(); }, [&] { lists(gameRules); })};
+    figures << Figure{QStringLiteral("names_lists_archive_changed"),
+                      timeRuns(
+                          runs, [&] { catalogue::clearStringTables(); }, [&] { lists(archivedRules); })};
+    // What an encrypted archive adds: its two key blocks and its index deciphered.
+    const QByteArray block(40, '\x5a');
+    const QByteArray index(8 + ((12 * 2 + 5) & ~7), '\x33');
+    figures << Figure{QStringLiteral("names_archive_key_recovery"), timeRuns(runs, nullptr, [&] {
+                          const catalogue::MixKey& key = catalogue::gameMixKey();
+                          const QByteArray blowfish = (catalogue::mixKeyBlock(block, key.exponent, key.modulus) +
+                                                       catalogue::mixKeyBlock(block, key.exponent, key.modulus))
+                                                          .left(56);
+                          volatile qsizetype n = catalogue::blowfishEcb(blowfish, index, false).size();
+                          (void)n;
+                      })};
     // What every later command costs: the tables checked against the disk.
     figures << Figure{QStringLiteral("names_tables_check"), timeRuns(runs, nullptr, [&] {
                           const rules::FreshnessScope command;
