@@ -322,15 +322,14 @@ namespace {
 
 QByteArray lockFileFor(const QString& target)
 {
-    struct stat folder {};
+    struct stat folder { };
     if (::stat(folderOf(target).constData(), &folder) != 0)
         return {};
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty() || ::access(native(dir).constData(), W_OK | X_OK) != 0)
         dir = QDir::tempPath();
-    const QByteArray name = QCryptographicHash::hash(QFileInfo(target).fileName().toUtf8(), QCryptographicHash::Sha1)
-                                .toHex()
-                                .left(16);
+    const QByteArray name =
+        QCryptographicHash::hash(QFileInfo(target).fileName().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return native(dir) + "/zerabel-save-" + QByteArray::number(::geteuid()) + '-' +
         QByteArray::number(quint64(folder.st_dev), 16) + '-' + QByteArray::number(quint64(folder.st_ino), 16) + '-' +
         name + ".lock";
@@ -378,10 +377,11 @@ SaveLock::SaveLock(const QString& target)
     if (lockFile.isEmpty())
         return;
     d.file = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat st {};
+    struct stat st { };
     // Only a lock file of this user's counts: no one else may hold it up.
-    if (d.file >= 0 && (::fstat(d.file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-                        !lockUntil(d.file, giveUp, d.failure))) {
+    if (d.file >= 0 &&
+        (::fstat(d.file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+         !lockUntil(d.file, giveUp, d.failure))) {
         ::close(d.file);
         d.file = -1;
     }

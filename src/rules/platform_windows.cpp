@@ -480,7 +480,8 @@ bool removeUnusedTemporaryFile(const QString& path)
     bool removed = false;
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileInformationByHandle(handle, &info) &&
-        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) && ownedByThisUser(handle)) {
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        ownedByThisUser(handle)) {
         FILE_DISPOSITION_INFO disposition = {};
         disposition.DeleteFile = TRUE;
         removed = ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;

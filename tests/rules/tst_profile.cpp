@@ -957,8 +957,8 @@ private slots:
         QString forged = ours;
         forged[forged.size() - 5] = forged[forged.size() - 5] == u'0' ? u'1' : u'0';
         const QStringList lookAlikes{QStringLiteral(".zerabel-abc123"), QStringLiteral(".zerabel-a1B2c3"),
-                                     QString(ours).replace(QStringLiteral(".tmp"), QStringLiteral(".ini")),
-                                     forged, ours.mid(1)};
+                                     QString(ours).replace(QStringLiteral(".tmp"), QStringLiteral(".ini")), forged,
+                                     ours.mid(1)};
         for (const QString& name : lookAlikes)
             make(name, true);
         // A save that is still running, slowed down long enough for its file to age.
@@ -966,15 +966,16 @@ private slots:
         QVERIFY(running.write("[A]\r\nk=2\r\n").ok());
         QVERIFY(platform::isTemporaryName(QFileInfo(running.temporaryPath()).fileName()));
         make(QFileInfo(running.temporaryPath()).fileName(), true);
-        QStringList expected = lookAlikes + QStringList{fresh, QStringLiteral("rules.ini"),
-                                                        QFileInfo(running.temporaryPath()).fileName()};
+        QStringList expected =
+            lookAlikes + QStringList{fresh, QStringLiteral("rules.ini"), QFileInfo(running.temporaryPath()).fileName()};
 #ifndef Q_OS_WIN
         // Another user's, where the administrator can make one.
         const passwd* nobody = ::getpwnam("nobody");
         const QString theirs = platform::newTemporaryName();
         if (::geteuid() == 0 && nobody) {
             make(theirs, true);
-            QVERIFY(::chown(QFile::encodeName(folder.filePath(theirs)).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+            QVERIFY(::chown(QFile::encodeName(folder.filePath(theirs)).constData(), nobody->pw_uid, nobody->pw_gid) ==
+                    0);
             expected << theirs;
         }
 #endif
