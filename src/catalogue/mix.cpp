@@ -249,7 +249,7 @@ std::optional<QByteArray> fileBytes(OpenArchive& archive, const MixEntry& entry)
 
 } // namespace
 
-MixFileRead readMixFile(const QString& archivePath, QByteArrayView name, const MixKey& key)
+MixFileRead readMixFile(const QString& archivePath, QByteArrayView name, const MixKey& key, qint64 maxBytes)
 {
     MixFileRead result;
     OpenArchive archive;
@@ -261,6 +261,10 @@ MixFileRead readMixFile(const QString& archivePath, QByteArrayView name, const M
     const auto entry = archive.read.index->find(mixFileId(name));
     if (!entry) {
         result.error = MixError::NoSuchFile;
+        return result;
+    }
+    if (qint64(entry->size) > maxBytes) {
+        result.error = MixError::TooLarge;
         return result;
     }
     result.bytes = fileBytes(archive, *entry);
@@ -304,6 +308,7 @@ QString mixErrorText(MixError error)
     case MixError::Truncated: return QStringLiteral("文件不完整");
     case MixError::BadIndex: return QStringLiteral("目录已损坏或无法解密");
     case MixError::NoSuchFile: return QStringLiteral("其中没有该文件");
+    case MixError::TooLarge: return QStringLiteral("文件过大");
     }
     return {};
 }

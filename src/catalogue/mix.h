@@ -22,6 +22,7 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
 #include <optional>
 
 class QIODevice;
@@ -55,6 +56,7 @@ enum class MixError {
     Truncated,  // the header or the index goes past the end of the file
     BadIndex,   // a file of the index lies outside the body, or the body outside the file
     NoSuchFile, // the archive has no file of that name
+    TooLarge,   // the file is larger than the reader asked for
 };
 
 struct MixIndex {
@@ -82,8 +84,10 @@ struct MixFileRead {
 };
 
 /// The bytes of the file \a name inside the archive at \a archivePath; only
-/// the header, the index and that file are read.
-MixFileRead readMixFile(const QString& archivePath, QByteArrayView name, const MixKey& key = gameMixKey());
+/// the header, the index and that file are read, and only when it has at
+/// most \a maxBytes (TooLarge otherwise).
+MixFileRead readMixFile(const QString& archivePath, QByteArrayView name, const MixKey& key = gameMixKey(),
+                        qint64 maxBytes = std::numeric_limits<qint64>::max());
 
 /// The names an archive lists in its file "local mix database.dat" (a 52-byte
 /// header, then names ended by NUL), by their ids; empty when it has none.

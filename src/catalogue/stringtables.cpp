@@ -121,22 +121,34 @@ bool holdsTables(const Listing& listing, const EditionFiles& files)
     return false;
 }
 
-std::optional<QByteArray> readWholeFile(const QString& path)
+// The games' own tables are about a megabyte; a file many times that size is
+// no string table, and is not read into memory.
+constexpr qint64 MaxTableBytes = qint64(64) << 20;
+
+struct WholeFile {
+    std::optional<QByteArray> bytes;
+    QString error;
+};
+
+WholeFile readWholeFile(const QString& path)
 {
     ++cache().reads;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return {std::nullopt, QStringLiteral("无法读取")};
+    if (file.size() > MaxTableBytes)
+        return {std::nullopt, QStringLiteral("文件过大，不是字符串表")};
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+        return {std::nullopt, QStringLiteral("无法读取")};
+    return {std::move(bytes), {}};
 }
 
-void addTable(StringTables& tables, const QString& source, const std::optional<QByteArray>& bytes)
+void addTable(StringTables& tables, const QString& source, const WholeFile& file)
 {
+    const std::optional<QByteArray>& bytes = file.bytes;
     if (!bytes) {
-        tables.addProblem(source + QStringLiteral(" 无法读取"));
+        tables.addProblem(source + QStringLiteral(" 未读入（") + file.error + u'）');
         return;
     }
     const CsfRead read = parseCsf(*bytes);
@@ -176,9 +188,9 @@ void readTables(Loaded& loaded, const EditionFiles& files)
         remember(path);
         ++cache().reads;
         const QString source = listing->files.value(files.archive) + QStringLiteral(" 里的 ") + files.table;
-        const MixFileRead read = readMixFile(path, files.table.toLatin1());
+        const MixFileRead read = readMixFile(path, files.table.toLatin1(), gameMixKey(), MaxTableBytes);
         if (read.bytes)
-            addTable(tables, source, read.bytes);
+            addTable(tables, source, WholeFile{read.bytes, {}});
         else
             tables.addProblem(source + QStringLiteral(" 未读入（") + mixErrorText(read.error) + u'）');
     }

@@ -116,6 +116,8 @@ private slots:
             QCOMPARE(read.bytes, std::optional<QByteArray>(member.bytes));
         }
         QCOMPARE(readMixFile(path, "missing.csf", readKey).error, MixError::NoSuchFile);
+        QCOMPARE(readMixFile(path, "cameo/htnkicon.shp", readKey, 999).error, MixError::TooLarge);
+        QCOMPARE(readMixFile(path, "cameo/htnkicon.shp", readKey, 1000).bytes->size(), 1000);
         const MixIndexRead index = indexOf(bytes, readKey);
         QVERIFY(index.index);
         QCOMPARE(index.index->encrypted, options.layout == MixLayout::Encrypted);
