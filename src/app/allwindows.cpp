@@ -5,6 +5,7 @@
 
 #include "about/aboutwindow.h"
 #include "editors/advanced/advancedwindow.h"
+#include "editors/allkeys/allkeyswindow.h"
 #include "editors/buildings/buildingeditor.h"
 #include "editors/units/uniteditor.h"
 #include "editors/wizard/wizardsteps.h"
@@ -22,6 +23,7 @@ void registerWindows(AppContext& context)
     windows.setFactory(WindowId::Form5, [](AppContext& c) { return new WizardStepTwo(c); });
     windows.setFactory(WindowId::Form6, [](AppContext& c) { return new AboutWindow(c); });
     windows.setFactory(WindowId::Form7, [](AppContext& c) { return new AdvancedWindow(c); });
+    windows.setFactory(WindowId::AllKeys, [](AppContext& c) { return new AllKeysWindow(c); });
 }
 
 } // namespace zerabel

@@ -177,13 +177,21 @@ EntryEditResult applyEntryEdits(IniDocument& document, const QString& section, c
             where.insert({folded, seen[folded]++}, l);
         }
     }
+    // A key may be added where all its lines are removed by the same edits.
+    QHash<QString, int> removedLines;
+    for (const EntryEdit& edit : edits)
+        if (edit.kind == EntryEdit::Remove)
+            ++removedLines[foldName(edit.key)];
     std::vector<IniDocument::Splice> splices;
     std::vector<std::size_t> touched;
     QList<qsizetype> adds;
     for (qsizetype i = 0; i < edits.size(); ++i) {
         const EntryEdit& edit = edits[i];
         if (edit.kind == EntryEdit::Add) {
-            if (where.contains({foldName(edit.key), 0}))
+            const QString folded = foldName(edit.key);
+            if (where.contains({folded, removedLines.value(folded)}) || edit.key.isEmpty())
+                return refuse(EntryEditProblem::Exists, i);
+            if (std::any_of(adds.cbegin(), adds.cend(), [&](qsizetype a) { return foldName(edits[a].key) == folded; }))
                 return refuse(EntryEditProblem::Exists, i);
             adds << i;
             continue;

@@ -12,8 +12,9 @@ namespace zerabel {
 
 class AppContext;
 
-enum class WindowId { Form1, Form2, Formx2, Form3, Formx3, Form4, Form5, Form6, Form7 };
-constexpr std::size_t WindowCount = 9;
+/// AllKeys: the "全部属性" window, one for whichever object it shows.
+enum class WindowId { Form1, Form2, Formx2, Form3, Formx3, Form4, Form5, Form6, Form7, AllKeys };
+constexpr std::size_t WindowCount = 10;
 
 QString windowName(WindowId id);
 

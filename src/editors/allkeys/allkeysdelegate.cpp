@@ -1,0 +1,249 @@
+#include "allkeysdelegate.h"
+
+#include "allkeysmodel.h"
+#include "catalogue/catalogue.h"
+#include "ui/controls.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zerabel {
+
+using catalogue::ValueKind;
+
+namespace {
+
+constexpr const char* kKeyProperty = "allKeysKey";
+
+QStringList splitList(const QString& value)
+{
+    QStringList items;
+    for (const QString& item : value.split(u','))
+        if (!item.trimmed().isEmpty())
+            items << item.trimmed();
+    return items;
+}
+
+/// Why \a id is no object the key may name, or nullopt.
+std::optional<QString> referenceProblem(const ReferenceChoices& choices, const QString& id)
+{
+    if (!choices.known || id.isEmpty())
+        return std::nullopt;
+    for (const QString& nothing : choices.nothing)
+        if (id.compare(nothing, Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+    for (const QString& entry : choices.entries)
+        if (catalogue::idPart(entry).compare(id, Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+    return QStringLiteral("“%1”不是本文件中定义的对象，请从列表中选择").arg(id);
+}
+
+std::optional<QString> textProblem(const QString& value)
+{
+    if (value.contains(u';'))
+        return QStringLiteral("值中不能有“;”：游戏把分号后面的内容当作注释");
+    if (value.contains(u'\n') || value.contains(u'\r'))
+        return QStringLiteral("值中不能有换行");
+    return std::nullopt;
+}
+
+} // namespace
+
+AllKeysDelegate::AllKeysDelegate(Choices choices, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , choices_(std::move(choices))
+{
+}
+
+std::optional<QString> AllKeysDelegate::problem(const QString& key, ValueKind kind, const QString& value) const
+{
+    if (const auto p = textProblem(value))
+        return p;
+    if (kind == ValueKind::Reference)
+        return referenceProblem(choices_(key), value.trimmed());
+    if (kind == ValueKind::ReferenceList) {
+        const ReferenceChoices choices = choices_(key);
+        for (const QString& item : splitList(value))
+            if (const auto p = referenceProblem(choices, item))
+                return p;
+        return std::nullopt;
+    }
+    return catalogue::valueProblem(kind, value.trimmed());
+}
+
+QWidget* AllKeysDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const auto kind = ValueKind(index.data(AllKeysModel::KindRole).toInt());
+    const QString key = index.data(AllKeysModel::KeyRole).toString();
+    QWidget* editor = nullptr;
+    if (kind == ValueKind::Reference) {
+        const ReferenceChoices choices = choices_(key);
+        QComboBox* combo = makeValueCombo(parent, QStringLiteral("valueEditor"));
+        combo->addItems(choices.nothing);
+        combo->addItems(choices.entries);
+        combo->setMaxVisibleItems(20);
+        editor = combo;
+    } else if (kind == ValueKind::ReferenceList) {
+        auto* list = new ReferenceListEditor(choices_(key), parent);
+        connect(list, &ReferenceListEditor::refused, this, &AllKeysDelegate::refused);
+        editor = list;
+    } else {
+        auto* edit = new QLineEdit(parent);
+        edit->setObjectName(QStringLiteral("valueEditor"));
+        keepOnOneLine(edit);
+        // Checked as it is typed: the hint line says at once what does not fit.
+        connect(edit, &QLineEdit::textEdited, this, [this, key, kind](const QString& text) {
+            if (const auto p = problem(key, kind, text))
+                emit refused(*p);
+            else
+                emit fits();
+        });
+        editor = edit;
+    }
+    editor->setProperty(kKeyProperty, key);
+    editor->setAccessibleName(QStringLiteral("值"));
+    return editor;
+}
+
+void AllKeysDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QString value = index.data(Qt::EditRole).toString();
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        // The entry of the object the value names, when it is listed.
+        int found = -1;
+        for (int i = 0; i < combo->count() && found < 0; ++i)
+            if (catalogue::idPart(combo->itemText(i)).compare(value, Qt::CaseInsensitive) == 0)
+                found = i;
+        if (found >= 0)
+            combo->setCurrentIndex(found);
+        else
+            combo->setEditText(value);
+    } else if (auto* list = qobject_cast<ReferenceListEditor*>(editor)) {
+        list->setValue(value);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        edit->setText(value);
+    }
+}
+
+void AllKeysDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    const auto kind = ValueKind(index.data(AllKeysModel::KindRole).toInt());
+    const QString key = index.data(AllKeysModel::KeyRole).toString();
+    QString value;
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        value = catalogue::idPart(combo->currentText()).trimmed();
+    else if (auto* list = qobject_cast<ReferenceListEditor*>(editor))
+        value = list->value();
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        value = edit->text().trimmed();
+    if (value == index.data(Qt::EditRole).toString())
+        return;
+    if (const auto p = problem(key, kind, value)) {
+        emit refused(QStringLiteral("%1 的值没有改动：%2。").arg(key, *p));
+        return;
+    }
+    model->setData(index, value, Qt::EditRole);
+}
+
+void AllKeysDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                           const QModelIndex&) const
+{
+    QRect r = option.rect;
+    if (qobject_cast<ReferenceListEditor*>(editor)) {
+        // The list needs room for a few items: it opens below the cell's top
+        // and as wide as it can be inside the table.
+        const QWidget* area = editor->parentWidget();
+        r.setHeight(std::max(r.height(), editor->sizeHint().height()));
+        r.setWidth(std::max(r.width(), editor->sizeHint().width()));
+        if (area) {
+            if (r.bottom() > area->height())
+                r.moveBottom(area->height() - 1);
+            if (r.right() > area->width())
+                r.moveRight(area->width() - 1);
+            r.setTop(std::max(r.top(), 0));
+            r.setLeft(std::max(r.left(), 0));
+        }
+    }
+    editor->setGeometry(r);
+}
+
+ReferenceListEditor::ReferenceListEditor(const ReferenceChoices& choices, QWidget* parent)
+    : QWidget(parent)
+    , choices_(choices)
+    , list_(new QListWidget(this))
+    , choice_(makeValueCombo(this, QStringLiteral("listChoice")))
+{
+    setAutoFillBackground(true);
+    setObjectName(QStringLiteral("valueEditor"));
+    list_->setObjectName(QStringLiteral("listItems"));
+    list_->setAccessibleName(QStringLiteral("列表项"));
+    setComboCaption(choice_, QStringLiteral("要添加的项"));
+    choice_->addItems(choices.entries);
+    auto* add = new QPushButton(QStringLiteral("添加"), this);
+    add->setObjectName(QStringLiteral("listAdd"));
+    auto* remove = new QPushButton(QStringLiteral("移除"), this);
+    remove->setObjectName(QStringLiteral("listRemove"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(choice_, 1);
+    row->addWidget(add);
+    row->addWidget(remove);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(list_, 1);
+    layout->addLayout(row);
+    setMinimumSize(320, 150);
+    connect(add, &QPushButton::clicked, this, &ReferenceListEditor::add);
+    connect(remove, &QPushButton::clicked, this, &ReferenceListEditor::removeSelected);
+    setFocusProxy(choice_);
+}
+
+void ReferenceListEditor::setValue(const QString& value)
+{
+    list_->clear();
+    list_->addItems(splitList(value));
+}
+
+QString ReferenceListEditor::value() const
+{
+    QStringList items;
+    for (int i = 0; i < list_->count(); ++i)
+        items << list_->item(i)->text();
+    return items.join(u',');
+}
+
+void ReferenceListEditor::add()
+{
+    const QString id = catalogue::idPart(choice_->currentText()).trimmed();
+    if (id.isEmpty()) {
+        emit refused(QStringLiteral("请先在下拉框中选择或输入要添加的项"));
+        return;
+    }
+    if (const auto p = referenceProblem(choices_, id)) {
+        emit refused(*p);
+        return;
+    }
+    if (const auto p = textProblem(id); p || id.contains(u',')) {
+        emit refused(p.value_or(QStringLiteral("一项中不能有“,”：逗号分隔列表的各项")));
+        return;
+    }
+    list_->addItem(id);
+    list_->setCurrentRow(list_->count() - 1);
+    choice_->setEditText(QString());
+}
+
+void ReferenceListEditor::removeSelected()
+{
+    const int row = list_->currentRow();
+    if (row < 0) {
+        emit refused(QStringLiteral("请先在列表中选择要移除的项"));
+        return;
+    }
+    delete list_->takeItem(row);
+}
+
+} // namespace zerabel

@@ -1,0 +1,79 @@
+#pragma once
+// The editors of the "全部属性" table's values, one per kind of value: a
+// number box checked as it is typed, a combo of the file's objects for a
+// reference, a list with add and remove for a list of references, a text box
+// for colours, free text and unknown keys. (Flags are the cell's check box.)
+// A value that does not fit is refused: the table keeps what it had, and the
+// delegate says why.
+
+#include "catalogue/keydictionary.h"
+
+#include <QStyledItemDelegate>
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+
+namespace zerabel {
+
+/// What a reference key may name: the entries ("ID=name") of the file's
+/// objects of its kind, and the values that name nothing ("none").
+struct ReferenceChoices {
+    QStringList entries;
+    QStringList nothing;
+    /// Whether the key's kind of object is known at all; when not, any text is taken.
+    bool known = false;
+};
+
+class AllKeysDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using Choices = std::function<ReferenceChoices(const QString& key)>;
+    AllKeysDelegate(Choices choices, QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+    /// Why \a value cannot be the value of \a key (of \a kind), or nullopt.
+    std::optional<QString> problem(const QString& key, catalogue::ValueKind kind, const QString& value) const;
+
+signals:
+    /// A value was refused (the reason), or what is typed does not fit yet.
+    void refused(const QString& reason) const;
+    /// What is typed fits again.
+    void fits() const;
+
+private:
+    Choices choices_;
+};
+
+/// The editor of a list of references: the list's items, a combo to pick or
+/// type the next one, "添加" and "移除".
+class ReferenceListEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReferenceListEditor(const ReferenceChoices& choices, QWidget* parent = nullptr);
+    void setValue(const QString& value);
+    /// The items joined by ",".
+    QString value() const;
+    QListWidget* list() const { return list_; }
+    QComboBox* choice() const { return choice_; }
+
+signals:
+    void refused(const QString& reason);
+
+private:
+    void add();
+    void removeSelected();
+
+    ReferenceChoices choices_;
+    QListWidget* list_;
+    QComboBox* choice_;
+};
+
+} // namespace zerabel

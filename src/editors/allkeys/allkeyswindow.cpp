@@ -1,0 +1,392 @@
+#include "allkeyswindow.h"
+
+#include "allkeysdelegate.h"
+#include "allkeysmodel.h"
+#include "catalogue/catalogue.h"
+#include "rules/backup.h"
+#include "rules/sectionentries.h"
+#include "ui/appcontext.h"
+#include "ui/controls.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace zerabel {
+
+using catalogue::ObjectKind;
+
+namespace {
+
+constexpr char16_t kCaption[] = u"全部属性";
+
+/// The kind of object a section is, from the type list that names it.
+ObjectKind objectKindOf(const QString& rulesPath, const QString& section)
+{
+    static constexpr std::pair<const char*, ObjectKind> lists[] = {
+        {"BuildingTypes", ObjectKind::Building},
+        {"InfantryTypes", ObjectKind::Infantry},
+        {"VehicleTypes", ObjectKind::Vehicle},
+        {"AircraftTypes", ObjectKind::Aircraft},
+    };
+    for (const auto& [list, kind] : lists)
+        for (const QString& id : catalogue::typeListIds(rulesPath, QString::fromLatin1(list)))
+            if (id.compare(section, Qt::CaseInsensitive) == 0)
+                return kind;
+    return ObjectKind::None;
+}
+
+QString refusalText(const rules::SectionWriteResult& result, const QList<rules::EntryEdit>& edits)
+{
+    const QString key = result.edits.index >= 0 && result.edits.index < edits.size()
+                            ? edits[result.edits.index].key
+                            : QString();
+    switch (result.edits.problem) {
+    case rules::EntryEditProblem::Missing:
+        return QStringLiteral("键 %1 所在的行已不在配置文件中（文件被其他窗口或程序改过）。请关闭本窗口后重新打开").arg(key);
+    case rules::EntryEditProblem::Exists:
+        return QStringLiteral("键 %1 已在本节中，不能再添加一次").arg(key);
+    case rules::EntryEditProblem::Refused:
+        switch (result.edits.refusal) {
+        case rules::Refusal::NotEncodable:
+            return QStringLiteral("键 %1 的值中含有配置文件的编码无法保存的字符").arg(key);
+        case rules::Refusal::BadName:
+            return QStringLiteral("“%1”不能用作键名").arg(key);
+        case rules::Refusal::Nul:
+            return QStringLiteral("键 %1 的值中含有空字符").arg(key);
+        default:
+            return QStringLiteral("键 %1 的值中含有换行或“;”").arg(key);
+        }
+    case rules::EntryEditProblem::None:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+const catalogue::KeyDictionary& shippedKeyDictionary(const AppContext& context)
+{
+    // Read once per folder: the program has one, tests may have several.
+    static std::map<QString, catalogue::KeyDictionary> dictionaries;
+    const QString path = context.programFile(QStringLiteral("allkeys.dat"));
+    auto it = dictionaries.find(path);
+    if (it == dictionaries.end())
+        it = dictionaries.emplace(path, catalogue::KeyDictionary::load(path)).first;
+    return it->second;
+}
+
+AllKeysWindow::AllKeysWindow(AppContext& context)
+    : EditorWindow(context, QString::fromUtf16(kCaption))
+{
+    model_ = new AllKeysModel(shippedKeyDictionary(context), this);
+    filter_ = new AllKeysFilter(this);
+    filter_->setSourceModel(model_);
+    delegate_ = new AllKeysDelegate([this](const QString& key) { return referenceChoices(key); }, this);
+
+    auto* filterLabel = new QLabel(QStringLiteral("筛选："), this);
+    filterBox_ = new QLineEdit(this);
+    filterBox_->setObjectName(QStringLiteral("filterBox"));
+    filterBox_->setAccessibleName(QStringLiteral("筛选："));
+    filterBox_->setClearButtonEnabled(true);
+    filterLabel->setBuddy(filterBox_);
+
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("allKeysTable"));
+    table_->setAccessibleName(QString::fromUtf16(kCaption));
+    table_->setModel(filter_);
+    table_->setItemDelegateForColumn(AllKeysModel::ValueColumn, delegate_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    table_->setWordWrap(false);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    table_->setColumnWidth(AllKeysModel::KeyColumn, 170);
+    table_->setColumnWidth(AllKeysModel::CaptionColumn, 170);
+    table_->setColumnWidth(AllKeysModel::ValueColumn, 260);
+
+    auto* newKeyLabel = new QLabel(QStringLiteral("新键："), this);
+    newKey_ = makeValueCombo(this, QStringLiteral("newKey"));
+    setComboCaption(newKey_, QStringLiteral("新键："));
+    newKey_->setMinimumContentsLength(24);
+    newKeyLabel->setBuddy(newKey_);
+    auto* add = new QPushButton(QStringLiteral("添加键"), this);
+    add->setObjectName(QStringLiteral("addKey"));
+    auto* remove = new QPushButton(QStringLiteral("删除键"), this);
+    remove->setObjectName(QStringLiteral("removeKey"));
+    auto* saveButton = new QPushButton(QStringLiteral("保存"), this);
+    saveButton->setObjectName(QStringLiteral("saveKeys"));
+    auto* exit = new QPushButton(QStringLiteral("退出"), this);
+    exit->setObjectName(QStringLiteral("exitKeys"));
+
+    hintLine_ = new QLineEdit(this);
+    hintLine_->setObjectName(QStringLiteral("hintLine"));
+    hintLine_->setAccessibleName(QStringLiteral("提示"));
+    hintLine_->setReadOnly(true);
+    setHintLine(hintLine_);
+
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(filterBox_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(newKeyLabel);
+    buttons->addWidget(newKey_, 1);
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addSpacing(16);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(exit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filterRow);
+    layout->addWidget(table_, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(hintLine_);
+    resize(900, 560);
+
+    connect(filterBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        filter_->setText(text);
+        if (filter_->rowCount() == 0 && model_->rowCount() > 0)
+            tell(QStringLiteral("没有键、说明或值含有“%1”。").arg(text));
+    });
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, [this] {
+        filterBox_->setFocus();
+        filterBox_->selectAll();
+    });
+    auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    connect(saveKey, &QShortcut::activated, this, [this] { save(); });
+    connect(add, &QPushButton::clicked, this, [this] { addKey(); });
+    connect(newKey_->lineEdit(), &QLineEdit::returnPressed, this, [this] { addKey(); });
+    connect(remove, &QPushButton::clicked, this, [this] { removeKey(); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    connect(exit, &QPushButton::clicked, this, [this] { close(); });
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showRowHint(); });
+    connect(model_, &AllKeysModel::editsChanged, this, [this] { updateTitle(); });
+    connect(delegate_, &AllKeysDelegate::refused, this, [this](const QString& reason) { tell(reason); });
+    connect(delegate_, &AllKeysDelegate::fits, this, [this] { showRowHint(); });
+}
+
+void AllKeysWindow::showSection(const QString& section, ObjectKind kind)
+{
+    section_ = section;
+    rulesPath_ = context().rulesPath();
+    kind_ = kind == ObjectKind::None ? objectKindOf(rulesPath_, section) : kind;
+    setShownObject(-1, section);
+    reload();
+    filterBox_->clear();
+    if (model_->rowCount() > 0)
+        table_->selectRow(0);
+    if (shippedKeyDictionary(context()).isEmpty())
+        tell(QStringLiteral("找不到键说明文件 allkeys.dat，“说明”一栏为空。请重新安装！"));
+    else if (!rules::readSectionEntries(section_, rulesPath_))
+        tell(QStringLiteral("配置文件中没有 [%1] 这一节。添加键后保存，会在文件末尾新建这一节。").arg(section_));
+}
+
+void AllKeysWindow::reload()
+{
+    rules::FreshnessScope scope;
+    model_->load(rules::readSectionEntries(section_, rulesPath_).value_or(std::vector<rules::SectionEntry>{}));
+    refreshKeyChoices();
+    updateTitle();
+}
+
+void AllKeysWindow::refreshKeyChoices()
+{
+    const QString typed = newKey_->currentText();
+    newKey_->clear();
+    QStringList items;
+    for (const catalogue::KeyInfo* info : shippedKeyDictionary(context()).forObjects(kind_))
+        if (model_->rowOfKey(info->key) < 0)
+            items << info->key + QStringLiteral("=") + info->caption;
+    newKey_->addItems(items);
+    newKey_->setEditText(typed);
+}
+
+bool AllKeysWindow::showKey(const QString& key)
+{
+    const int row = model_->rowOfKey(key);
+    if (row < 0) {
+        tell(QStringLiteral("[%1] 中没有键 %2。").arg(section_, key));
+        return false;
+    }
+    QModelIndex at = filter_->mapFromSource(model_->index(row, AllKeysModel::ValueColumn));
+    if (!at.isValid()) {
+        filterBox_->clear();
+        at = filter_->mapFromSource(model_->index(row, AllKeysModel::ValueColumn));
+    }
+    table_->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table_->scrollTo(at, QAbstractItemView::PositionAtCenter);
+    table_->setFocus();
+    showRowHint();
+    return true;
+}
+
+int AllKeysWindow::currentRow() const
+{
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return -1;
+    return filter_->mapToSource(rows.first()).row();
+}
+
+void AllKeysWindow::showRowHint()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    const QString key = model_->key(row);
+    const catalogue::KeyInfo* info = model_->info(row);
+    QString line = info ? QStringLiteral("%1（%2）：%3").arg(info->caption, key, info->hint)
+                        : QStringLiteral("%1：键说明中没有这个键，值按文字编辑。").arg(key);
+    if (!model_->isRead(row))
+        line = QStringLiteral("本节中 %1 后面还有一行，游戏读取后面那一行。").arg(key) + line;
+    showHint(line);
+}
+
+void AllKeysWindow::addKey()
+{
+    const QString key = catalogue::idPart(newKey_->currentText()).trimmed();
+    if (key.isEmpty()) {
+        tell(QStringLiteral("请先在“新键：”中输入键名，或从列表中选择一个键。"));
+        newKey_->setFocus();
+        return;
+    }
+    if (key.contains(u';') || key.contains(u'[') || key.contains(u']') || key.contains(u' ')) {
+        tell(QStringLiteral("“%1”不能用作键名：键名中不能有空格、“;”、“[”或“]”。").arg(key));
+        return;
+    }
+    if (model_->rowOfKey(key) >= 0) {
+        showKey(key);
+        tell(QStringLiteral("键 %1 已在本节中，请直接修改它的值。").arg(key));
+        return;
+    }
+    const int row = model_->addKey(key);
+    newKey_->setEditText(QString());
+    refreshKeyChoices();
+    filterBox_->clear();
+    const QModelIndex at = filter_->mapFromSource(model_->index(row, AllKeysModel::ValueColumn));
+    table_->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table_->scrollTo(at);
+    table_->setFocus();
+    const catalogue::KeyInfo* info = model_->info(row);
+    tell(QStringLiteral("已添加键 %1%2，请填写它的值；保存后写入配置文件。")
+             .arg(key, info ? QStringLiteral("（%1）").arg(info->caption) : QString()));
+    if (!(info && info->kind == catalogue::ValueKind::YesNo))
+        table_->edit(at);
+}
+
+void AllKeysWindow::removeKey()
+{
+    const int row = currentRow();
+    if (row < 0) {
+        tell(QStringLiteral("请先在表中选择要删除的键。"));
+        return;
+    }
+    const QString key = model_->key(row);
+    const QString value = model_->value(row);
+    const MessageAnswer answer = context().dialogs().message(
+        this, QStringLiteral("要从 [%1] 中删除键 %2（值为“%3”）吗？保存后这一行将从配置文件中删去。").arg(section_, key, value),
+        QStringLiteral("确认"), MessageIcon::Exclamation, MessageButtons::OkCancel);
+    if (answer != MessageAnswer::Ok) {
+        tell(QStringLiteral("没有删除键 %1。").arg(key));
+        return;
+    }
+    model_->removeLine(row);
+    refreshKeyChoices();
+    tell(QStringLiteral("已删除键 %1，保存后从配置文件中删去。").arg(key));
+}
+
+QStringList AllKeysWindow::unsavedObjects() const
+{
+    if (!model_ || model_->counts().total() == 0)
+        return {};
+    return {section_};
+}
+
+bool AllKeysWindow::save()
+{
+    rules::FreshnessScope scope;
+    const QList<rules::EntryEdit> edits = model_->edits();
+    if (edits.isEmpty()) {
+        tell(QStringLiteral("%1 没有修改，配置文件未改动。").arg(section_));
+        return true;
+    }
+    const AllKeysModel::Counts counts = model_->counts();
+    const rules::BackupResult backup = context().backups().beforeSave(rulesPath_);
+    if (!backup.ok) {
+        context().dialogs().message(this,
+                                    QStringLiteral("无法在保存前备份配置文件 %1：%2\n没有写入任何内容，配置文件未改动。")
+                                        .arg(QFileInfo(rulesPath_).fileName(), backup.error),
+                                    QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+        return false;
+    }
+    const rules::SectionWriteResult written = rules::writeSectionEdits(section_, edits, rulesPath_);
+    if (!written.ok()) {
+        context().backups().saveFailed(rulesPath_, backup.made);
+        if (!written.edits.ok())
+            context().dialogs().message(
+                this, QStringLiteral("无法保存：%1。\n没有写入任何内容，配置文件未改动。").arg(refusalText(written, edits)),
+                QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+        else
+            reportWriteFailure(context(), this, written.write);
+        return false;
+    }
+    if (written.write.changedKeys == 0)
+        context().backups().saveFailed(rulesPath_, backup.made);
+    QString line = QStringLiteral("已保存 %1：修改 %2 个键，添加 %3 个键，删除 %4 个键。")
+                       .arg(section_)
+                       .arg(counts.changed)
+                       .arg(counts.added)
+                       .arg(counts.removed);
+    if (!backup.made.isEmpty() && written.write.changedKeys > 0)
+        line += QStringLiteral("保存前的原文件已备份为 %1。").arg(QFileInfo(backup.made).fileName());
+    const QString current = currentRow() >= 0 ? model_->key(currentRow()) : QString();
+    reload();
+    if (!current.isEmpty())
+        showKey(current);
+    tell(line);
+    return true;
+}
+
+ReferenceChoices AllKeysWindow::referenceChoices(const QString&) const
+{
+    return {};
+}
+
+AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QString& section, ObjectKind kind)
+{
+    if (section.trimmed().size() < 2) {
+        context.dialogs().message(opener, QStringLiteral("对不起，请先选择一个项目！"), QStringLiteral("提示"),
+                                  MessageIcon::None, MessageButtons::Ok);
+        return nullptr;
+    }
+    auto* window = context.windows().window<AllKeysWindow>(WindowId::AllKeys);
+    if (!window)
+        return nullptr;
+    if (window->section().compare(section, Qt::CaseInsensitive) != 0 || !window->isVisible()) {
+        if (!window->mayLeaveRulesFile())
+            return nullptr;
+        window->showSection(section, kind);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+} // namespace zerabel

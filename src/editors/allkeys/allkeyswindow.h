@@ -1,0 +1,81 @@
+#pragma once
+// The "全部属性" window: every key of one object's section in a table, with
+// its Chinese caption, its value as the game reads it and the line's
+// comment; values edited in place by an editor fitting the key's kind; keys
+// added and removed; the changes saved into the lines they address only.
+
+#include "catalogue/keydictionary.h"
+#include "ui/editorwindow.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace zerabel {
+
+class AllKeysDelegate;
+class AllKeysFilter;
+class AllKeysModel;
+struct ReferenceChoices;
+
+class AllKeysWindow : public EditorWindow {
+    Q_OBJECT
+public:
+    explicit AllKeysWindow(AppContext& context);
+
+    /// Shows the keys of \a section of the rules file being edited; \a kind,
+    /// when known, says which keys "添加键" offers (else every known key).
+    /// Any unsaved edits of the object shown before are dropped: ask first
+    /// (openAllKeysWindow does).
+    void showSection(const QString& section, catalogue::ObjectKind kind = catalogue::ObjectKind::None);
+    QString section() const { return section_; }
+
+    /// Selects the first line of \a key in the table (the filter is emptied
+    /// when it hides it) and puts the focus on its value; false, told in the
+    /// hint line, when the section has no such key.
+    bool showKey(const QString& key);
+
+    /// Saves the edits; false when the save stopped (refused or failed).
+    bool save();
+
+    AllKeysModel* model() const { return model_; }
+    QTableView* table() const { return table_; }
+
+protected:
+    QStringList unsavedObjects() const override;
+    bool saveUnsaved() override { return save(); }
+
+private:
+    void addKey();
+    void removeKey();
+    void reload();
+    void refreshKeyChoices();
+    void showRowHint();
+    int currentRow() const;
+    ReferenceChoices referenceChoices(const QString& key) const;
+
+    QString section_;
+    QString rulesPath_;
+    catalogue::ObjectKind kind_ = catalogue::ObjectKind::None;
+    AllKeysModel* model_ = nullptr;
+    AllKeysFilter* filter_ = nullptr;
+    AllKeysDelegate* delegate_ = nullptr;
+    QTableView* table_ = nullptr;
+    QLineEdit* filterBox_ = nullptr;
+    QComboBox* newKey_ = nullptr;
+    QLineEdit* hintLine_ = nullptr;
+};
+
+/// Opens the "全部属性" window for \a section (the object selected in \a
+/// opener, or named by another window). "请先选择一个项目" when \a section is
+/// empty. When the window shows another object with unsaved edits, the user
+/// is asked first; nullptr when they chose to stay with them, or nothing was
+/// selected.
+AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QString& section,
+                                 catalogue::ObjectKind kind = catalogue::ObjectKind::None);
+
+/// The dictionary shipped beside the program, read once.
+const catalogue::KeyDictionary& shippedKeyDictionary(const AppContext& context);
+
+} // namespace zerabel

@@ -1,0 +1,341 @@
+// The "全部属性" window: the table against the section's lines, the typed
+// editors' accept and refuse, add, remove and edit changing exactly those lines.
+#include "fixtures.h"
+#include "scripteddialogs.h"
+#include "widgets.h"
+
+#include "editors/allkeys/allkeysdelegate.h"
+#include "editors/allkeys/allkeysmodel.h"
+#include "editors/allkeys/allkeyswindow.h"
+#include "rules/profile.h"
+#include "ui/appcontext.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zerabel;
+using namespace zerabel::test;
+
+namespace {
+
+const QByteArray kRules = "[InfantryTypes]\r\n1=E1\r\n"
+                          "[E1]\r\n"
+                          "; the GI\r\n"
+                          "Strength=125      ; tough\r\n"
+                          "Cost=200\r\n"
+                          "Cost=250\r\n"
+                          "Deployer=no\r\n"
+                          "Primary=M60\r\n"
+                          "Prerequisite=GAPILE,GAWEAP\r\n"
+                          "Speed=4\r\n"
+                          "ModKey=whatever\r\n"
+                          "\r\n"
+                          "[M60]\r\nDamage=15\r\n"
+                          "[e1]\r\n"
+                          "Sight=5 ;later block\r\n";
+
+const QString kDictionary = u"# test dictionary\r\n"
+                            "Strength\tint\tBIVA\t生命值\t单位能承受的伤害\r\n"
+                            "Cost\tint\tBIVA\t造价\t建造所需的金钱\r\n"
+                            "Deployer\tyesno\tIV\t可部署\t能否展开\r\n"
+                            "Primary\tref\tBIVA\t主武器\t平时使用的武器\r\n"
+                            "Prerequisite\treflist\tBIVA\t建造前提\t先要有的建筑\r\n"
+                            "Speed\tdecimal\tIVA\t速度\t移动速度\r\n"
+                            "Sight\tint\tBIVA\t视野\t能看多远\r\n"
+                            "Ammo\tint\tIVA\t弹药\t弹药数\r\n"
+                            "ProneDamage\tpercent\tI\t卧倒伤害\t卧倒时受到的伤害\r\n"_s;
+
+struct Fixture {
+    TestApp app{false};
+    QString rules;
+    AllKeysWindow* window = nullptr;
+
+    Fixture()
+    {
+        writeGbk(app.file(u"allkeys.dat"_s), kDictionary);
+        rules = app.file(u"rules.ini"_s);
+        writeBytes(rules, kRules);
+        app.context().setRulesPath(rules);
+        window = openAllKeysWindow(app.context(), nullptr, u"E1"_s);
+    }
+    ~Fixture()
+    {
+        if (window)
+            window->close();
+    }
+
+    AllKeysModel* model() const { return window->model(); }
+    int row(const QString& key, int nth = 0) const
+    {
+        for (int r = 0, n = 0; r < model()->rowCount(); ++r)
+            if (model()->key(r) == key && n++ == nth)
+                return r;
+        return -1;
+    }
+    QString cell(int row, int column) const { return model()->index(row, column).data().toString(); }
+    QString hint() const { return child<QLineEdit>(window, "hintLine")->text(); }
+
+    /// Types \a text into the value editor of \a key's row and commits it with Enter.
+    void typeValue(const QString& key, const QString& text)
+    {
+        QTableView* table = window->table();
+        const QModelIndex at = table->model()->index(row(key), AllKeysModel::ValueColumn);
+        table->setCurrentIndex(at);
+        table->edit(at);
+        auto* edit = table->findChild<QLineEdit*>(u"valueEditor"_s);
+        if (auto* combo = table->findChild<QComboBox*>(u"valueEditor"_s))
+            edit = combo->lineEdit();
+        QVERIFY(edit);
+        edit->selectAll();
+        bool ascii = true;
+        for (QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(edit, text);
+        else
+            edit->insert(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The view takes the value once the event loop runs.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+} // namespace
+
+class TestAllKeysWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void tableShowsTheLines();
+    void filterKeepsMatchingRows();
+    void typedEditors_data();
+    void typedEditors();
+    void flagIsACheck();
+    void referenceListAddsAndRemoves();
+    void addRemoveEditChangeExactlyThoseLines();
+    void leavingAsksAndDiscards();
+    void noSelectionIsRefused();
+    void showKeyFindsHiddenRows();
+    void corpusSectionsOpen();
+};
+
+void TestAllKeysWindow::tableShowsTheLines()
+{
+    Fixture f;
+    QVERIFY(f.window);
+    QCOMPARE(f.window->windowTitle(), u"全部属性 — E1"_s);
+    QCOMPARE(f.window->table()->accessibleName(), u"全部属性"_s);
+    QCOMPARE(f.model()->rowCount(), 9);
+    const QStringList headers{u"键"_s, u"说明"_s, u"值"_s, u"注释"_s};
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(f.model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
+    const int strength = f.row(u"Strength"_s);
+    QCOMPARE(strength, 0);
+    QCOMPARE(f.cell(strength, 1), u"生命值"_s);
+    QCOMPARE(f.cell(strength, 2), u"125"_s);
+    QCOMPARE(f.cell(strength, 3), u"tough"_s);
+    // The first Cost is not the one the game reads.
+    QVERIFY(f.cell(f.row(u"Cost"_s), 1).contains(u"游戏不读取"_s));
+    QCOMPARE(f.cell(f.row(u"Cost"_s, 1), 1), u"造价"_s);
+    QCOMPARE(f.cell(f.row(u"ModKey"_s), 1), QString());
+    QVERIFY(f.cell(f.row(u"Sight"_s), 1).contains(u"重复的节"_s));
+    QCOMPARE(f.cell(f.row(u"Sight"_s), 3), u"later block"_s);
+}
+
+void TestAllKeysWindow::filterKeepsMatchingRows()
+{
+    Fixture f;
+    auto* box = child<QLineEdit>(f.window, "filterBox");
+    QTableView* table = f.window->table();
+    const std::pair<QString, int> cases[] = {{u"cost"_s, 2}, {u"造价"_s, 2}, {u"GAWEAP"_s, 1}, {u"zzz"_s, 0}, {{}, 9}};
+    for (const auto& [text, rows] : cases) {
+        box->setText(text);
+        QCOMPARE(table->model()->rowCount(), rows);
+    }
+    box->setText(u"zzz"_s);
+    QVERIFY(f.hint().contains(u"zzz"_s));
+}
+
+void TestAllKeysWindow::typedEditors_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("int ok") << u"Strength"_s << u"300"_s << u"300"_s << false;
+    QTest::newRow("int negative") << u"Strength"_s << u"-1"_s << u"-1"_s << false;
+    QTest::newRow("int decimal") << u"Strength"_s << u"1.5"_s << u"125"_s << true;
+    QTest::newRow("int letters") << u"Strength"_s << u"12a"_s << u"125"_s << true;
+    QTest::newRow("decimal ok") << u"Speed"_s << u".75"_s << u".75"_s << false;
+    QTest::newRow("decimal bad") << u"Speed"_s << u"fast"_s << u"4"_s << true;
+    QTest::newRow("semicolon") << u"ModKey"_s << u"a;b"_s << u"whatever"_s << true;
+    QTest::newRow("free text") << u"ModKey"_s << u"任意 文字"_s << u"任意 文字"_s << false;
+    QTest::newRow("reference") << u"Primary"_s << u"M60E"_s << u"M60E"_s << false;
+}
+
+void TestAllKeysWindow::typedEditors()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, refused);
+    Fixture f;
+    const QByteArray before = readBytes(f.rules);
+    f.typeValue(key, typed);
+    QCOMPARE(f.model()->value(f.row(key)), shown);
+    QCOMPARE(f.window->windowTitle().endsWith(u" *"_s), !refused);
+    if (refused)
+        QVERIFY2(f.hint().contains(u"没有改动"_s), qPrintable(f.hint()));
+    QCOMPARE(readBytes(f.rules), before); // nothing is written before 保存
+}
+
+void TestAllKeysWindow::flagIsACheck()
+{
+    Fixture f;
+    const QModelIndex at = f.model()->index(f.row(u"Deployer"_s), AllKeysModel::ValueColumn);
+    QVERIFY(f.model()->flags(at) & Qt::ItemIsUserCheckable);
+    QCOMPARE(at.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QVERIFY(f.model()->setData(at, Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(at.data().toString(), u"yes"_s);
+    QVERIFY(f.window->save());
+    QVERIFY(readBytes(f.rules).contains("Deployer=yes\r\n"));
+}
+
+void TestAllKeysWindow::referenceListAddsAndRemoves()
+{
+    Fixture f;
+    QTableView* table = f.window->table();
+    const QModelIndex at = table->model()->index(f.row(u"Prerequisite"_s), AllKeysModel::ValueColumn);
+    table->setCurrentIndex(at);
+    table->edit(at);
+    auto* editor = table->findChild<ReferenceListEditor*>(u"valueEditor"_s);
+    QVERIFY(editor);
+    QCOMPARE(entries(editor->list()), (QStringList{u"GAPILE"_s, u"GAWEAP"_s}));
+    editor->list()->setCurrentRow(0);
+    click(editor, "listRemove");
+    editor->choice()->setEditText(u"GATECH"_s);
+    click(editor, "listAdd");
+    click(editor, "listAdd"); // nothing chosen: refused with a hint
+    QVERIFY(f.hint().contains(u"请先"_s));
+    QCOMPARE(editor->value(), u"GAWEAP,GATECH"_s);
+    QTest::keyClick(editor->choice(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.model()->value(f.row(u"Prerequisite"_s)), u"GAWEAP,GATECH"_s);
+}
+
+void TestAllKeysWindow::addRemoveEditChangeExactlyThoseLines()
+{
+    Fixture f;
+    f.typeValue(u"Strength"_s, u"300"_s);
+    // Add: typed into 新键, then a value.
+    auto* newKey = child<QComboBox>(f.window, "newKey");
+    QVERIFY(items(newKey).contains(u"Ammo=弹药"_s));
+    QVERIFY(!items(newKey).contains(u"Cost=造价"_s)); // present already
+    newKey->setEditText(u"Ammo"_s);
+    click(f.window, "addKey");
+    QCOMPARE(f.model()->key(f.row(u"Ammo"_s)), u"Ammo"_s);
+    f.typeValue(u"Ammo"_s, u"3"_s);
+    // Adding a key that is there already selects it and says so.
+    newKey->setEditText(u"speed"_s);
+    click(f.window, "addKey");
+    QVERIFY(f.hint().contains(u"已在本节中"_s));
+    // Remove after the question; Cancel keeps the line.
+    f.window->table()->selectRow(f.row(u"ModKey"_s));
+    f.app.dialogs().answers = {MessageAnswer::Cancel};
+    click(f.window, "removeKey");
+    QVERIFY(f.row(u"ModKey"_s) >= 0);
+    f.app.dialogs().answers = {MessageAnswer::Ok};
+    click(f.window, "removeKey");
+    QCOMPARE(f.row(u"ModKey"_s), -1);
+    const DialogCall question = f.app.dialogs().messages().last();
+    QCOMPARE(question.title, u"确认"_s);
+    QCOMPARE(question.buttons, MessageButtons::OkCancel);
+    QVERIFY(f.window->windowTitle().endsWith(u" *"_s));
+
+    click(f.window, "saveKeys");
+    QByteArray expected = kRules;
+    expected.replace("Strength=125      ; tough", "Strength=300      ; tough")
+        .replace("ModKey=whatever\r\n", "Ammo=3\r\n");
+    QCOMPARE(readBytes(f.rules), expected);
+    QVERIFY2(f.hint().contains(u"修改 1 个键，添加 1 个键，删除 1 个键"_s), qPrintable(f.hint()));
+    QVERIFY(f.hint().contains(u"备份"_s));
+    QCOMPARE(f.window->windowTitle(), u"全部属性 — E1"_s);
+    QCOMPARE(rules::GetFromINI(u"E1"_s, u"Ammo"_s, f.rules), u"3"_s);
+    const QStringList backups = QDir(f.app.dir()).entryList({u"rules.ini*.bak"_s, u"*.bak"_s}, QDir::Files);
+    QVERIFY(!backups.isEmpty());
+}
+
+void TestAllKeysWindow::leavingAsksAndDiscards()
+{
+    Fixture f;
+    f.typeValue(u"Strength"_s, u"1"_s);
+    f.app.dialogs().answers = {MessageAnswer::Cancel};
+    QVERIFY(!f.window->close());
+    QCOMPARE(f.app.dialogs().messages().last().title, u"确认"_s);
+    QCOMPARE(f.app.dialogs().messages().last().buttons, MessageButtons::SaveDiscardCancel);
+    f.app.dialogs().answers = {MessageAnswer::Discard};
+    QVERIFY(f.window->close());
+    f.window = nullptr;
+    QCOMPARE(readBytes(f.rules), kRules);
+}
+
+void TestAllKeysWindow::noSelectionIsRefused()
+{
+    Fixture f;
+    f.app.dialogs().clear();
+    QVERIFY(!openAllKeysWindow(f.app.context(), nullptr, QString()));
+    QCOMPARE(f.app.dialogs().messages().size(), 1);
+    QVERIFY(f.app.dialogs().messages().first().prompt.contains(u"请先选择一个项目"_s));
+}
+
+void TestAllKeysWindow::showKeyFindsHiddenRows()
+{
+    Fixture f;
+    child<QLineEdit>(f.window, "filterBox")->setText(u"Strength"_s);
+    QVERIFY(f.window->showKey(u"speed"_s));
+    const QModelIndex current = f.window->table()->currentIndex();
+    QCOMPARE(current.data().toString(), u"4"_s);
+    QVERIFY(f.hint().contains(u"速度"_s));
+    QVERIFY(!f.window->showKey(u"Nothing"_s));
+    QVERIFY(f.hint().contains(u"没有键 Nothing"_s));
+}
+
+// Real sections open with every entry line and are saved back byte for byte
+// after an edit is undone by hand.
+void TestAllKeysWindow::corpusSectionsOpen()
+{
+    const QStringList files = corpusFiles();
+    if (files.isEmpty())
+        QSKIP("no corpus");
+    TestApp app(true);
+    for (const QString& source : files) {
+        const QString rules = app.file(u"rules.ini"_s);
+        QFile::remove(rules);
+        QVERIFY(QFile::copy(source, rules));
+        QFile(rules).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        app.context().setRulesPath(rules);
+        const QByteArray before = readBytes(rules);
+        for (const QString& id : {u"GACNST"_s, u"E1"_s, u"HTNK"_s}) {
+            AllKeysWindow* window = openAllKeysWindow(app.context(), nullptr, id);
+            QVERIFY(window);
+            const auto entries = rules::readSectionEntries(id, rules);
+            if (!entries)
+                continue;
+            QCOMPARE(window->model()->rowCount(), int(entries->size()));
+            for (int r = 0; r < window->model()->rowCount(); ++r)
+                QCOMPARE(window->model()->value(r), (*entries)[std::size_t(r)].value);
+            QVERIFY(window->close());
+        }
+        QCOMPARE(readBytes(rules), before);
+    }
+}
+
+QTEST_MAIN(TestAllKeysWindow)
+#include "tst_allkeyswindow.moc"
