@@ -1,6 +1,7 @@
 #include "advancedwindow.h"
 
 #include "ui/appcontext.h"
+#include "editors/allkeys/allkeyswindow.h"
 #include "ui/controls.h"
 #include "catalogue/catalogue.h"
 #include "rules/profile.h"
@@ -107,6 +108,7 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     grid->addWidget(combo4_, 6, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    buttons->addWidget(makeAllKeysButton(this->context(), this, [this] { return section_; }));
     buttons->addWidget(command1_);
     buttons->addWidget(command2_);
     grid->addLayout(buttons, 7, 0, 1, 2);

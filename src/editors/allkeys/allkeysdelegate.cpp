@@ -32,14 +32,13 @@ QStringList splitList(const QString& value)
 /// Why \a id is no object the key may name, or nullopt.
 std::optional<QString> referenceProblem(const ReferenceChoices& choices, const QString& id)
 {
-    if (!choices.known || id.isEmpty())
+    if (!choices.known || !choices.defines || id.isEmpty())
         return std::nullopt;
     for (const QString& nothing : choices.nothing)
         if (id.compare(nothing, Qt::CaseInsensitive) == 0)
             return std::nullopt;
-    for (const QString& entry : choices.entries)
-        if (catalogue::idPart(entry).compare(id, Qt::CaseInsensitive) == 0)
-            return std::nullopt;
+    if (choices.defines(id))
+        return std::nullopt;
     return QStringLiteral("“%1”不是本文件中定义的对象，请从列表中选择").arg(id);
 }
 
@@ -60,10 +59,19 @@ AllKeysDelegate::AllKeysDelegate(Choices choices, QObject* parent)
 {
 }
 
+ValueKind AllKeysDelegate::kindOf(const QString& key, ValueKind kind) const
+{
+    const ReferenceChoices choices = choices_(key);
+    if (choices.known)
+        return choices.list ? ValueKind::ReferenceList : ValueKind::Reference;
+    return kind;
+}
+
 std::optional<QString> AllKeysDelegate::problem(const QString& key, ValueKind kind, const QString& value) const
 {
     if (const auto p = textProblem(value))
         return p;
+    kind = kindOf(key, kind);
     if (kind == ValueKind::Reference)
         return referenceProblem(choices_(key), value.trimmed());
     if (kind == ValueKind::ReferenceList) {
@@ -78,8 +86,8 @@ std::optional<QString> AllKeysDelegate::problem(const QString& key, ValueKind ki
 
 QWidget* AllKeysDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    const auto kind = ValueKind(index.data(AllKeysModel::KindRole).toInt());
     const QString key = index.data(AllKeysModel::KeyRole).toString();
+    const ValueKind kind = kindOf(key, ValueKind(index.data(AllKeysModel::KindRole).toInt()));
     QWidget* editor = nullptr;
     if (kind == ValueKind::Reference) {
         const ReferenceChoices choices = choices_(key);

@@ -17,13 +17,17 @@ class QListWidget;
 
 namespace zerabel {
 
-/// What a reference key may name: the entries ("ID=name") of the file's
-/// objects of its kind, and the values that name nothing ("none").
+/// What a key that names objects may name: the entries ("ID=name") of the
+/// file's objects of its kind, the values that name nothing ("none"), and
+/// whether a name is an object of that kind.
 struct ReferenceChoices {
+    /// Whether the key names objects at all; when not, its value is no reference.
+    bool known = false;
+    /// A list of names (joined by ",") rather than one.
+    bool list = false;
     QStringList entries;
     QStringList nothing;
-    /// Whether the key's kind of object is known at all; when not, any text is taken.
-    bool known = false;
+    std::function<bool(const QString& name)> defines;
 };
 
 class AllKeysDelegate : public QStyledItemDelegate {
@@ -41,6 +45,9 @@ public:
 
     /// Why \a value cannot be the value of \a key (of \a kind), or nullopt.
     std::optional<QString> problem(const QString& key, catalogue::ValueKind kind, const QString& value) const;
+    /// The kind of value of \a key: a reference (or a list of them) when the
+    /// reference table says it names objects, else \a kind, the dictionary's.
+    catalogue::ValueKind kindOf(const QString& key, catalogue::ValueKind kind) const;
 
 signals:
     /// A value was refused (the reason), or what is typed does not fit yet.

@@ -200,6 +200,8 @@ void AllKeysWindow::showSection(const QString& section, ObjectKind kind)
 void AllKeysWindow::reload()
 {
     rules::FreshnessScope scope;
+    references_.reset();
+    referencesRead_ = false;
     model_->load(rules::readSectionEntries(section_, rulesPath_).value_or(std::vector<rules::SectionEntry>{}));
     refreshKeyChoices();
     updateTitle();
@@ -363,9 +365,49 @@ bool AllKeysWindow::save()
     return true;
 }
 
-ReferenceChoices AllKeysWindow::referenceChoices(const QString&) const
+const rules::ReferenceModel* AllKeysWindow::references() const
 {
-    return {};
+    if (!referencesRead_) {
+        referencesRead_ = true;
+        rules::FreshnessScope scope;
+        rules::readDocument(rulesPath_, [this](const rules::IniDocument& document) {
+            references_.emplace(document.bytes());
+        });
+    }
+    return references_ ? &*references_ : nullptr;
+}
+
+ReferenceChoices AllKeysWindow::referenceChoices(const QString& key) const
+{
+    ReferenceChoices choices;
+    const rules::ReferenceModel* model = references();
+    const rules::ReferenceKey* reference = model ? model->referenceKey(section_, key) : nullptr;
+    if (!reference)
+        return choices;
+    choices.known = true;
+    choices.list = reference->isList();
+    choices.nothing = {QStringLiteral("none")};
+    const QString target = reference->target;
+    choices.defines = [model, target](const QString& name) { return model->defines(target, name); };
+    // The objects with their Chinese names where a catalogue has them.
+    static constexpr std::pair<const char*, const char*> catalogues[] = {
+        {"building", "ybuiding.dat"}, {"vehicle", "ycar.dat"}, {"infantry", "ysol.dat"}, {"aircraft", "ypla.dat"}};
+    QStringList kinds = model->table().expandedKinds(target);
+    for (const QString& name : model->objects(target)) {
+        QString entry = name;
+        for (const QString& kind : model->kindsOf(name)) {
+            for (const auto& [id, file] : catalogues) {
+                if (kind == QLatin1String(id) && kinds.contains(kind)) {
+                    const QString shown = rules::GetFromINI(QStringLiteral("type"), name,
+                                                            context().programFile(QString::fromLatin1(file)));
+                    if (!shown.isEmpty())
+                        entry = name + u'=' + shown;
+                }
+            }
+        }
+        choices.entries << entry;
+    }
+    return choices;
 }
 
 AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QString& section, ObjectKind kind)
@@ -387,6 +429,16 @@ AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QSt
     window->raise();
     window->activateWindow();
     return window;
+}
+
+QPushButton* makeAllKeysButton(AppContext& context, QWidget* editor, std::function<QString()> section, ObjectKind kind)
+{
+    auto* button = new QPushButton(QString::fromUtf16(kCaption), editor);
+    button->setObjectName(QStringLiteral("allKeysButton"));
+    QObject::connect(button, &QPushButton::clicked, editor, [&context, editor, section = std::move(section), kind] {
+        openAllKeysWindow(context, editor, section(), kind);
+    });
+    return button;
 }
 
 } // namespace zerabel

@@ -5,7 +5,11 @@
 // added and removed; the changes saved into the lines they address only.
 
 #include "catalogue/keydictionary.h"
+#include "rules/referencemodel.h"
 #include "ui/editorwindow.h"
+
+#include <functional>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -54,6 +58,8 @@ private:
     void showRowHint();
     int currentRow() const;
     ReferenceChoices referenceChoices(const QString& key) const;
+    /// What the file defines and names, made when a reference is first edited.
+    const rules::ReferenceModel* references() const;
 
     QString section_;
     QString rulesPath_;
@@ -65,6 +71,8 @@ private:
     QLineEdit* filterBox_ = nullptr;
     QComboBox* newKey_ = nullptr;
     QLineEdit* hintLine_ = nullptr;
+    mutable std::optional<rules::ReferenceModel> references_;
+    mutable bool referencesRead_ = false;
 };
 
 /// Opens the "全部属性" window for \a section (the object selected in \a
@@ -74,6 +82,11 @@ private:
 /// selected.
 AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QString& section,
                                  catalogue::ObjectKind kind = catalogue::ObjectKind::None);
+
+/// The "全部属性" button of an editor: it opens the window for the object
+/// that \a section names when clicked (the object selected in \a editor).
+QPushButton* makeAllKeysButton(AppContext& context, QWidget* editor, std::function<QString()> section,
+                               catalogue::ObjectKind kind = catalogue::ObjectKind::None);
 
 /// The dictionary shipped beside the program, read once.
 const catalogue::KeyDictionary& shippedKeyDictionary(const AppContext& context);

@@ -1,6 +1,7 @@
 #include "uniteditor.h"
 
 #include "ui/appcontext.h"
+#include "editors/allkeys/allkeyswindow.h"
 #include "ui/controls.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/stringtables.h"
@@ -428,6 +429,8 @@ QLayout* UnitEditor::buildButtons()
         case 6: connect(push, &QPushButton::clicked, this, [this] { close(); }); break;
         default: break;
         }
+        if (button.number == 3)
+            buttons->addWidget(makeAllKeysButton(this->context(), this, [this] { return unitId(); }));
     }
     return buttons;
 }

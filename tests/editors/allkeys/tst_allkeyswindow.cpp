@@ -26,6 +26,7 @@ using namespace zerabel::test;
 namespace {
 
 const QByteArray kRules = "[InfantryTypes]\r\n1=E1\r\n"
+                          "[BuildingTypes]\r\n1=GAPILE\r\n2=GAWEAP\r\n3=GATECH\r\n"
                           "[E1]\r\n"
                           "; the GI\r\n"
                           "Strength=125      ; tough\r\n"
@@ -38,6 +39,7 @@ const QByteArray kRules = "[InfantryTypes]\r\n1=E1\r\n"
                           "ModKey=whatever\r\n"
                           "\r\n"
                           "[M60]\r\nDamage=15\r\n"
+                          "[M1]\r\nDamage=1\r\n"
                           "[e1]\r\n"
                           "Sight=5 ;later block\r\n";
 
@@ -177,7 +179,9 @@ void TestAllKeysWindow::typedEditors_data()
     QTest::newRow("decimal bad") << u"Speed"_s << u"fast"_s << u"4"_s << true;
     QTest::newRow("semicolon") << u"ModKey"_s << u"a;b"_s << u"whatever"_s << true;
     QTest::newRow("free text") << u"ModKey"_s << u"任意 文字"_s << u"任意 文字"_s << false;
-    QTest::newRow("reference") << u"Primary"_s << u"M60E"_s << u"M60E"_s << false;
+    QTest::newRow("reference defined") << u"Primary"_s << u"M1"_s << u"M1"_s << false;
+    QTest::newRow("reference nothing") << u"Primary"_s << u"none"_s << u"none"_s << false;
+    QTest::newRow("reference unknown") << u"Primary"_s << u"NOSUCH"_s << u"M60"_s << true;
 }
 
 void TestAllKeysWindow::typedEditors()
@@ -220,6 +224,9 @@ void TestAllKeysWindow::referenceListAddsAndRemoves()
     QCOMPARE(entries(editor->list()), (QStringList{u"GAPILE"_s, u"GAWEAP"_s}));
     editor->list()->setCurrentRow(0);
     click(editor, "listRemove");
+    editor->choice()->setEditText(u"NOPE"_s);
+    click(editor, "listAdd"); // not an object of the file: refused with a hint
+    QVERIFY(f.hint().contains(u"NOPE"_s));
     editor->choice()->setEditText(u"GATECH"_s);
     click(editor, "listAdd");
     click(editor, "listAdd"); // nothing chosen: refused with a hint
