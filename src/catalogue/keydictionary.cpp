@@ -15,9 +15,14 @@ struct KindName {
     ValueKind kind;
 };
 constexpr KindName kKinds[] = {
-    {u"text", ValueKind::Text},       {u"yesno", ValueKind::YesNo},        {u"int", ValueKind::Integer},
-    {u"decimal", ValueKind::Decimal}, {u"percent", ValueKind::Percent},    {u"ref", ValueKind::Reference},
-    {u"reflist", ValueKind::ReferenceList}, {u"colour", ValueKind::Colour},
+    {u"text", ValueKind::Text},
+    {u"yesno", ValueKind::YesNo},
+    {u"int", ValueKind::Integer},
+    {u"decimal", ValueKind::Decimal},
+    {u"percent", ValueKind::Percent},
+    {u"ref", ValueKind::Reference},
+    {u"reflist", ValueKind::ReferenceList},
+    {u"colour", ValueKind::Colour},
 };
 
 unsigned objectsOf(QStringView letters)
@@ -148,8 +153,7 @@ std::optional<QString> valueProblem(ValueKind kind, const QString& value)
     }
     case ValueKind::Text:
     case ValueKind::Reference:
-    case ValueKind::ReferenceList:
-        break;
+    case ValueKind::ReferenceList: break;
     }
     return std::nullopt;
 }

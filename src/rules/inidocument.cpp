@@ -638,8 +638,7 @@ std::vector<IniDocument::Block> IniDocument::sectionBlocks(const QString& sectio
     std::vector<Block> blocks;
     const QString folded = foldName(section);
     const quint32 hash = nameHash(folded);
-    auto it = std::lower_bound(names_.begin(), names_.end(), hash,
-                               [](const Name& n, quint32 h) { return n.hash < h; });
+    auto it = std::lower_bound(names_.begin(), names_.end(), hash, [](const Name& n, quint32 h) { return n.hash < h; });
     // Names of one hash are sorted by section, so the blocks come in file order.
     for (; it != names_.end() && it->hash == hash; ++it) {
         if (foldBytes(sectionName(it->section), encoding_) != folded)

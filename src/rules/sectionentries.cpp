@@ -19,12 +19,12 @@ bool isBlank(char c)
 // "=" are below every trail byte of GBK and UTF-8, so they are found byte by
 // byte in either encoding.
 struct EntryLine {
-    qsizetype line = 0;         // first byte of the line
-    qsizetype textEnd = 0;      // end of its text, before the line break
-    qsizetype next = 0;         // first byte of the next line
+    qsizetype line = 0;    // first byte of the line
+    qsizetype textEnd = 0; // end of its text, before the line break
+    qsizetype next = 0;    // first byte of the next line
     qsizetype keyBegin = 0, keyEnd = 0;
     qsizetype valueBegin = 0, valueEnd = 0; // the value the game reads
-    qsizetype semicolon = -1;   // the first ";" of the line, or -1
+    qsizetype semicolon = -1;               // the first ";" of the line, or -1
 };
 
 std::optional<EntryLine> entryAt(const QByteArray& bytes, qsizetype line, qsizetype textEnd)
@@ -172,8 +172,8 @@ EntryEditResult applyEntryEdits(IniDocument& document, const QString& section, c
         QHash<QString, int> seen;
         for (std::size_t l = 0; l < lines.size(); ++l) {
             const EntryLine& e = lines[l].first;
-            const QString folded = foldName(
-                document.decode(QByteArrayView(document.bytes()).sliced(e.keyBegin, e.keyEnd - e.keyBegin)));
+            const QString folded =
+                foldName(document.decode(QByteArrayView(document.bytes()).sliced(e.keyBegin, e.keyEnd - e.keyBegin)));
             where.insert({folded, seen[folded]++}, l);
         }
     }

@@ -20,9 +20,9 @@
 namespace zerabel::rules {
 
 struct SectionEntry {
-    QString key;        ///< as written, blanks around it removed
-    QString value;      ///< up to the first ";", blanks around it removed, never cut
-    QString comment;    ///< the text after the first ";", blanks removed; "" when none
+    QString key;     ///< as written, blanks around it removed
+    QString value;   ///< up to the first ";", blanks around it removed, never cut
+    QString comment; ///< the text after the first ";", blanks removed; "" when none
     bool hasComment = false;
     int block = 0;      ///< 0: the section's first block, 1: the second header of that name...
     int occurrence = 0; ///< 0: the first line of this key in the section, 1: the second...
@@ -51,9 +51,9 @@ struct EntryEdit {
 /// Why edits could not be made to a document.
 enum class EntryEditProblem {
     None,
-    Missing,    ///< the line addressed is no longer there (the file changed)
-    Exists,     ///< Add of a key the section has already
-    Refused,    ///< a value or name cannot be written (see Refusal)
+    Missing, ///< the line addressed is no longer there (the file changed)
+    Exists,  ///< Add of a key the section has already
+    Refused, ///< a value or name cannot be written (see Refusal)
 };
 
 struct EntryEditResult {

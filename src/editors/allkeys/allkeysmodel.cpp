@@ -70,8 +70,7 @@ QVariant AllKeysModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
     case Qt::AccessibleTextRole:
         switch (index.column()) {
-        case KeyColumn:
-            return row.entry.key;
+        case KeyColumn: return row.entry.key;
         case CaptionColumn: {
             QString caption = row.info ? row.info->caption : QString();
             if (!row.entry.read)
@@ -80,12 +79,9 @@ QVariant AllKeysModel::data(const QModelIndex& index, int role) const
                 caption = QStringLiteral("〔重复的节〕") + caption;
             return caption;
         }
-        case ValueColumn:
-            return row.value;
-        case CommentColumn:
-            return row.entry.comment;
-        default:
-            return {};
+        case ValueColumn: return row.value;
+        case CommentColumn: return row.entry.comment;
+        default: return {};
         }
     case Qt::CheckStateRole:
         if (index.column() == ValueColumn && kind == ValueKind::YesNo)
@@ -106,12 +102,9 @@ QVariant AllKeysModel::data(const QModelIndex& index, int role) const
         if (!row.entry.read)
             return QStringLiteral("本节中此键后面还有一行，游戏读取后面那一行的值");
         return row.info ? row.info->hint : QString();
-    case KindRole:
-        return int(kind);
-    case KeyRole:
-        return row.entry.key;
-    default:
-        return {};
+    case KindRole: return int(kind);
+    case KeyRole: return row.entry.key;
+    default: return {};
     }
 }
 
@@ -153,9 +146,9 @@ bool AllKeysModel::setData(const QModelIndex& index, const QVariant& value, int 
         if (set == catalogue::flagIsSet(row.value))
             return false;
         // The file's own spelling comes back when the flag is set back.
-        text = set == catalogue::flagIsSet(row.entry.value) && !row.added ? row.entry.value
-                                                                           : (set ? QStringLiteral("yes")
-                                                                                  : QStringLiteral("no"));
+        text = set == catalogue::flagIsSet(row.entry.value) && !row.added
+            ? row.entry.value
+            : (set ? QStringLiteral("yes") : QStringLiteral("no"));
     } else if (role == Qt::EditRole) {
         text = value.toString();
     } else {

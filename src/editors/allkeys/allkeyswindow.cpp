@@ -48,27 +48,22 @@ ObjectKind objectKindOf(const QString& rulesPath, const QString& section)
 
 QString refusalText(const rules::SectionWriteResult& result, const QList<rules::EntryEdit>& edits)
 {
-    const QString key = result.edits.index >= 0 && result.edits.index < edits.size()
-                            ? edits[result.edits.index].key
-                            : QString();
+    const QString key =
+        result.edits.index >= 0 && result.edits.index < edits.size() ? edits[result.edits.index].key : QString();
     switch (result.edits.problem) {
     case rules::EntryEditProblem::Missing:
-        return QStringLiteral("键 %1 所在的行已不在配置文件中（文件被其他窗口或程序改过）。请关闭本窗口后重新打开").arg(key);
-    case rules::EntryEditProblem::Exists:
-        return QStringLiteral("键 %1 已在本节中，不能再添加一次").arg(key);
+        return QStringLiteral("键 %1 所在的行已不在配置文件中（文件被其他窗口或程序改过）。请关闭本窗口后重新打开")
+            .arg(key);
+    case rules::EntryEditProblem::Exists: return QStringLiteral("键 %1 已在本节中，不能再添加一次").arg(key);
     case rules::EntryEditProblem::Refused:
         switch (result.edits.refusal) {
         case rules::Refusal::NotEncodable:
             return QStringLiteral("键 %1 的值中含有配置文件的编码无法保存的字符").arg(key);
-        case rules::Refusal::BadName:
-            return QStringLiteral("“%1”不能用作键名").arg(key);
-        case rules::Refusal::Nul:
-            return QStringLiteral("键 %1 的值中含有空字符").arg(key);
-        default:
-            return QStringLiteral("键 %1 的值中含有换行或“;”").arg(key);
+        case rules::Refusal::BadName: return QStringLiteral("“%1”不能用作键名").arg(key);
+        case rules::Refusal::Nul: return QStringLiteral("键 %1 的值中含有空字符").arg(key);
+        default: return QStringLiteral("键 %1 的值中含有换行或“;”").arg(key);
         }
-    case rules::EntryEditProblem::None:
-        break;
+    case rules::EntryEditProblem::None: break;
     }
     return QString();
 }
@@ -302,7 +297,9 @@ void AllKeysWindow::removeKey()
     const QString key = model_->key(row);
     const QString value = model_->value(row);
     const MessageAnswer answer = context().dialogs().message(
-        this, QStringLiteral("要从 [%1] 中删除键 %2（值为“%3”）吗？保存后这一行将从配置文件中删去。").arg(section_, key, value),
+        this,
+        QStringLiteral("要从 [%1] 中删除键 %2（值为“%3”）吗？保存后这一行将从配置文件中删去。")
+            .arg(section_, key, value),
         QStringLiteral("确认"), MessageIcon::Exclamation, MessageButtons::OkCancel);
     if (answer != MessageAnswer::Ok) {
         tell(QStringLiteral("没有删除键 %1。").arg(key));
@@ -331,10 +328,11 @@ bool AllKeysWindow::save()
     const AllKeysModel::Counts counts = model_->counts();
     const rules::BackupResult backup = context().backups().beforeSave(rulesPath_);
     if (!backup.ok) {
-        context().dialogs().message(this,
-                                    QStringLiteral("无法在保存前备份配置文件 %1：%2\n没有写入任何内容，配置文件未改动。")
-                                        .arg(QFileInfo(rulesPath_).fileName(), backup.error),
-                                    QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+        context().dialogs().message(
+            this,
+            QStringLiteral("无法在保存前备份配置文件 %1：%2\n没有写入任何内容，配置文件未改动。")
+                .arg(QFileInfo(rulesPath_).fileName(), backup.error),
+            QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
         return false;
     }
     const rules::SectionWriteResult written = rules::writeSectionEdits(section_, edits, rulesPath_);
@@ -342,7 +340,8 @@ bool AllKeysWindow::save()
         context().backups().saveFailed(rulesPath_, backup.made);
         if (!written.edits.ok())
             context().dialogs().message(
-                this, QStringLiteral("无法保存：%1。\n没有写入任何内容，配置文件未改动。").arg(refusalText(written, edits)),
+                this,
+                QStringLiteral("无法保存：%1。\n没有写入任何内容，配置文件未改动。").arg(refusalText(written, edits)),
                 QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
         else
             reportWriteFailure(context(), this, written.write);
@@ -370,9 +369,8 @@ const rules::ReferenceModel* AllKeysWindow::references() const
     if (!referencesRead_) {
         referencesRead_ = true;
         rules::FreshnessScope scope;
-        rules::readDocument(rulesPath_, [this](const rules::IniDocument& document) {
-            references_.emplace(document.bytes());
-        });
+        rules::readDocument(rulesPath_,
+                            [this](const rules::IniDocument& document) { references_.emplace(document.bytes()); });
     }
     return references_ ? &*references_ : nullptr;
 }

@@ -216,8 +216,8 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     auto* command3 = button("Command3", QStringLiteral("保存"));
     auto* command6 = button("Command6", QStringLiteral("修改兵种和坦克车辆"));
     auto* command8 = button("Command8", QStringLiteral("高级"));
-    buttons->addWidget(makeAllKeysButton(this->context(), this, [this] { return selectedSection(); },
-                                         catalogue::ObjectKind::Building));
+    buttons->addWidget(makeAllKeysButton(
+        this->context(), this, [this] { return selectedSection(); }, catalogue::ObjectKind::Building));
     auto* command9 = button("Command9", QStringLiteral("退出"));
     auto* bottom = new QVBoxLayout;
     bottom->addLayout(buttons);
