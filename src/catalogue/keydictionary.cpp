@@ -14,7 +14,7 @@ struct KindName {
     const char16_t* name;
     ValueKind kind;
 };
-constexpr KindName kKinds[] = {
+constexpr KindName Kinds[] = {
     {u"text", ValueKind::Text},
     {u"yesno", ValueKind::YesNo},
     {u"int", ValueKind::Integer},
@@ -47,7 +47,7 @@ unsigned objectsOf(QStringView letters)
 
 std::optional<ValueKind> valueKindNamed(const QString& name)
 {
-    for (const KindName& k : kKinds)
+    for (const KindName& k : Kinds)
         if (name == QStringView(k.name))
             return k.kind;
     return std::nullopt;

@@ -18,7 +18,7 @@ using catalogue::ValueKind;
 
 namespace {
 
-constexpr const char* kKeyProperty = "allKeysKey";
+constexpr const char* KeyProperty = "allKeysKey";
 
 QStringList splitList(const QString& value)
 {
@@ -113,7 +113,7 @@ QWidget* AllKeysDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
         });
         editor = edit;
     }
-    editor->setProperty(kKeyProperty, key);
+    editor->setProperty(KeyProperty, key);
     editor->setAccessibleName(QStringLiteral("值"));
     return editor;
 }

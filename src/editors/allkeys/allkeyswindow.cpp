@@ -28,7 +28,7 @@ using catalogue::ObjectKind;
 
 namespace {
 
-constexpr char16_t kCaption[] = u"全部属性";
+constexpr char16_t Caption[] = u"全部属性";
 
 /// The kind of object a section is, from the type list that names it.
 ObjectKind objectKindOf(const QString& rulesPath, const QString& section)
@@ -82,7 +82,7 @@ const catalogue::KeyDictionary& shippedKeyDictionary(const AppContext& context)
 }
 
 AllKeysWindow::AllKeysWindow(AppContext& context)
-    : EditorWindow(context, QString::fromUtf16(kCaption))
+    : EditorWindow(context, QString::fromUtf16(Caption))
 {
     model_ = new AllKeysModel(shippedKeyDictionary(context), this);
     filter_ = new AllKeysFilter(this);
@@ -98,7 +98,7 @@ AllKeysWindow::AllKeysWindow(AppContext& context)
 
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("allKeysTable"));
-    table_->setAccessibleName(QString::fromUtf16(kCaption));
+    table_->setAccessibleName(QString::fromUtf16(Caption));
     table_->setModel(filter_);
     table_->setItemDelegateForColumn(AllKeysModel::ValueColumn, delegate_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -431,7 +431,7 @@ AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QSt
 
 QPushButton* makeAllKeysButton(AppContext& context, QWidget* editor, std::function<QString()> section, ObjectKind kind)
 {
-    auto* button = new QPushButton(QString::fromUtf16(kCaption), editor);
+    auto* button = new QPushButton(QString::fromUtf16(Caption), editor);
     button->setObjectName(QStringLiteral("allKeysButton"));
     QObject::connect(button, &QPushButton::clicked, editor, [&context, editor, section = std::move(section), kind] {
         openAllKeysWindow(context, editor, section(), kind);

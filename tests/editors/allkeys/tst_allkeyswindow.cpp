@@ -25,7 +25,7 @@ using namespace zerabel::test;
 
 namespace {
 
-const QByteArray kRules = "[InfantryTypes]\r\n1=E1\r\n"
+const QByteArray Rules = "[InfantryTypes]\r\n1=E1\r\n"
                           "[BuildingTypes]\r\n1=GAPILE\r\n2=GAWEAP\r\n3=GATECH\r\n"
                           "[E1]\r\n"
                           "; the GI\r\n"
@@ -43,7 +43,7 @@ const QByteArray kRules = "[InfantryTypes]\r\n1=E1\r\n"
                           "[e1]\r\n"
                           "Sight=5 ;later block\r\n";
 
-const QString kDictionary = u"# test dictionary\r\n"
+const QString Dictionary = u"# test dictionary\r\n"
                             "Strength\tint\tBIVA\t生命值\t单位能承受的伤害\r\n"
                             "Cost\tint\tBIVA\t造价\t建造所需的金钱\r\n"
                             "Deployer\tyesno\tIV\t可部署\t能否展开\r\n"
@@ -61,9 +61,9 @@ struct Fixture {
 
     Fixture()
     {
-        writeGbk(app.file(u"allkeys.dat"_s), kDictionary);
+        writeGbk(app.file(u"allkeys.dat"_s), Dictionary);
         rules = app.file(u"rules.ini"_s);
-        writeBytes(rules, kRules);
+        writeBytes(rules, Rules);
         app.context().setRulesPath(rules);
         window = openAllKeysWindow(app.context(), nullptr, u"E1"_s);
     }
@@ -267,7 +267,7 @@ void TestAllKeysWindow::addRemoveEditChangeExactlyThoseLines()
     QVERIFY(f.window->windowTitle().endsWith(u" *"_s));
 
     click(f.window, "saveKeys");
-    QByteArray expected = kRules;
+    QByteArray expected = Rules;
     expected.replace("Strength=125      ; tough", "Strength=300      ; tough")
         .replace("ModKey=whatever\r\n", "Ammo=3\r\n");
     QCOMPARE(readBytes(f.rules), expected);
@@ -290,7 +290,7 @@ void TestAllKeysWindow::leavingAsksAndDiscards()
     f.app.dialogs().answers = {MessageAnswer::Discard};
     QVERIFY(f.window->close());
     f.window = nullptr;
-    QCOMPARE(readBytes(f.rules), kRules);
+    QCOMPARE(readBytes(f.rules), Rules);
 }
 
 void TestAllKeysWindow::noSelectionIsRefused()
