@@ -26,33 +26,33 @@ using namespace zerabel::test;
 namespace {
 
 const QByteArray Rules = "[InfantryTypes]\r\n1=E1\r\n"
-                          "[BuildingTypes]\r\n1=GAPILE\r\n2=GAWEAP\r\n3=GATECH\r\n"
-                          "[E1]\r\n"
-                          "; the GI\r\n"
-                          "Strength=125      ; tough\r\n"
-                          "Cost=200\r\n"
-                          "Cost=250\r\n"
-                          "Deployer=no\r\n"
-                          "Primary=M60\r\n"
-                          "Prerequisite=GAPILE,GAWEAP\r\n"
-                          "Speed=4\r\n"
-                          "ModKey=whatever\r\n"
-                          "\r\n"
-                          "[M60]\r\nDamage=15\r\n"
-                          "[M1]\r\nDamage=1\r\n"
-                          "[e1]\r\n"
-                          "Sight=5 ;later block\r\n";
+                         "[BuildingTypes]\r\n1=GAPILE\r\n2=GAWEAP\r\n3=GATECH\r\n"
+                         "[E1]\r\n"
+                         "; the GI\r\n"
+                         "Strength=125      ; tough\r\n"
+                         "Cost=200\r\n"
+                         "Cost=250\r\n"
+                         "Deployer=no\r\n"
+                         "Primary=M60\r\n"
+                         "Prerequisite=GAPILE,GAWEAP\r\n"
+                         "Speed=4\r\n"
+                         "ModKey=whatever\r\n"
+                         "\r\n"
+                         "[M60]\r\nDamage=15\r\n"
+                         "[M1]\r\nDamage=1\r\n"
+                         "[e1]\r\n"
+                         "Sight=5 ;later block\r\n";
 
 const QString Dictionary = u"# test dictionary\r\n"
-                            "Strength\tint\tBIVA\t生命值\t单位能承受的伤害\r\n"
-                            "Cost\tint\tBIVA\t造价\t建造所需的金钱\r\n"
-                            "Deployer\tyesno\tIV\t可部署\t能否展开\r\n"
-                            "Primary\tref\tBIVA\t主武器\t平时使用的武器\r\n"
-                            "Prerequisite\treflist\tBIVA\t建造前提\t先要有的建筑\r\n"
-                            "Speed\tdecimal\tIVA\t速度\t移动速度\r\n"
-                            "Sight\tint\tBIVA\t视野\t能看多远\r\n"
-                            "Ammo\tint\tIVA\t弹药\t弹药数\r\n"
-                            "ProneDamage\tpercent\tI\t卧倒伤害\t卧倒时受到的伤害\r\n"_s;
+                           "Strength\tint\tBIVA\t生命值\t单位能承受的伤害\r\n"
+                           "Cost\tint\tBIVA\t造价\t建造所需的金钱\r\n"
+                           "Deployer\tyesno\tIV\t可部署\t能否展开\r\n"
+                           "Primary\tref\tBIVA\t主武器\t平时使用的武器\r\n"
+                           "Prerequisite\treflist\tBIVA\t建造前提\t先要有的建筑\r\n"
+                           "Speed\tdecimal\tIVA\t速度\t移动速度\r\n"
+                           "Sight\tint\tBIVA\t视野\t能看多远\r\n"
+                           "Ammo\tint\tIVA\t弹药\t弹药数\r\n"
+                           "ProneDamage\tpercent\tI\t卧倒伤害\t卧倒时受到的伤害\r\n"_s;
 
 struct Fixture {
     TestApp app{false};
