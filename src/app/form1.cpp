@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "ui/appcontext.h"
+#include "ui/editorwindow.h"
 #include "ui/formwindow.h"
 #include "rules/atomicfile.h"
 #include "rules/profile.h"
@@ -168,6 +169,7 @@ void MainWindow::openRulesPath(const QString& path)
     }
     rememberFolder(path);
     rememberRecentFile(path);
+    clearEditorHintLines();
     context_.setRulesPath(path);
     rules::removeLeftoverTemporaryFiles(path);
     applyEdition(rules::detectEdition(path));
@@ -282,6 +284,13 @@ void MainWindow::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     if (mayLeaveRulesFile())
         openRulesPath(path);
+}
+
+void MainWindow::clearEditorHintLines()
+{
+    for (std::size_t i = 0; i < WindowCount; ++i)
+        if (auto* editor = qobject_cast<EditorWindow*>(context_.windows().existing(static_cast<WindowId>(i))))
+            editor->clearHintLine();
 }
 
 void MainWindow::reloadUnitEditor(WindowId id)

@@ -77,6 +77,8 @@ private:
     /// Puts a rules file opened or made first in "最近打开".
     void rememberRecentFile(const QString& path);
     void fillRecentMenu();
+    /// What the editors said belongs to the rules file they said it of.
+    void clearEditorHintLines();
 
     AppContext& context_;
     QMenu* recentMenu_ = nullptr;

@@ -124,6 +124,7 @@ void MainWindow::newRulesFile(rules::Edition edition)
     }
 
     rememberRecentFile(*chosen);
+    clearEditorHintLines();
     if (edition == rules::Edition::YurisRevenge) {
         applyEdition(rules::Edition::YurisRevenge);
     } else {

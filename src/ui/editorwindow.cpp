@@ -1,5 +1,7 @@
 #include "editorwindow.h"
 
+#include <QApplication>
+
 #include "appcontext.h"
 #include "controls.h"
 #include "rules/values.h"
@@ -133,14 +135,29 @@ void EditorWindow::updateTitle()
 
 void EditorWindow::tell(const QString& line)
 {
-    if (hintLine_)
-        hintLine_->setText(line);
+    if (!hintLine_)
+        return;
+    hintLine_->setText(line);
+    // What a command said stays until the user's next command; moving the
+    // mouse over the controls does not replace it.
+    if (!watchingCommands_) {
+        qApp->installEventFilter(this);
+        watchingCommands_ = true;
+    }
+    toldUntilNextCommand_ = !line.isEmpty();
 }
 
 void EditorWindow::showHint(const QString& hint)
 {
-    if (hintLine_)
+    if (hintLine_ && !toldUntilNextCommand_)
         showValue(hintLine_, hint);
+}
+
+void EditorWindow::clearHintLine()
+{
+    toldUntilNextCommand_ = false;
+    if (hintLine_)
+        hintLine_->clear();
 }
 
 std::function<void(const QString&)> EditorWindow::teller()
@@ -189,6 +206,12 @@ void EditorWindow::setShownObject(int row, const QString& entry)
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // A press or a key in this window begins the user's next command.
+    if (toldUntilNextCommand_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::ShortcutOverride ||
+         event->type() == QEvent::KeyPress) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
+        toldUntilNextCommand_ = false;
     if (list_ && watched == list_->viewport() && event->type() == QEvent::MouseButtonPress)
         rowAtPress_ = chosenRow();
     return FormWindow::eventFilter(watched, event);

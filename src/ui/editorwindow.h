@@ -71,6 +71,9 @@ public:
     /// Enables the controls that only Yuri's Revenge has.
     virtual void setYuriControlsEnabled(bool) {}
 
+    /// Empties the hint line (another rules file was opened).
+    void clearHintLine();
+
 protected:
     /// The objects with unsaved changes, in the words of the question ("the
     /// list entry", "游戏设置"); none when nothing is unsaved.
@@ -97,7 +100,8 @@ protected:
 
     /// The hint line: what a save did, and the hints of the controls.
     void setHintLine(QLineEdit* line) { hintLine_ = line; }
-    /// Says \a line in the hint line, as written.
+    /// Says \a line in the hint line, as written; it stays there until the
+    /// user's next command (hints shown meanwhile wait).
     void tell(const QString& line);
     /// Shows \a hint in the hint line from its start, however long.
     void showHint(const QString& hint);
@@ -128,6 +132,8 @@ protected:
 private:
     QString caption_;
     QLineEdit* hintLine_ = nullptr;
+    bool watchingCommands_ = false;
+    bool toldUntilNextCommand_ = false;
     QList<LoadedValues*> tracked_;
     QListWidget* list_ = nullptr;
     int rowAtPress_ = -1;

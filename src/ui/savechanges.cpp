@@ -179,10 +179,9 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
 
 MessageAnswer askToSaveChanges(AppContext& context, QWidget* parent, const QStringList& objects)
 {
-    return context.dialogs().message(parent,
-                                     QStringLiteral("%1 的修改还没有保存。要先保存吗？").arg(objects.join(u'、')),
-                                     QStringLiteral("确认"), MessageIcon::Exclamation,
-                                     MessageButtons::SaveDiscardCancel);
+    return context.dialogs().message(
+        parent, QStringLiteral("“%1”的修改还没有保存。要先保存吗？").arg(objects.join(QStringLiteral("”、“"))),
+        QStringLiteral("确认"), MessageIcon::Exclamation, MessageButtons::SaveDiscardCancel);
 }
 
 bool settleUnsavedChanges(AppContext& context, QWidget* parent, const QStringList& objects,

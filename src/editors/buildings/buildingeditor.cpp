@@ -3,6 +3,7 @@
 #include "ui/appcontext.h"
 #include "editors/allkeys/allkeyswindow.h"
 #include "ui/controls.h"
+#include "ui/prerequisites.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/stringtables.h"
 #include "rules/editions.h"
@@ -690,6 +691,10 @@ bool BuildingEditor::mayLeaveShownObject()
 
 void BuildingEditor::Command3_Click()
 {
+    if (text14_->text().isEmpty()) {
+        tell(QStringLiteral("请先在列表中选择一个建筑，修改后再保存。"));
+        return;
+    }
     saveBuilding();
 }
 
@@ -700,8 +705,7 @@ void BuildingEditor::Command4_Click()
 
 void BuildingEditor::Command5_Click()
 {
-    QLineEdit* text20 = box("Text20");
-    text20->setText(rules::addPrerequisite(text20->text(), combos_[5]->currentText()));
+    tell(addChosenPrerequisite(box("Text20"), combos_[5], rulesPath_));
 }
 
 void BuildingEditor::Command6_Click()

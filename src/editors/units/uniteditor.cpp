@@ -3,6 +3,7 @@
 #include "ui/appcontext.h"
 #include "editors/allkeys/allkeyswindow.h"
 #include "ui/controls.h"
+#include "ui/prerequisites.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/stringtables.h"
 #include "editors/wizard/wizardsteps.h"
@@ -738,6 +739,10 @@ SaveOutcome UnitEditor::saveUnit()
 
 void UnitEditor::Command1_Click()
 {
+    if (text8_->text().isEmpty()) {
+        tell(QStringLiteral("请先在列表中选择一个兵种，修改后再保存。"));
+        return;
+    }
     saveUnit();
 }
 
@@ -761,7 +766,7 @@ void UnitEditor::Command4_Click()
 
 void UnitEditor::Command5_Click()
 {
-    text20_->setText(rules::addPrerequisite(text20_->text(), combo6_->currentText()));
+    tell(addChosenPrerequisite(text20_, combo6_, rulesPath_));
 }
 
 void UnitEditor::Command7_Click()

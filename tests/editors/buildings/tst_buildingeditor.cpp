@@ -512,9 +512,10 @@ private slots:
             QTest::keyClicks(box->lineEdit(), text);
             QCOMPARE(box->currentText(), text);
         }
-        // A bare ID typed into the prerequisite choices adds nothing.
+        // A bare ID typed into the prerequisite choices that the list knows is added.
         click(w, "Command5");
-        QCOMPARE(edit(w, "Text20")->text(), QString());
+        QCOMPARE(edit(w, "Text20")->text(), QStringLiteral("GAPOWR"));
+        edit(w, "Text20")->clear();
         click(w, "Command3");
         QCOMPARE(rules::GetFromINI(QStringLiteral("GAEMPTY"), QStringLiteral("Primary"), s.rules), QStringLiteral("RedEye"));
         QCOMPARE(rules::GetFromINI(QStringLiteral("GAEMPTY"), QStringLiteral("RequiredHouses"), s.rules), QStringLiteral("Ame"));
@@ -637,8 +638,10 @@ private slots:
                                             << QStringLiteral("GAPOWR,GAPOWR");
         QTest::newRow("trailing comma") << QStringLiteral("GAPOWR,") << QStringLiteral("GACNST=盟军基地")
                                         << QStringLiteral("GAPOWR,,GACNST");
-        QTest::newRow("typed without =") << QStringLiteral("GAPOWR") << QStringLiteral("GACNST")
-                                         << QStringLiteral("GAPOWR");
+        QTest::newRow("typed without =, known")
+            << QStringLiteral("GAPOWR") << QStringLiteral("GACNST") << QStringLiteral("GAPOWR,GACNST");
+        QTest::newRow("typed without =, unknown")
+            << QStringLiteral("GAPOWR") << QStringLiteral("NOSUCH") << QStringLiteral("GAPOWR");
         QTest::newRow("typed, empty name") << QString() << QStringLiteral("XYZ=") << QStringLiteral("XYZ");
     }
 

@@ -783,8 +783,9 @@ private slots:
             QCOMPARE(box->currentText(), value);
         }
         const QString before = text(editor, "Text20")->text();
-        click(editor, "Command5"); // a bare ID adds nothing
-        QCOMPARE(text(editor, "Text20")->text(), before);
+        click(editor, "Command5"); // a bare ID the list knows is added
+        QCOMPARE(text(editor, "Text20")->text(), before + QStringLiteral(",GAPOWR"));
+        text(editor, "Text20")->setText(before);
         click(editor, "Command1");
         QCOMPARE(read(QStringLiteral("MTNK"), "Primary", f.rules), QStringLiteral("105"));
         QCOMPARE(read(QStringLiteral("MTNK"), "RequiredHouses", f.rules), QStringLiteral("Ame"));
@@ -809,8 +810,8 @@ private slots:
         click(editor, "Command5");
         QCOMPARE(text20->text(), QStringLiteral("GAPOWR,GAPOWR,NAPOWR"));
         QCOMPARE(combo6->currentText(), QStringLiteral("NAPOWR=苏军发电厂"));
-        // A typed building without "=" adds nothing.
-        combo6->setEditText(QStringLiteral("GATECH"));
+        // A typed building without "=" that neither the list nor the file knows adds nothing.
+        combo6->setEditText(QStringLiteral("NOSUCH"));
         click(editor, "Command5");
         QCOMPARE(text20->text(), QStringLiteral("GAPOWR,GAPOWR,NAPOWR"));
         // Nothing reaches the file before the save; cleared and saved: empty.
