@@ -43,8 +43,9 @@ QString addChosenPrerequisite(QLineEdit* list, const QComboBox* choices, const Q
     if (!known)
         known = rules::sectionExists(id, rulesPath);
     if (id.isEmpty() || !known)
-        return QStringLiteral("“%1”不是这个配置文件中的建筑，也不是通用前提（POWER、FACTORY、BARRACKS、RADAR、TECH、PROC），"
-                              "没有增加。")
+        return QStringLiteral(
+                   "“%1”不是这个配置文件中的建筑，也不是通用前提（POWER、FACTORY、BARRACKS、RADAR、TECH、PROC），"
+                   "没有增加。")
             .arg(chosen);
     list->setText(rules::addPrerequisite(list->text(), id + u'='));
     return QStringLiteral("已增加前提 %1。").arg(id);

@@ -43,8 +43,8 @@ private slots:
         QTest::addColumn<QString>("hint");  // part of what the hint line says
         QTest::newRow("entry") << QStringLiteral("GAPILE=盟军兵营") << QStringLiteral("GAPOWR")
                                << QStringLiteral("GAPOWR,GAPILE") << QStringLiteral("已增加前提 GAPILE");
-        QTest::newRow("bare ID of the list") << QStringLiteral("gapile") << QString() << QStringLiteral("GAPILE")
-                                             << QStringLiteral("已增加前提 GAPILE");
+        QTest::newRow("bare ID of the list")
+            << QStringLiteral("gapile") << QString() << QStringLiteral("GAPILE") << QStringLiteral("已增加前提 GAPILE");
         QTest::newRow("bare ID of the file") << QStringLiteral("MYTOWER") << QStringLiteral("GAPOWR")
                                              << QStringLiteral("GAPOWR,MYTOWER") << QStringLiteral("MYTOWER");
         QTest::newRow("generic group") << QStringLiteral("power") << QStringLiteral("GAPILE ;barracks")
@@ -127,8 +127,9 @@ private slots:
         hint->setText(QStringLiteral("已保存 GAPILE"));
         buildings->close();
         app.open(yuriFile(app, QStringLiteral("other.ini")));
-        QCOMPARE(app.context().windows().existing(WindowId::Formx2)->findChild<QLineEdit*>(QStringLiteral("Text15"))->text(),
-                 QString());
+        QCOMPARE(
+            app.context().windows().existing(WindowId::Formx2)->findChild<QLineEdit*>(QStringLiteral("Text15"))->text(),
+            QString());
     }
 };
 
