@@ -35,36 +35,6 @@ bool hasByteOrderMark(QByteArrayView bytes)
     return bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0;
 }
 
-// The length of the well-formed UTF-8 character at \a i, or 0 (overlong forms,
-// surrogates and code points past U+10FFFF are not well-formed).
-qsizetype utf8CharAt(QByteArrayView bytes, qsizetype i)
-{
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80)
-        return 1;
-    qsizetype n = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        n = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        n = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        n = 4;
-    else
-        return 0;
-    if (i + n > bytes.size())
-        return 0;
-    char32_t cp = lead & (0x3F >> (n - 1));
-    for (qsizetype k = 1; k < n; ++k) {
-        const auto c = static_cast<unsigned char>(bytes[i + k]);
-        if ((c & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
-
 // The closing "]" of a section header. In GBK it is found character by
 // character: the second byte of a GBK character can look like "]". No byte
 // of a UTF-8 character other than "]" itself can.
@@ -190,38 +160,6 @@ private:
 };
 
 } // namespace
-
-// Without a mark, only a character of three or four bytes counts as UTF-8
-// text: one Chinese character in GBK is often a valid two-byte UTF-8
-// character as well (值 is D6 B5, which UTF-8 reads as U+05B5), so a GBK
-// file with a few Chinese characters, or an ASCII file into which Chinese
-// text was written as GBK, would otherwise read as UTF-8. Chinese UTF-8 text
-// is three bytes a character.
-Encoding detectEncoding(QByteArrayView bytes)
-{
-    if (hasByteOrderMark(bytes))
-        return Encoding::Utf8;
-    bool wide = false;
-    const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    while (i < size) {
-        // Runs of ASCII eight bytes at a time.
-        if (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes.data() + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const qsizetype n = utf8CharAt(bytes, i);
-        if (n == 0)
-            return Encoding::Gbk;
-        wide = wide || n > 2;
-        i += n;
-    }
-    return wide ? Encoding::Utf8 : Encoding::Gbk;
-}
 
 QStringView trimBlanks(QStringView name)
 {

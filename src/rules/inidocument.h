@@ -8,6 +8,8 @@
 // are matched, read and written in that encoding, and a UTF-8 byte-order mark
 // stays where there is one.
 
+#include "encoding.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -16,13 +18,6 @@
 #include <vector>
 
 namespace zerabel::rules {
-
-enum class Encoding { Gbk, Utf8 };
-
-/// The encoding of a file's bytes: UTF-8 when they start with a UTF-8
-/// byte-order mark, or are valid UTF-8 and hold text of U+0800 or above (all
-/// Chinese text is); GBK for every other file (plain ASCII included).
-Encoding detectEncoding(QByteArrayView bytes);
 
 class IniDocument {
 public:

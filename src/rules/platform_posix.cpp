@@ -325,7 +325,8 @@ QByteArray lockFileFor(const QString& target)
     struct stat folder { };
     if (::stat(folderOf(target).constData(), &folder) != 0)
         return {};
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    static const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString dir = runtime;
     if (dir.isEmpty() || ::access(native(dir).constData(), W_OK | X_OK) != 0)
         dir = QDir::tempPath();
     const QByteArray name =

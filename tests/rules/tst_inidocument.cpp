@@ -44,6 +44,11 @@ private slots:
             << QByteArray(QByteArray(1000, 'x') + QStringLiteral("中").toUtf8()) << Encoding::Utf8;
         QTest::newRow("no UTF-8 after a long ASCII run") << QByteArray(QByteArray(1000, 'x') + "\xB8")
                                                          << Encoding::Gbk;
+        // 稹安 in GBK is F0A1 B0B2, also one rare four-byte UTF-8 character.
+        QTest::newRow("GBK that is valid four-byte UTF-8")
+            << *toGbk(QStringLiteral("[A]\r\nk=稹安\r\n")) << Encoding::Gbk;
+        QTest::newRow("UTF-8 Chinese with a stray Latin-1 byte")
+            << QByteArray(QStringLiteral("[A]\r\n; 盟军的坦克\r\nk=1 ; caf").toUtf8() + "\xE9\r\n") << Encoding::Utf8;
     }
 
     void encodingOfTheBytes()
@@ -52,6 +57,51 @@ private slots:
         QFETCH(Encoding, encoding);
         QCOMPARE(detectEncoding(bytes), encoding);
         QCOMPARE(IniDocument(bytes).encoding(), encoding);
+    }
+
+    // A Chinese value written as GBK into a file whose text is ASCII (or GBK)
+    // keeps the file GBK, also when its bytes happen to be valid UTF-8; a
+    // UTF-8 file keeps UTF-8 with Chinese values written into it.
+    void writtenChineseKeepsTheEncoding()
+    {
+        QRandomGenerator random(19);
+        int validUtf8 = 0;
+        for (int round = 0; round < 20000; ++round) {
+            // Two or three characters from all of GB2312's Chinese.
+            QByteArray value;
+            for (int c = 0, n = 2 + round % 2; c < n; ++c)
+                value += char(random.bounded(0xB0, 0xF8)), value += char(random.bounded(0xA1, 0xFF));
+            const QString text = fromGbk(value);
+            if (text.contains(QChar(QChar::ReplacementCharacter)))
+                continue;
+            validUtf8 += QString::fromUtf8(value).toUtf8() == value;
+            for (const QByteArray& file :
+                 {QByteArray("[A]\r\nk=1\r\n"), *toGbk(QStringLiteral("[A]\r\n; 注释\r\nk=1\r\n"))}) {
+                IniDocument gbk(file);
+                QVERIFY(gbk.set(QStringLiteral("A"), QStringLiteral("k"), "k", "A", *gbk.encode(text)));
+                const IniDocument reread(gbk.bytes());
+                QVERIFY2(reread.encoding() == Encoding::Gbk, qPrintable(text));
+                QCOMPARE(*reread.value(QStringLiteral("A"), QStringLiteral("k")), text);
+            }
+            const QByteArray utf8File = QStringLiteral("[A]\r\n; 这是注释\r\nk=1\r\n").toUtf8();
+            IniDocument utf8(utf8File);
+            QVERIFY(utf8.set(QStringLiteral("A"), QStringLiteral("k"), "k", "A", *utf8.encode(text)));
+            QVERIFY2(IniDocument(utf8.bytes()).encoding() == Encoding::Utf8, qPrintable(text));
+        }
+        QVERIFY(validUtf8 > 0); // the sample holds the values that once turned a file into "UTF-8"
+    }
+
+    // A UTF-8 file with a stray byte shows its Chinese as Chinese, and a
+    // write elsewhere keeps the stray byte as it is.
+    void strayBytesInUtf8StayAsTheyAre()
+    {
+        const QByteArray file = QStringLiteral("[A]\r\nname=盟军\r\n; caf").toUtf8() + "\xE9" + "\r\nk=1\r\n";
+        IniDocument document(file);
+        QCOMPARE(document.encoding(), Encoding::Utf8);
+        QCOMPARE(*document.value(QStringLiteral("A"), QStringLiteral("name")), QStringLiteral("盟军"));
+        QVERIFY(
+            document.set(QStringLiteral("A"), QStringLiteral("k"), "k", "A", *document.encode(QStringLiteral("苏军"))));
+        QCOMPARE(document.bytes(), QByteArray(file).replace("k=1", QStringLiteral("k=苏军").toUtf8()));
     }
 
     // The keyed catalogues beside the program are read as GBK.
