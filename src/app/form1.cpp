@@ -3,6 +3,7 @@
 #include "ui/appcontext.h"
 #include "ui/editorwindow.h"
 #include "ui/formwindow.h"
+#include "ui/referencenavigation.h"
 #include "rules/atomicfile.h"
 #include "rules/profile.h"
 
@@ -81,6 +82,7 @@ void MainWindow::buildMenus()
             {{u"新建红色警戒配置文件", u"新建红色警戒配置文件(&R)", &MainWindow::newRedAlert2File},
              {u"新建尤里的复仇配置文件", u"新建尤里的复仇配置文件(&Y)", &MainWindow::newYurisRevengeFile},
              {u"打开配置文件", u"打开配置文件(&O)", &MainWindow::openRulesFile},
+             {u"检查引用", u"检查引用(&C)", &MainWindow::checkReferences},
              {u"退出程序", u"退出程序(&X)", &MainWindow::exitProgram}});
     // The rules files opened last, above 退出程序.
     QMenu* file = menuBar()->findChild<QMenu*>(QStringLiteral("配置文件"));

@@ -38,6 +38,8 @@ public:
     /// 新建红色警戒配置文件 / 新建尤里的复仇配置文件: write the template to a
     /// chosen place and open the building editor on it.
     void newRulesFile(rules::Edition edition);
+    /// 检查引用: the window "检查结果" with the findings of the rules file being edited.
+    void checkReferences();
     /// 使用说明: help.txt in the help box over the window.
     void showHelp();
     /// 关于: the About window beside this one.

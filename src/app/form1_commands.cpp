@@ -3,6 +3,7 @@
 
 #include "ui/appcontext.h"
 #include "ui/formwindow.h"
+#include "ui/referencenavigation.h"
 #include "rules/atomicfile.h"
 #include "rules/gbk.h"
 
@@ -137,6 +138,12 @@ void MainWindow::newRulesFile(rules::Edition edition)
         editor->show();
 }
 
+void MainWindow::checkReferences()
+{
+    if (ReferenceNavigation* navigation = context_.referenceNavigation())
+        navigation->showCheckResults(this);
+}
+
 void MainWindow::showHelp()
 {
     text1_->clear();
@@ -206,6 +213,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     removeTemporaryCopies();
     context_.setQuitting(true);
     context_.windows().destroyAllButMain();
+    if (ReferenceNavigation* navigation = context_.referenceNavigation())
+        navigation->closeWindows();
     event->accept();
 }
 

@@ -1,5 +1,7 @@
 #include "appcontext.h"
 
+#include "referencenavigation.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,11 @@ AppContext::AppContext(Dialogs& dialogs, QString programDir)
 }
 
 AppContext::~AppContext() = default;
+
+void AppContext::setReferenceNavigation(std::unique_ptr<ReferenceNavigation> navigation)
+{
+    referenceNavigation_ = std::move(navigation);
+}
 
 QString AppContext::programFile(const QString& name) const
 {

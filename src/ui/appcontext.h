@@ -9,6 +9,7 @@
 #include "rules/profile.h"
 #include "rules/backup.h"
 #include "rules/platform.h"
+#include "rules/referencecache.h"
 
 #include <QString>
 #include <memory>
@@ -17,6 +18,8 @@
 class QTemporaryDir;
 
 namespace zerabel {
+
+class ReferenceNavigation;
 
 class AppContext {
 public:
@@ -75,6 +78,12 @@ public:
     /// The rules files backed up in this run, before their first save.
     rules::Backups& backups() { return backups_; }
 
+    /// The reference model of the rules files, made again after each change.
+    rules::ReferenceModelCache& referenceModels() { return referenceModels_; }
+    /// Following references between windows; none until the shell sets it.
+    ReferenceNavigation* referenceNavigation() const { return referenceNavigation_.get(); }
+    void setReferenceNavigation(std::unique_ptr<ReferenceNavigation> navigation);
+
     /// Set while the program ends: windows then close without their closing steps.
     bool quitting() const { return quitting_; }
     void setQuitting(bool quitting) { quitting_ = quitting; }
@@ -92,6 +101,8 @@ private:
     std::optional<rules::Edition> edition_;
     bool quitting_ = false;
     rules::Backups backups_;
+    rules::ReferenceModelCache referenceModels_;
+    std::unique_ptr<ReferenceNavigation> referenceNavigation_;
     WindowRegistry windows_;
 };
 

@@ -4,9 +4,13 @@
 
 #include "appcontext.h"
 #include "controls.h"
+#include "referencenavigation.h"
 #include "rules/values.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -60,6 +64,7 @@ EditorWindow::EditorWindow(AppContext& context, const QString& caption)
     // Ctrl+S and Enter save what the user changed, as the save buttons do.
     setSaveCommand([this] { saveCommand(); });
     setEnterCommand([this] { saveCommand(); });
+    addReferenceCommands();
 }
 
 void EditorWindow::saveCommand()
@@ -69,6 +74,86 @@ void EditorWindow::saveCommand()
         return;
     }
     saveUnsaved();
+}
+
+void EditorWindow::addReferenceCommands()
+{
+    auto add = [this](const char16_t* caption, const QKeySequence& keys, std::function<void()> run) {
+        auto* action = new QAction(QString::fromUtf16(caption), this);
+        action->setObjectName(QString::fromUtf16(caption));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, std::move(run));
+        addAction(action);
+    };
+    add(u"转到定义", QKeySequence(Qt::Key_F12), [this] { goToDefinitionAtFocus(); });
+    add(u"返回", QKeySequence(Qt::ALT | Qt::Key_Left), [this] {
+        if (ReferenceNavigation* navigation = context().referenceNavigation())
+            navigation->goBack(this);
+    });
+    add(u"查看引用", QKeySequence(Qt::SHIFT | Qt::Key_F12), [this] {
+        ReferenceNavigation* navigation = context().referenceNavigation();
+        if (!navigation)
+            return;
+        const QString id = shownObjectId();
+        if (id.isEmpty())
+            tell(QStringLiteral("查看引用：请先选择一个项目。"));
+        else
+            navigation->showUsages(this, id);
+    });
+}
+
+void EditorWindow::goToDefinitionAtFocus()
+{
+    ReferenceNavigation* navigation = context().referenceNavigation();
+    if (!navigation)
+        return;
+    QWidget* focus = focusWidget();
+    for (const SaveField& field : referenceFields())
+        for (QWidget* control : field.controls) {
+            if (!focus || !control || (control != focus && !control->isAncestorOf(focus)))
+                continue;
+            if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+                navigation->goToDefinition(this, field.section, field.key, edit->text(), edit->cursorPosition());
+                return;
+            }
+            if (auto* combo = qobject_cast<QComboBox*>(control)) {
+                const int cursor = combo->lineEdit() ? combo->lineEdit()->cursorPosition() : 0;
+                navigation->goToDefinition(this, field.section, field.key, combo->currentText(), cursor);
+                return;
+            }
+        }
+    tell(QStringLiteral("转到定义：请先把光标放在一个指向其他对象的值上（武器、前提、所属国家等）。"));
+}
+
+QString EditorWindow::shownObjectId() const
+{
+    return shownEntry_.section(u'=', 0, 0).trimmed();
+}
+
+int EditorWindow::rowOfObject(const QString& id) const
+{
+    if (!list_)
+        return -1;
+    for (int row = 0; row < list_->count(); ++row)
+        if (list_->item(row)->text().section(u'=', 0, 0).trimmed().compare(id.trimmed(), Qt::CaseInsensitive) == 0)
+            return row;
+    return -1;
+}
+
+bool EditorWindow::showObject(const QString& id)
+{
+    const int row = rowOfObject(id);
+    if (row < 0)
+        return false;
+    if (list_->item(row)->isHidden())
+        if (auto* filter = findChild<ListFilter*>())
+            filter->box()->clear();
+    if (row == shownRow_ && row == chosenRow())
+        return true;
+    list_->setCurrentRow(row);
+    list_->scrollToItem(list_->item(row));
+    return shownRow_ == row;
 }
 
 QString EditorWindow::editionTag() const

@@ -73,6 +73,17 @@ public:
 
     /// Empties the hint line (another rules file was opened).
     void clearHintLine();
+    /// Says \a line in the hint line, as written; it stays there until the
+    /// user's next command (hints shown meanwhile wait).
+    void tell(const QString& line);
+
+    /// The ID of the object shown (its list entry up to "="); "" when none.
+    QString shownObjectId() const;
+    /// Shows the object of that ID (letter case ignored) as if the user chose
+    /// it from the list, the filter cleared when it hides it: the question
+    /// about unsaved changes comes first. False when the list has no such
+    /// entry or the user stayed with the object shown.
+    virtual bool showObject(const QString& id);
 
 protected:
     /// The objects with unsaved changes, in the words of the question ("the
@@ -88,6 +99,12 @@ protected:
     /// default the question about everything unsaved.
     virtual bool mayLeaveShownObject() { return settleUnsaved(); }
 
+    /// The keys the window shows and their controls (the fields its save
+    /// writes): 转到定义 follows the value of the control with the focus.
+    virtual QList<SaveField> referenceFields() const { return {}; }
+    /// The row of the object list whose entry has that ID, or -1.
+    int rowOfObject(const QString& id) const;
+
     /// Whether the window may drop its unsaved changes: asks, and saves on 保存.
     bool settleUnsaved();
     bool mayClose() override { return settleUnsaved(); }
@@ -100,9 +117,6 @@ protected:
 
     /// The hint line: what a save did, and the hints of the controls.
     void setHintLine(QLineEdit* line) { hintLine_ = line; }
-    /// Says \a line in the hint line, as written; it stays there until the
-    /// user's next command (hints shown meanwhile wait).
-    void tell(const QString& line);
     /// Shows \a hint in the hint line from its start, however long.
     void showHint(const QString& hint);
     /// What a save calls to say what it did.
@@ -130,6 +144,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// 转到定义 (F12), 返回 (Alt+Left) and 查看引用 (Shift+F12), as window shortcuts.
+    void addReferenceCommands();
+    void goToDefinitionAtFocus();
+
     QString caption_;
     QLineEdit* hintLine_ = nullptr;
     bool watchingCommands_ = false;

@@ -42,6 +42,7 @@ protected:
     void formUnload() override;
     QStringList unsavedObjects() const override;
     bool saveUnsaved() override { return save() != SaveOutcome::Stopped; }
+    QList<SaveField> referenceFields() const override { return fields(); }
 
 private:
     void Check1_Click();

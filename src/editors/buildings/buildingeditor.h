@@ -93,6 +93,7 @@ protected:
     QStringList unsavedObjects() const override;
     bool saveUnsaved() override;
     void loadChosenObject() override { List1_Click(); }
+    QList<SaveField> referenceFields() const override { return buildingFields() + settingsFields(); }
     /// Choosing another building leaves the building shown, not the settings.
     bool mayLeaveShownObject() override;
 

@@ -466,6 +466,18 @@ void UnitEditor::formLoad()
     loadSequence();
 }
 
+bool UnitEditor::showObject(const QString& id)
+{
+    // The unit lists of the other categories, until one has it.
+    for (int category = 0; category < NewUnitsCategory && rowOfObject(id) < 0; ++category) {
+        if (category == categoryIndex(combo1_->currentText()))
+            continue;
+        combo1_->setCurrentIndex(category);
+        Combo1_Click();
+    }
+    return EditorWindow::showObject(id);
+}
+
 void UnitEditor::Combo1_Click()
 {
     if (!settleUnsaved()) {

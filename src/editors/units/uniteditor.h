@@ -88,6 +88,9 @@ public:
     /// The filter is cleared, so that the new unit shows.
     void showNewUnits(const QStringList& entries) override;
 
+    /// Shows the unit of that ID, in the category that lists it.
+    bool showObject(const QString& id) override;
+
     const UnitEditorVariant& variant() const { return variant_; }
 
 protected:
@@ -96,6 +99,7 @@ protected:
     QStringList unsavedObjects() const override;
     bool saveUnsaved() override;
     void loadChosenObject() override { List1_Click(); }
+    QList<SaveField> referenceFields() const override { return unitFields(); }
 
 private:
     void buildControls();

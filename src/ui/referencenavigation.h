@@ -1,0 +1,35 @@
+#pragma once
+// Following the names a rules file's values give: 转到定义 (F12) shows the
+// object a value names, 返回 (Alt+Left) the place left for it, 查看引用 every
+// object that names one, and the window of the reference check. The windows
+// that do it live above this layer; the shell hands them to every window
+// through the AppContext, so that an editor asks for them by this interface.
+
+#include <QString>
+
+class QWidget;
+
+namespace zerabel {
+
+class ReferenceNavigation {
+public:
+    virtual ~ReferenceNavigation() = default;
+
+    /// 转到定义: shows the object that the value of \a key in \a section names,
+    /// as \a from shows it (\a value, with the cursor at \a cursor picking one
+    /// name of a list); the place \a from shows is kept for goBack(). When the
+    /// value names nothing that can be shown, \a from is told why.
+    virtual void goToDefinition(QWidget* from, const QString& section, const QString& key, const QString& value,
+                                int cursor) = 0;
+    /// 返回: shows the place left by the last goToDefinition(); \a from is told
+    /// when there is none.
+    virtual void goBack(QWidget* from) = 0;
+    /// 查看引用: the window listing every object that names \a name.
+    virtual void showUsages(QWidget* from, const QString& name) = 0;
+    /// 检查引用: the window listing the findings of the rules file being edited.
+    virtual void showCheckResults(QWidget* from) = 0;
+    /// Closes the windows of the references: the program ends.
+    virtual void closeWindows() = 0;
+};
+
+} // namespace zerabel

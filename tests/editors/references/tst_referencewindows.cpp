@@ -1,0 +1,215 @@
+// The windows of the references in the real program: "检查结果" from the main
+// window's menu, choosing a finding, 转到定义 and 返回 between the editors,
+// and 查看引用.
+#include "fixtures.h"
+#include "scripteddialogs.h"
+#include "widgets.h"
+
+#include "app/form1.h"
+#include "editors/references/referencelistwindow.h"
+#include "editors/references/referencenavigator.h"
+#include "ui/appcontext.h"
+#include "ui/editorwindow.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTest>
+
+using namespace zerabel;
+using namespace zerabel::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char Rules[] = "[General]\r\n"
+                     "Name=Yuri's Revenge Rules\r\n"
+                     "[Countries]\r\n"
+                     "1=Americans\r\n"
+                     "[Americans]\r\n"
+                     "[BuildingTypes]\r\n"
+                     "1=GAPOWR\r\n"
+                     "2=GAPILE\r\n"
+                     "[InfantryTypes]\r\n"
+                     "1=E1\r\n"
+                     "[VehicleTypes]\r\n"
+                     "1=MTNK\r\n"
+                     "[GAPOWR]\r\n"
+                     "Owner=Americans\r\n"
+                     "[GAPILE]\r\n"
+                     "Prerequisite=GAPOWR\r\n"
+                     "Primary=Laser ; no such weapon\r\n" // line 17
+                     "[E1]\r\n"
+                     "Primary=M60\r\n"
+                     "Prerequisite=GAPILE\r\n"
+                     "[MTNK]\r\n"
+                     "Primary=105mm\r\n"
+                     "Prerequisite=GAPOWR,GAPILE\r\n"
+                     "[M60]\r\n"
+                     "[105mm]\r\n";
+
+ReferenceNavigator& navigator(TestApp& app)
+{
+    return *static_cast<ReferenceNavigator*>(app.context().referenceNavigation());
+}
+
+EditorWindow* editor(TestApp& app, WindowId id)
+{
+    return qobject_cast<EditorWindow*>(app.context().windows().existing(id));
+}
+
+// The text box of an editor that shows \a text.
+QLineEdit* boxShowing(QWidget* window, const QString& text)
+{
+    for (QLineEdit* box : window->findChildren<QLineEdit*>())
+        if (box->isVisible() && box->text() == text)
+            return box;
+    qFatal("no box shows %s", qPrintable(text));
+}
+
+} // namespace
+
+class ReferenceWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QTRY_COMPARE(liveTopLevelWindows(), QStringList{}); }
+
+    void theMenuListsTheFindingsAndShowsTheChosenObject()
+    {
+        std::unique_ptr<TestApp> app = std::make_unique<TestApp>(true);
+        const QString rules = app->file(u"rulesmd.ini"_s);
+        writeBytes(rules, Rules);
+        app->open(rules);
+        MainWindow& main = app->mainWindow();
+        // Back to the main window, whose 配置文件 menu has the command.
+        editor(*app, WindowId::Formx2)->hide();
+        main.show();
+        QAction* command = main.findChild<QAction*>(u"检查引用"_s);
+        QVERIFY(command);
+        QCOMPARE(command->text(), u"检查引用(&C)"_s);
+        command->trigger();
+
+        ReferenceListWindow* results = navigator(*app).checkResults();
+        QVERIFY(results && results->isVisible());
+        QCOMPARE(results->windowTitle(), u"检查结果"_s);
+        QTRY_VERIFY(!results->checking());
+        QCOMPARE(results->rowCount(), 1);
+        const ReferenceRow finding = results->row(0);
+        QCOMPARE(finding.line, 17);
+        QCOMPARE(finding.section, u"GAPILE"_s);
+        QCOMPARE(finding.key, u"Primary"_s);
+        QCOMPARE(finding.value, u"Laser"_s);
+        QCOMPARE(finding.problem, u"引用的武器“Laser”不存在"_s);
+        QCOMPARE(child<QLabel>(results, "count")->text(), u"共 1 处问题"_s);
+
+        auto* filter = child<QLineEdit>(results, "filter");
+        QTest::keyClicks(filter, u"zzz"_s);
+        QCOMPARE(results->rowCount(), 0);
+        QCOMPARE(child<QLabel>(results, "count")->text(), u"共 1 处问题（筛选后显示 0 处）"_s);
+        filter->clear();
+        QTest::keyClicks(filter, u"laser"_s);
+        QCOMPARE(results->rowCount(), 1);
+
+        // Enter on the row: the building editor shows GAPILE, the main window is left.
+        auto* table = child<QTableView>(results, "table");
+        table->setFocus();
+        table->selectRow(0);
+        QTest::keyClick(table, Qt::Key_Return);
+        EditorWindow* buildings = editor(*app, WindowId::Formx2);
+        QTRY_VERIFY(buildings->isVisible());
+        QCOMPARE(buildings->shownObjectId(), u"GAPILE"_s);
+        QVERIFY(!main.isVisible());
+        QVERIFY(results->isVisible());
+
+        // After a save the check sees the file as it is now.
+        writeBytes(rules, QByteArray(Rules).replace("Laser", "M60"));
+        filter->clear();
+        results->check();
+        QTRY_VERIFY(!results->checking());
+        QCOMPARE(results->rowCount(), 0);
+        QCOMPARE(child<QLabel>(results, "count")->text(), u"共 0 处问题"_s);
+
+        main.close();
+        QVERIFY(!navigator(*app).checkResults());
+        app.reset();
+    }
+
+    void f12FollowsAReferenceAndAltLeftComesBack()
+    {
+        std::unique_ptr<TestApp> app = std::make_unique<TestApp>(true);
+        const QString rules = app->file(u"rulesmd.ini"_s);
+        writeBytes(rules, Rules);
+        app->open(rules);
+        ReferenceNavigator& nav = navigator(*app);
+        QVERIFY(editor(*app, WindowId::Formx2)->showObject(u"gapowr"_s));
+        // From the building GAPOWR to the vehicle MTNK in the unit editor.
+        QVERIFY(nav.showObject(editor(*app, WindowId::Formx2), u"MTNK"_s, u"Primary"_s, false));
+        EditorWindow* units = editor(*app, WindowId::Formx3);
+        QTRY_VERIFY(units->isVisible());
+        QCOMPARE(units->shownObjectId(), u"MTNK"_s);
+
+        // The cursor on the second name of the prerequisite list: F12 goes to GAPILE.
+        QVERIFY(QTest::qWaitForWindowActive(units));
+        QLineEdit* prerequisite = boxShowing(units, u"GAPOWR,GAPILE"_s);
+        prerequisite->setFocus();
+        prerequisite->setCursorPosition(9);
+        QTest::keyClick(prerequisite, Qt::Key_F12);
+        EditorWindow* buildings = editor(*app, WindowId::Formx2);
+        QTRY_VERIFY(buildings->isVisible());
+        QCOMPARE(buildings->shownObjectId(), u"GAPILE"_s);
+        QVERIFY(!units->isVisible());
+
+        // 返回 comes back to the unit, 返回 again has nothing left.
+        QVERIFY(QTest::qWaitForWindowActive(buildings));
+        QTest::keyClick(buildings, Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY(units->isVisible());
+        QCOMPARE(units->shownObjectId(), u"MTNK"_s);
+        QVERIFY(!buildings->isVisible());
+        QCOMPARE(nav.historySize(), std::size_t(1)); // the building shown before the first jump
+        QVERIFY(QTest::qWaitForWindowActive(units));
+        QTest::keyClick(units, Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY(buildings->isVisible());
+        QCOMPARE(buildings->shownObjectId(), u"GAPOWR"_s);
+        QVERIFY(QTest::qWaitForWindowActive(buildings));
+        QTest::keyClick(buildings, Qt::Key_Left, Qt::AltModifier);
+        auto* hint = child<QLineEdit>(buildings, "Text15");
+        QCOMPARE(hint->text(), u"返回：没有可以返回的位置。"_s);
+
+        // F12 on a value that names nothing the file defines, or nothing at all, says so.
+        nav.goToDefinition(buildings, u"GAPILE"_s, u"Primary"_s, u"Laser ; typo"_s, 0);
+        QCOMPARE(hint->text(), u"转到定义：引用的武器“Laser”不存在。“检查引用”可列出文件中所有这样的问题。"_s);
+        nav.goToDefinition(buildings, u"GAPILE"_s, u"Primary"_s, u"none"_s, 0);
+        QCOMPARE(hint->text(), u"转到定义：Primary 的值不指向任何对象。"_s);
+        nav.goToDefinition(buildings, u"GAPILE"_s, u"Prerequisite"_s, u"POWER"_s, 0);
+        QCOMPARE(hint->text(), u"转到定义：“POWER”是游戏自带的建筑或通用前提组，文件中没有它的定义。"_s);
+        nav.goToDefinition(buildings, u"GAPILE"_s, u"Strength"_s, u"500"_s, 0);
+        QCOMPARE(hint->text(), u"转到定义：Strength 的值不指向其他对象。"_s);
+        QVERIFY(buildings->isVisible());
+        // 查看引用 (Shift+F12) on the building shown lists who names GAPILE.
+        QVERIFY(buildings->showObject(u"GAPILE"_s));
+        QVERIFY(QTest::qWaitForWindowActive(buildings));
+        QTest::keyClick(buildings, Qt::Key_F12, Qt::ShiftModifier);
+        ReferenceListWindow* usages = nav.usages();
+        QVERIFY(usages && usages->isVisible());
+        QCOMPARE(usages->windowTitle(), u"查看引用 — GAPILE"_s);
+        QCOMPARE(usages->rowCount(), 2);
+        QCOMPARE(usages->row(0).section, u"E1"_s);
+        QCOMPARE(usages->row(1).section, u"MTNK"_s);
+        // Choosing the infantry shows it in the unit editor.
+        auto* table = child<QTableView>(usages, "table");
+        table->setFocus();
+        table->selectRow(0);
+        QTest::keyClick(table, Qt::Key_Return);
+        QTRY_VERIFY(units->isVisible());
+        QCOMPARE(units->shownObjectId(), u"E1"_s);
+
+        app->mainWindow().close();
+        app.reset();
+    }
+};
+
+QTEST_MAIN(ReferenceWindowsTest)
+#include "tst_referencewindows.moc"
