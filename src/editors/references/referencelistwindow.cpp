@@ -38,8 +38,8 @@ CheckResult runCheck(rules::ReferenceModelCache& cache, const QString& path)
     result.read = true;
     result.namesChecked = rules::checksNames(*model);
     for (const rules::Finding& f : rules::checkReferences(*model))
-        result.rows.push_back(
-            {f.line, f.section, f.key, f.value, rules::findingMessage(f, model->table(), rules::MessageLanguage::Chinese)});
+        result.rows.push_back({f.line, f.section, f.key, f.value,
+                               rules::findingMessage(f, model->table(), rules::MessageLanguage::Chinese)});
     return result;
 }
 
@@ -177,8 +177,9 @@ void ReferenceListWindow::check()
             tell(u"无法读取配置文件 %1。"_s.arg(path));
             return;
         }
-        QString summary = result->rows.empty() ? u"没有发现问题：每个引用都指向存在的对象。"_s
-                                               : u"发现 %1 处问题。选中一行后按回车显示该对象。"_s.arg(result->rows.size());
+        QString summary = result->rows.empty()
+            ? u"没有发现问题：每个引用都指向存在的对象。"_s
+            : u"发现 %1 处问题。选中一行后按回车显示该对象。"_s.arg(result->rows.size());
         if (!result->namesChecked)
             summary += u"文件中没有类型列表（只是配置文件的一部分），只检查了重复的键。"_s;
         fill(std::move(result->rows), summary);
@@ -201,8 +202,9 @@ void ReferenceListWindow::listUsages(const QString& name)
         rows.push_back({entry.line, model->sections()[std::size_t(entry.section)].name, entry.key.toString(),
                         entry.value.toString(), QString()});
     }
-    const QString summary = rows.empty() ? u"没有任何对象引用“%1”。"_s.arg(name)
-                                         : u"有 %1 处引用“%2”。选中一行后按回车显示该对象。"_s.arg(rows.size()).arg(name);
+    const QString summary = rows.empty()
+        ? u"没有任何对象引用“%1”。"_s.arg(name)
+        : u"有 %1 处引用“%2”。选中一行后按回车显示该对象。"_s.arg(rows.size()).arg(name);
     fill(std::move(rows), summary);
 }
 

@@ -133,8 +133,9 @@ bool ReferenceNavigator::showObject(QWidget* from, const QString& section, const
         const int s = model->findSection(section);
         const int line = s >= 0 ? model->sections()[std::size_t(s)].line : 0;
         const QString where = key.isEmpty() ? u"[%1]"_s.arg(section) : u"[%1] 的 %2"_s.arg(section, key);
-        tell(from, line > 0 ? u"%1：[%2] 从第 %3 行开始，它没有自己的编辑窗口。"_s.arg(where, section).arg(line)
-                            : u"文件中没有 [%1] 节。"_s.arg(section));
+        tell(from,
+             line > 0 ? u"%1：[%2] 从第 %3 行开始，它没有自己的编辑窗口。"_s.arg(where, section).arg(line)
+                      : u"文件中没有 [%1] 节。"_s.arg(section));
         return false;
     }
     const Place target{*editor, section};
@@ -148,8 +149,8 @@ bool ReferenceNavigator::showObject(QWidget* from, const QString& section, const
     return true;
 }
 
-void ReferenceNavigator::goToDefinition(QWidget* from, const QString& section, const QString& key,
-                                        const QString& value, int cursor)
+void ReferenceNavigator::goToDefinition(QWidget* from, const QString& section, const QString& key, const QString& value,
+                                        int cursor)
 {
     const auto model = context_.referenceModels().model(context_.rulesPath());
     if (!model) {
