@@ -2,7 +2,6 @@
 
 #include "catalogue.h"
 #include "mix.h"
-#include "rules/platform.h"
 #include "rules/profile.h"
 
 #include <QDateTime>
@@ -87,9 +86,26 @@ Listing listFolder(const QString& folder, qint64 stamp)
     return listing;
 }
 
+// What tells that a file read was changed: its size and last write, from one
+// look at its attributes (a single call on Windows, where opening the file
+// costs three). A file replaced by another shows in its folder's stamp too.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedMs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp fileStamp(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
 struct Read {
     QString path;
-    rules::platform::FileIdentity identity;
+    FileStamp stamp;
 };
 
 struct Loaded {
@@ -176,8 +192,7 @@ void readTables(Loaded& loaded, const EditionFiles& files)
     StringTables& tables = *loaded.tables;
     auto pathOf = [&](const QString& lower) { return QDir(folder).filePath(listing->files.value(lower)); };
     auto remember = [&](const QString& path) {
-        const rules::platform::FileIdentity identity = rules::platform::fileIdentity(path);
-        loaded.reads << Read{path, identity};
+        loaded.reads << Read{path, fileStamp(path)};
     };
     if (listing->files.contains(files.table)) {
         const QString path = pathOf(files.table);
@@ -227,7 +242,7 @@ bool stillFresh(Loaded& loaded)
     if (!fresh)
         return false;
     for (const Read& read : loaded.reads)
-        if (rules::platform::fileIdentity(read.path) != read.identity)
+        if (fileStamp(read.path) != read.stamp)
             return false;
     return true;
 }
