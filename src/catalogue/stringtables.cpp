@@ -191,9 +191,7 @@ void readTables(Loaded& loaded, const EditionFiles& files)
     }
     StringTables& tables = *loaded.tables;
     auto pathOf = [&](const QString& lower) { return QDir(folder).filePath(listing->files.value(lower)); };
-    auto remember = [&](const QString& path) {
-        loaded.reads << Read{path, fileStamp(path)};
-    };
+    auto remember = [&](const QString& path) { loaded.reads << Read{path, fileStamp(path)}; };
     if (listing->files.contains(files.table)) {
         const QString path = pathOf(files.table);
         remember(path);
