@@ -219,7 +219,7 @@ void readTables(Loaded& loaded, const EditionFiles& files)
 
 // Whether the tables read are still the files on disk and the folders hold
 // no other table than when they were listed.
-bool stillFresh(Loaded& loaded)
+bool stillFresh(Loaded& loaded, const EditionFiles& files)
 {
     // A folder that changed is listed again; it matters only when its
     // string tables are not the ones they were.
@@ -235,7 +235,8 @@ bool stillFresh(Loaded& loaded)
         listing = std::move(fresher);
     };
     relist(loaded.folderListing, loaded.folder);
-    if (!loaded.parent.isEmpty())
+    // The parent folder counts only while the rules file's own holds no table.
+    if (!loaded.parent.isEmpty() && !holdsTables(loaded.folderListing, files))
         relist(loaded.parentListing, loaded.parent);
     if (!fresh)
         return false;
@@ -267,8 +268,9 @@ std::shared_ptr<const StringTables> stringTablesFor(const QString& rulesPath, ru
     }
     Loaded& loaded = *it;
     loaded.checkedInCommand = command;
-    if (!stillFresh(loaded) || !loaded.tables)
-        readTables(loaded, filesOf(edition));
+    const EditionFiles files = filesOf(edition);
+    if (!stillFresh(loaded, files) || !loaded.tables)
+        readTables(loaded, files);
     return loaded.tables;
 }
 
