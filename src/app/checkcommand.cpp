@@ -62,6 +62,8 @@ QString unreadableReason(const QString& file, Languages languages)
     switch (*problem) {
     case rules::NotRulesFile::Unreadable:
         return zh ? u"无法读取"_s : u"cannot be read"_s;
+    case rules::NotRulesFile::NotRegularFile:
+        return zh ? u"不是普通文件（是文件夹、设备或管道）"_s : u"not a regular file (a folder, a device or a pipe)"_s;
     case rules::NotRulesFile::Empty:
         return zh ? u"文件是空的"_s : u"the file is empty"_s;
     case rules::NotRulesFile::Utf16:

@@ -141,6 +141,8 @@ QString notRulesFileText(rules::NotRulesFile problem)
     switch (problem) {
     case rules::NotRulesFile::Unreadable:
         return QStringLiteral("对不起！无法读取所选的文件（它可能已被移走，或者您无权读取它）。") + notOpened;
+    case rules::NotRulesFile::NotRegularFile:
+        return QStringLiteral("对不起！所选的不是普通文件（而是文件夹、设备或管道），不是配置文件。") + notOpened;
     case rules::NotRulesFile::Empty:
         return QStringLiteral("对不起！所选的文件是空的（或者只有空白），不是配置文件。") + notOpened;
     case rules::NotRulesFile::Utf16:
@@ -185,7 +187,8 @@ void MainWindow::openFromArguments(const QStringList& arguments)
     if (arguments.size() < 2 || arguments[1].isEmpty())
         return;
     const QFileInfo file(arguments[1]);
-    if (!file.isFile()) {
+    // A folder, a device or a pipe is there: opening it says what it is.
+    if (!file.exists()) {
         context_.dialogs().message(this,
                                    QStringLiteral("对不起！找不到配置文件 ") + QDir::toNativeSeparators(arguments[1]) +
                                        QStringLiteral("。"),

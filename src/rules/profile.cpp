@@ -723,7 +723,9 @@ std::optional<NotRulesFile> rulesFileProblem(const QString& file)
 {
     const CachedFile* f = file.isEmpty() ? nullptr : current(file);
     if (!f)
-        return NotRulesFile::Unreadable;
+        return !file.isEmpty() && QFileInfo::exists(file) && !platform::fileIdentity(file).exists
+            ? NotRulesFile::NotRegularFile
+            : NotRulesFile::Unreadable;
     QByteArrayView bytes(f->document.bytes());
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return NotRulesFile::Utf16;

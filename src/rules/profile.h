@@ -198,11 +198,12 @@ void setFileTimeStepForTests(std::int64_t stepNs);
 // Whether a file is a rules file at all, before it is opened for editing.
 
 enum class NotRulesFile {
-    Unreadable, // missing, a folder, or cannot be read
-    Empty,      // no bytes, or only blanks and line breaks
-    Utf16,      // starts with a UTF-16 byte-order mark
-    Binary,     // holds NUL bytes (binary data, or UTF-16 text without its mark)
-    NoSection,  // not one section header ("[name]" line) in it
+    Unreadable,     // missing, or cannot be read
+    NotRegularFile, // a folder, a device or a pipe: nothing is read from it
+    Empty,          // no bytes, or only blanks and line breaks
+    Utf16,          // starts with a UTF-16 byte-order mark
+    Binary,         // holds NUL bytes (binary data, or UTF-16 text without its mark)
+    NoSection,      // not one section header ("[name]" line) in it
 };
 
 /// Why the file cannot be a rules file, or nullopt when it may be one (a

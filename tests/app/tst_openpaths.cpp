@@ -16,6 +16,10 @@
 #include <QTest>
 #include <QUrl>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 using namespace zerabel;
 using namespace zerabel::test;
 
@@ -113,6 +117,30 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].title, QStringLiteral("发生错误"));
         QVERIFY(messages[0].prompt.contains(QStringLiteral("missing.ini")));
+        QVERIFY(messages[0].prompt.contains(QStringLiteral("找不到")));
+    }
+
+    // A path that is there but no regular file is named for what it is, not "not found";
+    // nothing is read from it (a pipe would never end).
+    void commandLineWithNoRegularFile()
+    {
+        TestApp app;
+        QStringList paths{app.file(QStringLiteral("folder.ini"))};
+        QVERIFY(QDir(app.dir()).mkdir(QStringLiteral("folder.ini")));
+#ifndef Q_OS_WIN
+        const QString pipe = app.file(QStringLiteral("pipe.ini"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        paths << pipe << QStringLiteral("/dev/zero");
+#endif
+        for (const QString& path : paths) {
+            app.dialogs().clear();
+            app.mainWindow().openFromArguments({QStringLiteral("zerabel"), path});
+            checkNotOpened(app);
+            const QList<DialogCall> messages = app.dialogs().messages();
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].prompt.contains(QStringLiteral("不是普通文件")), qPrintable(messages[0].prompt));
+            QVERIFY2(!messages[0].prompt.contains(QStringLiteral("找不到")), qPrintable(messages[0].prompt));
+        }
     }
 
     void droppedRulesFileOpens()
