@@ -85,7 +85,7 @@ private slots:
         QTest::newRow("clean") << QStringList{u"clean.ini"_s} << 0 << QString();
         QTest::newRow("findings") << QStringList{u"broken.ini"_s} << 1 << QString();
         QTest::newRow("missing") << QStringList{u"missing.ini"_s} << 2 << u"missing.ini: cannot be read"_s;
-        QTest::newRow("folder") << QStringList{u"."_s} << 2 << u".: cannot be read"_s;
+        QTest::newRow("folder") << QStringList{u"."_s} << 2 << u".: not a regular file"_s;
         QTest::newRow("not text") << QStringList{u"binary.ini"_s} << 2 << u"binary.ini: the file is not text"_s;
         QTest::newRow("one of two missing") << QStringList{u"clean.ini"_s, u"missing.ini"_s} << 2
                                             << u"missing.ini: cannot be read"_s;
