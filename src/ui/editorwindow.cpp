@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 
 namespace zerabel {
 
@@ -250,6 +251,13 @@ std::function<void(const QString&)> EditorWindow::teller()
     return [this](const QString& line) { tell(line); };
 }
 
+void EditorWindow::setMoveHint(QWidget* control, const QString& hint, bool ownAreaOnly)
+{
+    control->setMouseTracking(true);
+    control->installEventFilter(this);
+    moveHints_.insert(control, {hint, ownAreaOnly});
+}
+
 void EditorWindow::setObjectList(QListWidget* list)
 {
     list_ = list;
@@ -291,14 +299,23 @@ void EditorWindow::setShownObject(int row, const QString& entry)
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
     // A press or a key in this window begins the user's next command.
     if (toldUntilNextCommand_ &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::ShortcutOverride ||
-         event->type() == QEvent::KeyPress) &&
+        (type == QEvent::MouseButtonPress || type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
         toldUntilNextCommand_ = false;
-    if (list_ && watched == list_->viewport() && event->type() == QEvent::MouseButtonPress)
+    if (list_ && watched == list_->viewport() && type == QEvent::MouseButtonPress)
         rowAtPress_ = chosenRow();
+    if (type == QEvent::MouseMove || type == QEvent::HoverMove) {
+        const auto it = moveHints_.constFind(watched);
+        if (it != moveHints_.constEnd()) {
+            const auto* point = event->isSinglePointEvent() ? static_cast<const QSinglePointEvent*>(event) : nullptr;
+            const auto* control = static_cast<const QWidget*>(watched);
+            if (!it->ownAreaOnly || !point || !control->childAt(point->position().toPoint()))
+                showHint(it->text);
+        }
+    }
     return FormWindow::eventFilter(watched, event);
 }
 

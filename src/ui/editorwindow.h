@@ -11,6 +11,7 @@
 #include "savechanges.h"
 #include "rules/editions.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -121,6 +122,9 @@ protected:
     void showHint(const QString& hint);
     /// What a save calls to say what it did.
     std::function<void(const QString&)> teller();
+    /// Shows \a hint in the hint line when the mouse moves over \a control;
+    /// with \a ownAreaOnly, not over the controls on it (a frame's boxes).
+    void setMoveHint(QWidget* control, const QString& hint, bool ownAreaOnly = false);
 
     /// Makes the hidden edition tag with its first text.
     QLineEdit* makeEditionTag(const EditionTags& tags, const QString& initial);
@@ -152,6 +156,11 @@ private:
     QLineEdit* hintLine_ = nullptr;
     bool watchingCommands_ = false;
     bool toldUntilNextCommand_ = false;
+    struct MoveHint {
+        QString text;
+        bool ownAreaOnly;
+    };
+    QHash<const QObject*, MoveHint> moveHints_;
     QList<LoadedValues*> tracked_;
     QListWidget* list_ = nullptr;
     int rowAtPress_ = -1;

@@ -424,10 +424,8 @@ void BuildingEditor::installHints()
         auto* widget = findChild<QWidget*>(latin1(hint.control));
         if (!widget)
             continue; // a control of the other twin
-        QWidget* target = widget == list1_ ? list1_->viewport() : widget;
-        target->setMouseTracking(true);
-        target->installEventFilter(this);
-        moveHints_.insert(target, utf16(hint.text));
+        // The frame's hint belongs to its own area, not to the owner boxes on it.
+        setMoveHint(widget == list1_ ? list1_->viewport() : widget, utf16(hint.text), widget == frame1_);
     }
     if (auto* label10 = findChild<QLabel*>(QStringLiteral("Label10")))
         label10->installEventFilter(this);
@@ -435,16 +433,7 @@ void BuildingEditor::installHints()
 
 bool BuildingEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::MouseMove || type == QEvent::HoverMove) {
-        const auto it = moveHints_.constFind(watched);
-        if (it != moveHints_.constEnd()) {
-            // The frame's hint belongs to its own area, not to the owner boxes on it.
-            const QPoint pos = static_cast<QSinglePointEvent*>(event)->position().toPoint();
-            if (watched != frame1_ || !frame1_->childAt(pos))
-                showHint(it.value());
-        }
-    } else if (type == QEvent::MouseButtonRelease && watched->objectName() == u"Label10") {
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == u"Label10") {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         auto* label = static_cast<QWidget*>(watched);
         if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint()))

@@ -152,7 +152,6 @@ private:
     QPushButton* command2_ = nullptr;
     QHash<QString, QLineEdit*> boxes_;
     OwnerBoxes owners_;
-    QHash<QObject*, QString> moveHints_;
 };
 
 } // namespace zerabel

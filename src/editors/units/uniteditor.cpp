@@ -410,8 +410,7 @@ QLayout* UnitEditor::buildFlags()
             check7_ = box;
         ++index;
     }
-    check7_->setMouseTracking(true);
-    check7_->installEventFilter(this);
+    setMoveHint(check7_, QString::fromUtf16(DeployerHint));
     return flagGrid;
 }
 
@@ -452,13 +451,6 @@ void UnitEditor::buildHiddenBoxes()
     tmove_ = hidden("Tmove");
     if (variant_.editionAware)
         makeEditionTag({"red2", "yuri"}, QString());
-}
-
-bool UnitEditor::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == check7_ && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove))
-        Check7_MouseMove();
-    return EditorWindow::eventFilter(watched, event);
 }
 
 void UnitEditor::formLoad()
@@ -785,11 +777,6 @@ void UnitEditor::Command7_Click()
 {
     hide();
     openNewUnitWizard(context(), variant_.id);
-}
-
-void UnitEditor::Check7_MouseMove()
-{
-    showHint(QString::fromUtf16(DeployerHint));
 }
 
 void UnitEditor::setYuriControlsEnabled(bool enabled)

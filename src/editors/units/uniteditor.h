@@ -95,7 +95,6 @@ public:
 
 protected:
     void formUnload() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     QStringList unsavedObjects() const override;
     bool saveUnsaved() override;
     void loadChosenObject() override { List1_Click(); }
@@ -134,7 +133,6 @@ private:
     void Command4_Click();
     void Command5_Click();
     void Command7_Click();
-    void Check7_MouseMove();
 
     QList<SaveField> unitFields() const;
     SaveOutcome saveUnit();
