@@ -104,26 +104,33 @@ void EditorWindow::addReferenceCommands()
     });
 }
 
+std::optional<EditorWindow::ReferenceAt> EditorWindow::referenceAtFocus() const
+{
+    QWidget* focus = focusWidget();
+    if (!focus)
+        return std::nullopt;
+    for (const SaveField& field : referenceFields())
+        for (QWidget* control : field.controls) {
+            if (!control || (control != focus && !control->isAncestorOf(focus)))
+                continue;
+            if (auto* edit = qobject_cast<QLineEdit*>(control))
+                return ReferenceAt{field.section, field.key, edit->text(), edit->cursorPosition()};
+            if (auto* combo = qobject_cast<QComboBox*>(control))
+                return ReferenceAt{field.section, field.key, combo->currentText(),
+                                   combo->lineEdit() ? combo->lineEdit()->cursorPosition() : 0};
+        }
+    return std::nullopt;
+}
+
 void EditorWindow::goToDefinitionAtFocus()
 {
     ReferenceNavigation* navigation = context().referenceNavigation();
     if (!navigation)
         return;
-    QWidget* focus = focusWidget();
-    for (const SaveField& field : referenceFields())
-        for (QWidget* control : field.controls) {
-            if (!focus || !control || (control != focus && !control->isAncestorOf(focus)))
-                continue;
-            if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-                navigation->goToDefinition(this, field.section, field.key, edit->text(), edit->cursorPosition());
-                return;
-            }
-            if (auto* combo = qobject_cast<QComboBox*>(control)) {
-                const int cursor = combo->lineEdit() ? combo->lineEdit()->cursorPosition() : 0;
-                navigation->goToDefinition(this, field.section, field.key, combo->currentText(), cursor);
-                return;
-            }
-        }
+    if (const std::optional<ReferenceAt> at = referenceAtFocus()) {
+        navigation->goToDefinition(this, at->section, at->key, at->value, at->cursor);
+        return;
+    }
     tell(QStringLiteral("转到定义：请先把光标放在一个指向其他对象的值上（武器、前提、所属国家等）。"));
 }
 

@@ -79,7 +79,18 @@ public:
     void tell(const QString& line);
 
     /// The ID of the object shown (its list entry up to "="); "" when none.
-    QString shownObjectId() const;
+    virtual QString shownObjectId() const;
+    /// A value that 转到定义 follows: where it stands, and where the cursor is in it.
+    struct ReferenceAt {
+        QString section;
+        QString key;
+        QString value;
+        int cursor = 0;
+    };
+    /// The value 转到定义 follows: by default that of the field whose control
+    /// has the focus; none when the focus is on no field.
+    virtual std::optional<ReferenceAt> referenceAtFocus() const;
+
     /// Shows the object of that ID (letter case ignored) as if the user chose
     /// it from the list, the filter cleared when it hides it: the question
     /// about unsaved changes comes first. False when the list has no such

@@ -233,6 +233,14 @@ bool AllKeysWindow::showKey(const QString& key)
     return true;
 }
 
+std::optional<EditorWindow::ReferenceAt> AllKeysWindow::referenceAtFocus() const
+{
+    const int row = currentRow();
+    if (row < 0)
+        return std::nullopt;
+    return ReferenceAt{section_, model_->key(row), model_->value(row), 0};
+}
+
 int AllKeysWindow::currentRow() const
 {
     const QModelIndexList rows = table_->selectionModel()->selectedRows();

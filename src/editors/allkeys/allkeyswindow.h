@@ -46,6 +46,11 @@ public:
     AllKeysModel* model() const { return model_; }
     QTableView* table() const { return table_; }
 
+    /// The object shown: its section.
+    QString shownObjectId() const override { return section_; }
+    /// 转到定义 follows the value of the line selected.
+    std::optional<ReferenceAt> referenceAtFocus() const override;
+
 protected:
     QStringList unsavedObjects() const override;
     bool saveUnsaved() override { return save(); }

@@ -1,6 +1,7 @@
 #include "referencenavigator.h"
 
 #include "referencelistwindow.h"
+#include "editors/allkeys/allkeyswindow.h"
 #include "ui/appcontext.h"
 #include "ui/editorwindow.h"
 #include "rules/inidocument.h"
@@ -79,17 +80,33 @@ void ReferenceNavigator::tell(QWidget* from, const QString& text)
 
 std::optional<ReferenceNavigator::Place> ReferenceNavigator::placeOf(QWidget* window) const
 {
+    if (auto* keys = qobject_cast<AllKeysWindow*>(window); keys && !keys->section().isEmpty()) {
+        const auto at = keys->referenceAtFocus();
+        return Place{WindowId::AllKeys, keys->section(), at ? at->key : QString()};
+    }
     for (WindowId id : {WindowId::Form2, WindowId::Formx2, WindowId::Form3, WindowId::Formx3})
         if (context_.windows().existing(id) == window) {
             const auto* editor = qobject_cast<EditorWindow*>(window);
             if (editor && !editor->shownObjectId().isEmpty())
-                return Place{id, editor->shownObjectId()};
+                return Place{id, editor->shownObjectId(), {}};
         }
     return std::nullopt;
 }
 
 bool ReferenceNavigator::show(QWidget* from, const Place& place)
 {
+    if (place.window == WindowId::AllKeys) {
+        AllKeysWindow* keys = openAllKeysWindow(context_, from, place.object);
+        if (!keys)
+            return false;
+        if (from && from != keys && qobject_cast<EditorWindow*>(from))
+            from->hide();
+        if (!place.key.isEmpty() && !keys->showKey(place.key))
+            return false;
+        keys->tell(u"显示 [%1]%2。按 Alt+← 返回。"_s.arg(place.object,
+                                                         place.key.isEmpty() ? QString() : u" 的 "_s + place.key));
+        return true;
+    }
     auto* editor = qobject_cast<EditorWindow*>(context_.windows().window(place.window));
     if (!editor)
         return false;
@@ -129,22 +146,19 @@ bool ReferenceNavigator::showObject(QWidget* from, const QString& section, const
         editor = redAlert2 ? WindowId::Form2 : WindowId::Formx2;
     else if (kinds.contains(u"infantry"_s) || kinds.contains(u"vehicle"_s) || kinds.contains(u"aircraft"_s))
         editor = redAlert2 ? WindowId::Form3 : WindowId::Formx3;
-    if (atKey || !editor) {
-        const int s = model->findSection(section);
-        const int line = s >= 0 ? model->sections()[std::size_t(s)].line : 0;
-        const QString where = key.isEmpty() ? u"[%1]"_s.arg(section) : u"[%1] 的 %2"_s.arg(section, key);
-        tell(from,
-             line > 0 ? u"%1：[%2] 从第 %3 行开始，它没有自己的编辑窗口。"_s.arg(where, section).arg(line)
-                      : u"文件中没有 [%1] 节。"_s.arg(section));
+    if (model->findSection(section) < 0) {
+        tell(from, u"文件中没有 [%1] 节。"_s.arg(section));
         return false;
     }
-    const Place target{*editor, section};
+    const Place target = atKey || !editor ? Place{WindowId::AllKeys, section, key} : Place{*editor, section, {}};
     const std::optional<Place> here = placeOf(from);
     // From a list the place to go back to is the object the editor showed.
-    const std::optional<Place> left = here ? here : placeOf(context_.windows().existing(*editor));
+    const std::optional<Place> left = here ? here : placeOf(context_.windows().existing(target.window));
     if (!show(from, target))
         return false;
-    if (left && !(left->window == target.window && left->object.compare(target.object, Qt::CaseInsensitive) == 0))
+    if (left &&
+        !(left->window == target.window && left->object.compare(target.object, Qt::CaseInsensitive) == 0 &&
+          left->key.compare(target.key, Qt::CaseInsensitive) == 0))
         history_.push_back(*left);
     return true;
 }

@@ -50,6 +50,7 @@ private:
     struct Place {
         WindowId window;
         QString object;
+        QString key; // the line of a "全部属性" table
     };
     /// The place an editor window shows, when it is an editor showing an object.
     std::optional<Place> placeOf(QWidget* window) const;

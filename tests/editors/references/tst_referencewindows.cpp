@@ -6,6 +6,7 @@
 #include "widgets.h"
 
 #include "app/form1.h"
+#include "editors/allkeys/allkeyswindow.h"
 #include "editors/references/referencelistwindow.h"
 #include "editors/references/referencenavigator.h"
 #include "ui/appcontext.h"
@@ -49,6 +50,7 @@ const char Rules[] = "[General]\r\n"
                      "Primary=105mm\r\n"
                      "Prerequisite=GAPOWR,GAPILE\r\n"
                      "[M60]\r\n"
+                     "Warhead=Nowhere\r\n" // line 25
                      "[105mm]\r\n";
 
 ReferenceNavigator& navigator(TestApp& app)
@@ -96,19 +98,21 @@ private slots:
         QVERIFY(results && results->isVisible());
         QCOMPARE(results->windowTitle(), u"检查结果"_s);
         QTRY_VERIFY(!results->checking());
-        QCOMPARE(results->rowCount(), 1);
+        QCOMPARE(results->rowCount(), 2);
         const ReferenceRow finding = results->row(0);
         QCOMPARE(finding.line, 17);
         QCOMPARE(finding.section, u"GAPILE"_s);
         QCOMPARE(finding.key, u"Primary"_s);
         QCOMPARE(finding.value, u"Laser"_s);
         QCOMPARE(finding.problem, u"引用的武器“Laser”不存在"_s);
-        QCOMPARE(child<QLabel>(results, "count")->text(), u"共 1 处问题"_s);
+        QCOMPARE(results->row(1).line, 25);
+        QCOMPARE(results->row(1).problem, u"引用的弹头“Nowhere”不存在"_s);
+        QCOMPARE(child<QLabel>(results, "count")->text(), u"共 2 处问题"_s);
 
         auto* filter = child<QLineEdit>(results, "filter");
         QTest::keyClicks(filter, u"zzz"_s);
         QCOMPARE(results->rowCount(), 0);
-        QCOMPARE(child<QLabel>(results, "count")->text(), u"共 1 处问题（筛选后显示 0 处）"_s);
+        QCOMPARE(child<QLabel>(results, "count")->text(), u"共 2 处问题（筛选后显示 0 处）"_s);
         filter->clear();
         QTest::keyClicks(filter, u"laser"_s);
         QCOMPARE(results->rowCount(), 1);
@@ -124,8 +128,17 @@ private slots:
         QVERIFY(!main.isVisible());
         QVERIFY(results->isVisible());
 
+        // A weapon has no editor: its "全部属性" table shows, at the key.
+        filter->clear();
+        table->selectRow(1);
+        QTest::keyClick(table, Qt::Key_Return);
+        auto* keys = qobject_cast<AllKeysWindow*>(app->context().windows().existing(WindowId::AllKeys));
+        QVERIFY(keys && keys->isVisible());
+        QCOMPARE(keys->section(), u"M60"_s);
+        QCOMPARE(keys->referenceAtFocus()->key, u"Warhead"_s);
+
         // After a save the check sees the file as it is now.
-        writeBytes(rules, QByteArray(Rules).replace("Laser", "M60"));
+        writeBytes(rules, QByteArray(Rules).replace("Laser", "M60").replace("Nowhere", "none"));
         filter->clear();
         results->check();
         QTRY_VERIFY(!results->checking());
@@ -161,6 +174,28 @@ private slots:
         QTRY_VERIFY(buildings->isVisible());
         QCOMPARE(buildings->shownObjectId(), u"GAPILE"_s);
         QVERIFY(!units->isVisible());
+
+        // 返回 comes back to the unit; F12 on its weapon shows the weapon's table.
+        QVERIFY(QTest::qWaitForWindowActive(buildings));
+        QTest::keyClick(buildings, Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY(units->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(units));
+        QLineEdit* weapon = boxShowing(units, u"105mm"_s);
+        weapon->setFocus();
+        QTest::keyClick(weapon, Qt::Key_F12);
+        auto* keys = qobject_cast<AllKeysWindow*>(app->context().windows().existing(WindowId::AllKeys));
+        QTRY_VERIFY(keys && keys->isVisible());
+        QCOMPARE(keys->section(), u"105mm"_s);
+        QVERIFY(!units->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(keys));
+        QTest::keyClick(keys, Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY(units->isVisible());
+        QCOMPARE(units->shownObjectId(), u"MTNK"_s);
+        QVERIFY(QTest::qWaitForWindowActive(units));
+        prerequisite->setFocus();
+        prerequisite->setCursorPosition(9);
+        QTest::keyClick(prerequisite, Qt::Key_F12);
+        QTRY_VERIFY(buildings->isVisible());
 
         // 返回 comes back to the unit, 返回 again has nothing left.
         QVERIFY(QTest::qWaitForWindowActive(buildings));
