@@ -210,6 +210,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Out of sight at once; the clean-up follows.
+    hide();
+    for (std::size_t i = 0; i < WindowCount; ++i)
+        if (QWidget* window = context_.windows().existing(static_cast<WindowId>(i)))
+            window->hide();
     removeTemporaryCopies();
     context_.setQuitting(true);
     context_.windows().destroyAllButMain();

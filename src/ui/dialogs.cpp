@@ -4,6 +4,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -110,17 +115,47 @@ QString qtFileFilter(const QString& choices)
     return filters.join(u";;");
 }
 
+namespace {
+
+/// The dates of Qt's own file dialog in the program's language (the
+/// dialog's model takes the system's, "24 Dec" where that is English).
+class ChineseDates final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == DateColumn)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int DateColumn = 3;
+};
+
+} // namespace
+
 std::optional<QString> QtDialogs::chooseFile(QWidget* parent, const FileDialogRequest& request)
 {
-    const QString filter = qtFileFilter(request.filter);
     const QString start =
         request.proposedName.isEmpty() ? request.startFolder : QDir(request.startFolder).filePath(request.proposedName);
+    QFileDialog dialog(parent, request.title, start, qtFileFilter(request.filter));
     // The descriptions already name their patterns: shown once, as written.
-    const QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
-    const QString path =
-        request.mode == FileDialogMode::Save
-            ? QFileDialog::getSaveFileName(parent, request.title, start, filter, nullptr, options)
-            : QFileDialog::getOpenFileName(parent, request.title, start, filter, nullptr, options);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(request.mode == FileDialogMode::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.mode == FileDialogMode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Qt's own dialog (where the system has none): dates in Chinese, and the
+    // columns as wide as what they show.
+    dialog.setProxyModel(new ChineseDates(&dialog));
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString path = dialog.selectedFiles().constFirst();
     if (path.isEmpty())
         return std::nullopt;
     return path;

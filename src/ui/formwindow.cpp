@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -70,6 +71,25 @@ void FormWindow::setSaveCommand(std::function<void()> command)
     save_ = std::move(command);
 }
 
+namespace {
+
+/// Gives the push buttons of \a layout room around their captions, which the
+/// style's own margins leave touching the button's edges.
+void padButtons(QLayout* layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (auto* button = qobject_cast<QPushButton*>(item->widget())) {
+            button->ensurePolished();
+            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) +
+                                    2 * button->fontMetrics().height());
+        } else if (QLayout* inner = item->layout())
+            padButtons(inner);
+    }
+}
+
+} // namespace
+
 void FormWindow::setScrollingLayout(QLayout* controls, QLayout* bottom)
 {
     auto* area = new ControlsArea(this);
@@ -80,8 +100,10 @@ void FormWindow::setScrollingLayout(QLayout* controls, QLayout* bottom)
     area->setWidget(content);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(area, 1);
-    if (bottom)
+    if (bottom) {
+        padButtons(bottom);
         outer->addLayout(bottom);
+    }
 }
 
 ControlsArea::ControlsArea(QWidget* parent)

@@ -99,6 +99,18 @@ private slots:
         QVERIFY(child<QLineEdit>(buildings, "Text15")->text().contains(QStringLiteral("请先在列表中选择一个建筑")));
     }
 
+    void categoryWithNothingTheFilterKeeps()
+    {
+        TestApp app(true);
+        app.open(yuriFile(app));
+        click(app.context().windows().existing(WindowId::Formx2), "Command6");
+        QWidget* units = app.context().windows().existing(WindowId::Formx3);
+        child<QLineEdit>(units, "Filter")->setText(QStringLiteral("NOSUCHUNIT"));
+        chooseCategory(units, QStringLiteral("步兵"));
+        QCOMPARE(child<QLineEdit>(units, "Text8")->text(), QString());
+        QVERIFY(child<QLineEdit>(units, "Text7")->text().contains(QStringLiteral("NOSUCHUNIT")));
+    }
+
     void hintLineAfterASaveAndAnotherFile()
     {
         TestApp app(true);

@@ -162,6 +162,8 @@ void AdvancedWindow::start(AdvancedCaller caller, const QString& section)
     check3_->setVisible(!buildings);
     combo4_->setVisible(!buildings);
     check1_->setVisible(buildings);
+    label1_->setVisible(buildings);
+    label2_->setVisible(buildings);
     check2_->setVisible(buildings);
     combo1_->setVisible(buildings);
     combo2_->setVisible(buildings);

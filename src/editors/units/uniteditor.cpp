@@ -827,7 +827,7 @@ void UnitEditor::showNewUnits(const QStringList& entries)
 void UnitEditor::selectEntryAfterLoad(bool last)
 {
     // The entry chosen is one the filter keeps, so that the unit loaded is
-    // one the list shows; when the filter keeps none, the list's own.
+    // one the list shows; when the filter keeps none, none is.
     const int count = list1_->count();
     if (count == 0)
         return;
@@ -838,7 +838,7 @@ void UnitEditor::selectEntryAfterLoad(bool last)
             return;
         }
     }
-    list1_->setCurrentRow(last ? count - 1 : 0);
+    tell(QStringLiteral("筛选“%1”在这一类中没有找到兵种，没有显示任何兵种。").arg(filter_->box()->text()));
 }
 
 void UnitEditor::formUnload()

@@ -129,11 +129,12 @@ private slots:
         QCOMPARE(window->targetSection(), QStringLiteral("HTNK"));
 
         const bool buildings = isBuildingCaller(caller);
-        for (const char* name : {"Check1", "Check2", "Combo1", "Combo2", "Combo3"})
+        // The promotion weapons' captions go with their boxes.
+        for (const char* name : {"Check1", "Check2", "Combo1", "Combo2", "Combo3", "Label1", "Label2"})
             QCOMPARE(child<QWidget>(window, name)->isHidden(), !buildings);
         for (const char* name : {"Check3", "Combo4"})
             QCOMPARE(child<QWidget>(window, name)->isHidden(), buildings);
-        for (const char* name : {"Label1", "Label2", "Command1", "Command2"})
+        for (const char* name : {"Command1", "Command2"})
             QVERIFY(!child<QWidget>(window, name)->isHidden());
 
         // Nothing set in HTNK: the boxes start unticked, the weapons and the

@@ -354,14 +354,12 @@ private slots:
     void filterOverTheUnitList_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::addColumn<QString>("unloaded"); // the unit chosen when the filter keeps none
-        QTest::newRow("Form3") << QStringLiteral("Form3") << QStringLiteral("SREF");
-        QTest::newRow("Formx3") << QStringLiteral("Formx3") << QStringLiteral("MTNK");
+        QTest::newRow("Form3") << QStringLiteral("Form3");
+        QTest::newRow("Formx3") << QStringLiteral("Formx3");
     }
     void filterOverTheUnitList()
     {
         QFETCH(QString, window);
-        QFETCH(QString, unloaded);
         Fixture f;
         UnitEditor* editor = f.editor(windowOf(window));
         auto* filter = child<QLineEdit>(editor, QStringLiteral("Filter"));
@@ -389,11 +387,14 @@ private slots:
 
         filter->setText(QStringLiteral("GTGCAN"));
         chooseCategory(editor, Vehicles);
+        // The filter keeps none: no unit is shown (none the list hides), and
+        // the hint line says why.
         QCOMPARE(shown(), QStringList());
-        QCOMPARE(editor->unitId(), unloaded);
+        QCOMPARE(editor->unitId(), QString());
+        QVERIFY(text(editor, "Text7")->text().contains(QStringLiteral("GTGCAN")));
         filter->clear();
         QCOMPARE(shown(), (QStringList{QStringLiteral("MTNK"), QStringLiteral("HTNK"), QStringLiteral("SREF")}));
-        QCOMPARE(editor->unitId(), unloaded);
+        QCOMPARE(editor->unitId(), QString());
     }
 
     // Every box shows the start of the value loaded into it.
