@@ -99,6 +99,24 @@ private slots:
         QVERIFY(child<QLineEdit>(buildings, "Text15")->text().contains(QStringLiteral("请先在列表中选择一个建筑")));
     }
 
+    void settingsTypedBeforeTheyWereRead()
+    {
+        TestApp app(true);
+        app.open(yuriFile(app));
+        QWidget* buildings = app.context().windows().existing(WindowId::Formx2);
+        auto* money = child<QLineEdit>(buildings, "Text1");
+        money->setText(QStringLiteral("123456"));
+        // 读入数据 would replace what was typed: asked first; 取消 keeps it.
+        app.dialogs().answers << MessageAnswer::Cancel;
+        click(buildings, "Command10");
+        QCOMPARE(app.dialogs().messages().size(), 1);
+        QVERIFY(app.dialogs().messages()[0].prompt.contains(QStringLiteral("游戏设置")));
+        QCOMPARE(money->text(), QStringLiteral("123456"));
+        app.dialogs().answers << MessageAnswer::Ok;
+        click(buildings, "Command10");
+        QCOMPARE(money->text(), QStringLiteral("10000"));
+    }
+
     void categoryWithNothingTheFilterKeeps()
     {
         TestApp app(true);

@@ -517,6 +517,23 @@ void BuildingEditor::Command10_Click()
     if (!settleUnsavedChanges(context(), this, unsavedSettings(),
                               [this] { return saveSettings() != SaveOutcome::Stopped; }))
         return;
+    // Typed before the settings were ever read (nothing to save them against):
+    // the read would replace them, so it asks first.
+    if (!command2_->isEnabled()) {
+        bool typed = false;
+        for (const Setting& s : Settings)
+            typed = typed || !box(s.box)->text().isEmpty();
+        if (variant_.yuriTimers)
+            for (const Setting& s : YuriTimers)
+                typed = typed || !box(s.box)->text().isEmpty();
+        if (typed &&
+            context().dialogs().message(
+                this,
+                QStringLiteral("“游戏设置”中输入的内容还没有保存，读入数据会用配置文件中的值替换它们。"
+                               "要读入吗？"),
+                QStringLiteral("确认"), MessageIcon::Exclamation, MessageButtons::OkCancel) != MessageAnswer::Ok)
+            return;
+    }
     readSettings();
     settingsLoaded_->take();
     command2_->setEnabled(true);
