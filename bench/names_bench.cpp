@@ -159,10 +159,11 @@ void namesFigures(Figures& figures, const QString& rules, const QString& scratch
                           volatile qsizetype n = catalogue::blowfishEcb(blowfish, index, false).size();
                           (void)n;
                       })};
-    // What every later command costs: the tables checked against the disk.
+    // What every later command costs: the tables checked against the disk
+    // (the edition given, so that the rules file's own check is not counted).
     figures << Figure{QStringLiteral("names_tables_check"), timeRuns(runs, nullptr, [&] {
                           const rules::FreshnessScope command;
-                          catalogue::stringTablesFor(gameRules);
+                          catalogue::stringTablesFor(gameRules, rules::Edition::YurisRevenge);
                       })};
     figures << Figure{QStringLiteral("names_hint"), timeRuns(runs, nullptr, [&] {
                           const rules::FreshnessScope command;
