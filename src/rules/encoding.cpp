@@ -120,6 +120,8 @@ Encoding detectEncoding(QByteArrayView bytes)
     // The UTF-8 reading.
     bool wide = false;
     qint64 utf8Score = 0;
+    qint64 stray = 0;
+    qint64 wellFormed = 0;
     for (qsizetype i = 0; i < size;) {
         if (asciiWord(bytes, i)) {
             i += 8;
@@ -128,9 +130,15 @@ Encoding detectEncoding(QByteArrayView bytes)
         char32_t cp = 0;
         const qsizetype n = utf8CharAt(bytes, i, cp);
         if (n == 0) {
-            ++i; // a stray byte: no text
+            // A stray byte: no text. A file of UTF-8 text has a few at
+            // most; once they outnumber the well-formed bytes, it is GBK.
+            if (++stray > 16 && stray > wellFormed)
+                return Encoding::Gbk;
+            ++i;
             continue;
         }
+        if (n > 1)
+            wellFormed += n;
         if (n > 1)
             utf8Score += n * utf8Weight(cp);
         wide = wide || n > 2;
