@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 #include <QMouseEvent>
 
 namespace zerabel {
@@ -160,7 +161,11 @@ bool EditorWindow::showObject(const QString& id)
     if (row == shownRow_ && row == chosenRow())
         return true;
     list_->setCurrentRow(row);
-    list_->scrollToItem(list_->item(row));
+    // Once the window just shown is laid out, the row is in view.
+    QTimer::singleShot(0, list_, [list = list_, row] {
+        if (row < list->count())
+            list->scrollToItem(list->item(row), QAbstractItemView::PositionAtCenter);
+    });
     return shownRow_ == row;
 }
 

@@ -22,6 +22,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum Column { LineColumn, ObjectColumn, KeyColumn, ValueColumn, ProblemColumn };
+constexpr int RowRole = Qt::UserRole;         // the row's index in rows_
+constexpr int RowTextRole = Qt::UserRole + 1; // what the filter looks in
 
 struct CheckResult {
     bool read = false;
@@ -81,7 +83,9 @@ ReferenceListWindow::ReferenceListWindow(AppContext& context, ReferenceNavigator
                                                : QStringList{u"行"_s, u"对象"_s, u"键"_s, u"值"_s});
     proxy_ = new QSortFilterProxyModel(this);
     proxy_->setSourceModel(model_);
-    proxy_->setFilterKeyColumn(-1);
+    // The filter matches a row's whole text, "Key=Value" included.
+    proxy_->setFilterKeyColumn(LineColumn);
+    proxy_->setFilterRole(RowTextRole);
     proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
     table_ = new QTableView(this);
     table_->setObjectName(u"table"_s);
@@ -218,7 +222,9 @@ void ReferenceListWindow::fill(std::vector<ReferenceRow> rows, const QString& su
         const ReferenceRow& row = rows_[std::size_t(r)];
         auto* line = new QStandardItem;
         line->setData(row.line, Qt::DisplayRole);
-        line->setData(r, Qt::UserRole);
+        line->setData(r, RowRole);
+        line->setData(u"%1 [%2] %3=%4 %5"_s.arg(row.line).arg(row.section, row.key, row.value, row.problem),
+                      RowTextRole);
         model_->setItem(r, LineColumn, line);
         model_->setItem(r, ObjectColumn, new QStandardItem(row.section));
         model_->setItem(r, KeyColumn, new QStandardItem(row.key));
@@ -251,7 +257,7 @@ int ReferenceListWindow::rowCount() const
 
 ReferenceRow ReferenceListWindow::row(int shownRow) const
 {
-    const int r = proxy_->index(shownRow, LineColumn).data(Qt::UserRole).toInt();
+    const int r = proxy_->index(shownRow, LineColumn).data(RowRole).toInt();
     return rows_[std::size_t(r)];
 }
 

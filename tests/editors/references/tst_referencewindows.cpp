@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(results->rowCount(), 0);
         QCOMPARE(child<QLabel>(results, "count")->text(), u"共 2 处问题（筛选后显示 0 处）"_s);
         filter->clear();
-        QTest::keyClicks(filter, u"laser"_s);
+        QTest::keyClicks(filter, u"primary=laser"_s);
         QCOMPARE(results->rowCount(), 1);
 
         // Enter on the row: the building editor shows GAPILE, the main window is left.
