@@ -56,9 +56,18 @@ QString decodeInverted(QByteArrayView bytes)
 
 } // namespace
 
-QString foldLabel(QStringView label)
+QByteArray foldLabel(QByteArrayView label)
 {
-    return label.toString().toCaseFolded();
+    QByteArray folded(label.data(), label.size());
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return folded;
+}
+
+QByteArray foldLabel(QStringView label)
+{
+    return foldLabel(label.toLatin1());
 }
 
 std::optional<QString> CsfTable::text(QStringView label) const
@@ -134,7 +143,7 @@ CsfRead parseCsf(QByteArrayView bytes)
                 first = decodeInverted(*text);
         }
         // A label without strings shows nothing; a later definition replaces it too.
-        table.strings.insert(foldLabel(QString::fromLatin1(*name)), first.value_or(QString()));
+        table.strings.insert(foldLabel(*name), first.value_or(QString()));
     }
     result.table = std::move(table);
     return result;

@@ -11,6 +11,7 @@
 // definition of a label replaces an earlier one, and a label's first string
 // is the one the game shows.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
@@ -19,14 +20,15 @@
 
 namespace zerabel::catalogue {
 
-/// The folded form of a label, the key the tables are looked up by.
-QString foldLabel(QStringView label);
+/// The folded form of a label (ASCII, lower-cased), the key the tables are looked up by.
+QByteArray foldLabel(QByteArrayView label);
+QByteArray foldLabel(QStringView label);
 
 struct CsfTable {
     int version = 0;
     int language = 0; // 0 US English ... 9 Chinese; -1 "any" in some mod tools
     /// First string of each label, keyed by foldLabel(label).
-    QHash<QString, QString> strings;
+    QHash<QByteArray, QString> strings;
     /// The label's text, or nullopt when the table has no such label.
     std::optional<QString> text(QStringView label) const;
 };

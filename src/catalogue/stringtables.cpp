@@ -13,19 +13,25 @@ namespace zerabel::catalogue {
 
 std::optional<StringTables::Text> StringTables::text(QStringView label) const
 {
-    const auto it = texts_.constFind(foldLabel(label));
-    if (it == texts_.constEnd())
-        return std::nullopt;
-    return *it;
+    const QByteArray key = foldLabel(label);
+    for (qsizetype i = tables_.size() - 1; i >= 0; --i)
+        if (const auto it = tables_.at(i).strings.constFind(key); it != tables_.at(i).strings.constEnd())
+            return Text{*it, int(i)};
+    return std::nullopt;
 }
 
-void StringTables::add(const QString& source, const CsfTable& table)
+qsizetype StringTables::labelCount() const
 {
-    const int index = int(sources_.size());
+    qsizetype count = 0;
+    for (const CsfTable& table : tables_)
+        count += table.strings.size();
+    return count;
+}
+
+void StringTables::add(const QString& source, CsfTable table)
+{
     sources_ << source;
-    texts_.reserve(texts_.size() + table.strings.size());
-    for (auto it = table.strings.constBegin(); it != table.strings.constEnd(); ++it)
-        texts_.insert(it.key(), Text{it.value(), index});
+    tables_ << std::move(table);
 }
 
 namespace {
@@ -167,9 +173,9 @@ void addTable(StringTables& tables, const QString& source, const WholeFile& file
         tables.addProblem(source + QStringLiteral(" 未读入（") + file.error + u'）');
         return;
     }
-    const CsfRead read = parseCsf(*bytes);
+    CsfRead read = parseCsf(*bytes);
     if (read.table)
-        tables.add(source, *read.table);
+        tables.add(source, std::move(*read.table));
     else
         tables.addProblem(source + QStringLiteral(" 未读入（") + csfErrorText(read.error) + u'）');
 }

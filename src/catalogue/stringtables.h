@@ -40,17 +40,20 @@ public:
     /// The tables read, in order, as the hint line names them ("ra2md.csf",
     /// "langmd.mix 里的 ra2md.csf", "stringtable00.csf").
     const QStringList& sources() const { return sources_; }
-    /// Tables found but refused, each with why ("ra2md.csf：字符串表不完整").
+    /// Tables found but refused, each with why ("ra2md.csf 未读入（字符串表不完整）").
     const QStringList& problems() const { return problems_; }
     bool empty() const { return sources_.isEmpty(); }
-    qsizetype labelCount() const { return texts_.size(); }
+    /// Labels over all tables (one defined again by a later table counts twice).
+    qsizetype labelCount() const;
 
-    /// Adds a table's labels over those read before.
-    void add(const QString& source, const CsfTable& table);
+    /// Adds a table over those read before: its labels replace theirs.
+    void add(const QString& source, CsfTable table);
     void addProblem(const QString& problem) { problems_ << problem; }
 
 private:
-    QHash<QString, Text> texts_;
+    // Each table as read; a label is looked up from the last one back, which
+    // spares merging thousands of labels into one more table.
+    QList<CsfTable> tables_;
     QStringList sources_;
     QStringList problems_;
 };
