@@ -195,6 +195,10 @@ private:
         if (geometry_.isEmpty())
             geometry_ = settings_.windowGeometry(name());
         restored_ = !geometry_.isEmpty();
+        // Qt sizes a window nobody sized to two thirds of the screen at most;
+        // it may take all the screen has for what it would like.
+        if (!window_->testAttribute(Qt::WA_Resized))
+            window_->resize(window_->sizeHint().expandedTo(window_->minimumSizeHint()));
         if (restored_) {
             window_->restoreGeometry(geometry_);
         } else if (!window_->testAttribute(Qt::WA_Moved)) {

@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 using namespace zerabel;
 using namespace zerabel::test;
@@ -52,6 +53,22 @@ QString misfit(QWidget* window)
             .arg(window->frameGeometry().height())
             .arg(room.width())
             .arg(room.height());
+    // Its controls scroll only when the screen has no more room for them.
+    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    const QSize most = room.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    for (const QScrollArea* area : window->findChildren<QScrollArea*>()) {
+        const QSize needed = area->widget()->minimumSizeHint();
+        const QSize shown = area->viewport()->size();
+        if ((needed.height() > shown.height() && window->height() < most.height()) ||
+            (needed.width() > shown.width() && window->width() < most.width()))
+            return QStringLiteral("%1x%2 scrolls its %3x%4 controls in %5x%6 with room to spare")
+                .arg(window->width())
+                .arg(window->height())
+                .arg(needed.width())
+                .arg(needed.height())
+                .arg(shown.width())
+                .arg(shown.height());
+    }
     const QList<QWidget*> controls = window->findChildren<QWidget*>();
     for (QWidget* control : controls) {
         const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
