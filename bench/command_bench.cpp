@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -190,6 +191,16 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
         },
         [&] { action(u"打开配置文件")->trigger(); }, shownWindow(WindowId::Formx2), true);
 
+    // The same file again from 配置文件(F) → 最近打开.
+    measure(
+        QStringLiteral("open_recent"), runs, [&] { backToMain(); },
+        [&] {
+            auto* recent = mainWindow->findChild<QMenu*>(QStringLiteral("最近打开"));
+            emit recent->aboutToShow();
+            recent->actions().constFirst()->trigger();
+        },
+        shownWindow(WindowId::Formx2));
+
     QWidget* formx2 = window(WindowId::Formx2);
     auto* buildings = child<QListWidget>(formx2, "List1");
     int row = 0;
@@ -197,6 +208,16 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
     measure(
         QStringLiteral("select_building"), runs, nullptr, [&] { buildings->setCurrentRow(++row % rows); },
         shownWindow(WindowId::Formx2));
+    // 增加前提 with an ID typed alone that neither the choices nor the file
+    // know: the longest way to the answer in the hint line.
+    int typed = 0;
+    measure(
+        QStringLiteral("add_prerequisite_typed"), runs,
+        [&] {
+            child<QComboBox>(formx2, "Combo6")->setEditText(QStringLiteral("NOSUCH%1").arg(++typed));
+            watch.settle(formx2);
+        },
+        [&] { child<QPushButton>(formx2, "Command5")->click(); }, shownWindow(WindowId::Formx2));
 
     // The first save into a file in a run also makes its backup.
     child<QPushButton>(formx2, "Command10")->click();
