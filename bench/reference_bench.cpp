@@ -22,6 +22,11 @@ void referenceFigures(Figures& figures, const QString& rules, int runs)
                           found = rules::checkReferences(model).size();
                       })};
     figures << Figure{QStringLiteral("reference_findings"), {double(found)}, false};
+    // What the first 转到定义 after a save costs: the model made afresh.
+    figures << Figure{QStringLiteral("reference_model"), timeRuns(runs, nullptr, [&] {
+                          volatile auto n = rules::ReferenceModel(bytes).entries().size();
+                          (void)n;
+                      })};
 
     // One model serves the look-ups, as in the program between two saves.
     const rules::ReferenceModel model(bytes);

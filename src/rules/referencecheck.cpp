@@ -39,6 +39,11 @@ void checkKeysAndNames(const ReferenceModel& model, std::vector<Finding>& out)
         f.name = ref.name.toString();
         f.expected = ref.key->target;
         f.actual = model.kindsOf(ref.name);
+        // A section of that name, registered in none of the lists that would make it one.
+        if (f.actual.isEmpty() && model.findSection(ref.name) >= 0)
+            for (const QString& id : model.table().expandedKinds(ref.key->target))
+                if (const TargetKind* kind = model.table().kind(id))
+                    f.lists += kind->lists;
         out.push_back(std::move(f));
     }
 }
@@ -144,6 +149,15 @@ QString findingMessage(const Finding& f, const ReferenceTable& table, MessageLan
                                                            kindName(table, f.expected, language))
                       : u"\"%1\" is defined as %2, not as %3"_s.arg(f.name, kindNames(table, f.actual, language),
                                                           kindName(table, f.expected, language));
+        if (!f.lists.isEmpty()) {
+            QStringList lists;
+            for (const QString& list : f.lists)
+                lists << u'[' + list + u']';
+            return zh ? u"“%1”有自己的节，但没有登记在 %2 中，不是%3"_s.arg(f.name, lists.join(u"、"_s),
+                                                                            kindName(table, f.expected, language))
+                      : u"\"%1\" has a section but is registered in no %2, so it is no %3"_s.arg(
+                            f.name, lists.join(u", "_s), kindName(table, f.expected, language));
+        }
         return zh ? u"引用的%1“%2”不存在"_s.arg(kindName(table, f.expected, language), f.name)
                   : u"no %1 \"%2\" is defined"_s.arg(kindName(table, f.expected, language), f.name);
     case FindingKind::NoSection:

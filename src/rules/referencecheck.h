@@ -37,6 +37,7 @@ struct Finding {
     QString name;          // the name at fault (Dangling, NoSection, RegisteredTwice)
     QString expected;      // Dangling: the id of the kind the key names
     QStringList actual;    // Dangling: the kinds the name has instead, when it has one
+    QStringList lists;     // Dangling: the type lists a section of that name lacks registration in
     int otherLine = 0;     // RegisteredTwice, DuplicateKey: the line the game reads
     QString otherSection;  // RegisteredTwice: the type list of that line
 };

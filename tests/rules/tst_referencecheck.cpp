@@ -254,10 +254,11 @@ Primary=NoSuchGun
     // Wrong kinds are named in the message, in both languages.
     void messagesNameTheKinds()
     {
-        const ReferenceModel model("[BuildingTypes]\n1=GAPOWR\n[VehicleTypes]\n1=MTNK\n[GAPOWR]\nPrerequisite=MTNK\n"
-                                   "Primary=Laser\n[MTNK]\nOwner=Atlantis\nOwner=Russians\n"_ba);
+        const ReferenceModel model(
+            "[BuildingTypes]\n1=GAPOWR\n[VehicleTypes]\n1=MTNK\n[GAPOWR]\nPrerequisite=MTNK\n"
+            "Primary=Laser\n[MTNK]\nOwner=Atlantis\nOwner=Russians\nUnloadingClass=PCV\n[PCV]\n"_ba);
         const std::vector<Finding> findings = checkReferences(model);
-        QCOMPARE(findings.size(), std::size_t(4));
+        QCOMPARE(findings.size(), std::size_t(5));
         const ReferenceTable& table = model.table();
         QCOMPARE(findingMessage(findings[0], table, MessageLanguage::Chinese), u"“MTNK”是车辆，这里要的是建筑或通用前提组"_s);
         QCOMPARE(findingMessage(findings[1], table, MessageLanguage::English), u"no weapon \"Laser\" is defined"_s);
@@ -266,6 +267,11 @@ Primary=NoSuchGun
         QCOMPARE(findings[3].kind, FindingKind::DuplicateKey);
         QCOMPARE(findings[3].otherLine, 9);
         QCOMPARE(findingMessage(findings[3], table, MessageLanguage::Chinese), u"键 Owner 在本节中重复（游戏只读第 9 行）"_s);
+        // A section that no type list registers is no object of that kind.
+        QCOMPARE(findingMessage(findings[4], table, MessageLanguage::Chinese),
+                 u"“PCV”有自己的节，但没有登记在 [VehicleTypes] 中，不是车辆"_s);
+        QCOMPARE(findingMessage(findings[4], table, MessageLanguage::English),
+                 u"\"PCV\" has a section but is registered in no [VehicleTypes], so it is no vehicle"_s);
     }
 
     // A part of a rules file (no type list) names what the rest defines:
