@@ -110,11 +110,16 @@ void ReferenceModel::parse(const QByteArray& bytes)
         qsizetype end;
     };
     std::vector<Span> spans;
-    // (section, folded key) by number -> the entry the game reads.
-    QHash<quint64, int> firstOf;
+    // (section, folded key) as a number, for each entry: the entries of a
+    // key that stands twice share it.
+    struct KeyId {
+        quint64 id;
+        int entry;
+    };
+    std::vector<KeyId> keyIds;
     // About one entry in 24 bytes in real files: most of the room is made once.
     text_.reserve(size / 2);
-    firstOf.reserve(size / 24);
+    keyIds.reserve(std::size_t(size / 24));
     entries_.reserve(std::size_t(size / 24));
     spans.reserve(std::size_t(size / 24));
     while (pos < size) {
@@ -187,26 +192,7 @@ void ReferenceModel::parse(const QByteArray& bytes)
         const QStringView key = QStringView(text_).sliced(span.key, span.value - span.key);
         const quint64 id = (quint64(quint32(current)) << 32) | foldedNameHash(key);
         const int index = int(entries_.size());
-        if (const auto seen = firstOf.constFind(id); seen != firstOf.constEnd()) {
-            // The same number for another key is rare; then the section's keys are looked through.
-            const Span& first = spans[std::size_t(*seen)];
-            if (QStringView(text_).sliced(first.key, first.value - first.key).compare(key, Qt::CaseInsensitive) == 0) {
-                entry.firstLine = entries_[std::size_t(*seen)].line;
-            } else {
-                for (int e : sections_[std::size_t(current)].entries) {
-                    const Span& other = spans[std::size_t(e)];
-                    if (entries_[std::size_t(e)].isRead() &&
-                        QStringView(text_)
-                                .sliced(other.key, other.value - other.key)
-                                .compare(key, Qt::CaseInsensitive) == 0) {
-                        entry.firstLine = entries_[std::size_t(e)].line;
-                        break;
-                    }
-                }
-            }
-        } else {
-            firstOf.insert(id, index);
-        }
+        keyIds.push_back(KeyId{id, index});
         sections_[std::size_t(current)].entries.push_back(index);
         entries_.push_back(entry);
         spans.push_back(span);
@@ -217,6 +203,27 @@ void ReferenceModel::parse(const QByteArray& bytes)
     for (std::size_t e = 0; e < entries_.size(); ++e) {
         entries_[e].key = all.sliced(spans[e].key, spans[e].value - spans[e].key);
         entries_[e].value = all.sliced(spans[e].value, spans[e].end - spans[e].value);
+    }
+    // A key read before in its section: sorted by number, the entries of one
+    // key of one section stand together in file order (another key with the
+    // same number, which is rare, among them).
+    std::sort(keyIds.begin(), keyIds.end(),
+              [](const KeyId& a, const KeyId& b) { return a.id != b.id ? a.id < b.id : a.entry < b.entry; });
+    for (std::size_t i = 0; i < keyIds.size();) {
+        std::size_t j = i + 1;
+        while (j < keyIds.size() && keyIds[j].id == keyIds[i].id)
+            ++j;
+        for (std::size_t k = i + 1; k < j; ++k) {
+            Entry& later = entries_[std::size_t(keyIds[k].entry)];
+            for (std::size_t m = i; m < k; ++m) {
+                const Entry& earlier = entries_[std::size_t(keyIds[m].entry)];
+                if (earlier.isRead() && earlier.key.compare(later.key, Qt::CaseInsensitive) == 0) {
+                    later.firstLine = earlier.line;
+                    break;
+                }
+            }
+        }
+        i = j;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "referencenavigator.h"
 #include "ui/appcontext.h"
+#include "ui/formwindow.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -142,6 +143,8 @@ ReferenceListWindow::ReferenceListWindow(AppContext& context, ReferenceNavigator
     table_->setColumnWidth(KeyColumn, fontMetrics().horizontalAdvance(u"M"_s) * 10);
     table_->setColumnWidth(ValueColumn, fontMetrics().horizontalAdvance(u"M"_s) * 12);
     resize(fontMetrics().horizontalAdvance(u"M"_s) * 70, fontMetrics().height() * 30);
+    // Where the user left it, within the screen.
+    rememberPlacement(this, context_.settings());
 }
 
 ReferenceListWindow::~ReferenceListWindow()
