@@ -1107,6 +1107,34 @@ private slots:
 #endif
     }
 
+    // A file that another program (the game) holds open without letting
+    // others write it is "in use", with nothing written and no misleading
+    // "moved or removed".
+    void aFileHeldWithoutSharingIsInUse()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("sharing modes are a Windows matter");
+#else
+        const QByteArray before("[A]\r\nk=1\r\n");
+        writeBytes(path(), before);
+        const std::wstring file = QDir::toNativeSeparators(path()).toStdWString();
+        for (const DWORD share : {DWORD(0), DWORD(FILE_SHARE_READ)}) {
+            const HANDLE held = ::CreateFileW(file.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+            QVERIFY(held != INVALID_HANDLE_VALUE);
+            const WriteResult r = writeMany({{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")}}, path());
+            Backups backups;
+            const BackupResult backup = backups.beforeSave(path());
+            ::CloseHandle(held);
+            QCOMPARE(r.status, WriteStatus::InUse);
+            if (share == 0)
+                QCOMPARE(backup.status, WriteStatus::InUse);
+            QCOMPARE(readBytes(path()), before);
+            QVERIFY(leftovers().isEmpty());
+        }
+#endif
+    }
+
     // The replacement belongs to the original's owner and group.
     void ownerAndGroupAreKept()
     {
