@@ -1038,6 +1038,40 @@ private slots:
 #endif
     }
 
+    // Another copy that keeps its save going beyond the wait: the save says
+    // so (not the system's "resource temporarily unavailable") and writes nothing.
+    void anotherCopyThatKeepsTheLockIsNamed()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the lock's wait is the same call on Windows; the copy is a process here");
+#else
+        const QByteArray before("[A]\r\nk=1\r\n");
+        writeBytes(path(), before);
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const platform::SaveLock lock(path());
+            const char held = lock.held() ? 'y' : 'n';
+            if (::write(ready[1], &held, 1) != 1)
+                ::_exit(1);
+            QTest::qSleep(6500);
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        char held = 0;
+        QCOMPARE(::read(ready[0], &held, 1), ssize_t(1));
+        const WriteResult r = writeMany({{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")}}, path());
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        QCOMPARE(held, 'y');
+        QCOMPARE(r.status, WriteStatus::AnotherCopySaving);
+        QCOMPARE(readBytes(path()), before);
+#endif
+    }
+
     // A folder that may be written but not listed cannot be locked: two
     // copies of the program still never interleave their saves (they meet
     // at a lock file of the user's), and a backup there is made without
