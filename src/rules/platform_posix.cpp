@@ -65,6 +65,22 @@ FileIdentity identityOf(const struct stat& st)
     return id;
 }
 
+// The error of a call that makes or renames a file in a folder.
+FileResult folderFailure(int error)
+{
+    switch (error) {
+    case EEXIST: return failed(FileError::Exists, error);
+    case ENOENT:
+    case ENOTDIR: return failed(FileError::FolderMissing, error);
+    case EROFS: return failed(FileError::ReadOnly, error);
+    case ENOSPC:
+    case EDQUOT: return failed(FileError::DiskFull, error);
+    case EACCES:
+    case EPERM: return failed(FileError::FolderNotWritable, error);
+    default: return failed(FileError::Other, error);
+    }
+}
+
 // Whether the folder takes a new file, by its bits and this user's access.
 FileResult folderTakesFiles(const QByteArray& folder)
 {
@@ -171,17 +187,8 @@ FileResult Replacement::write(const QByteArray& bytes)
         d.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         error = d.fd < 0 ? errno : 0;
     }
-    if (d.fd < 0) {
-        if (error == ENOENT || error == ENOTDIR)
-            return failed(FileError::FolderMissing, error);
-        if (error == EROFS)
-            return failed(FileError::ReadOnly, error);
-        if (error == ENOSPC || error == EDQUOT)
-            return failed(FileError::DiskFull, error);
-        if (error == EACCES || error == EPERM)
-            return failed(FileError::FolderNotWritable, error);
-        return failed(FileError::Other, error);
-    }
+    if (d.fd < 0)
+        return folderFailure(error);
     d.temporary = name;
     // Held while the file exists: the leftover sweep leaves locked files alone.
     ::flock(d.fd, LOCK_EX | LOCK_NB);
@@ -240,13 +247,7 @@ FileResult Replacement::commit()
     if (::rename(d.temporary.constData(), d.target.constData()) != 0) {
         const int error = errno;
         d.discard();
-        if (error == ENOSPC || error == EDQUOT)
-            return failed(FileError::DiskFull, error);
-        if (error == EACCES || error == EPERM)
-            return failed(FileError::FolderNotWritable, error);
-        if (error == EROFS)
-            return failed(FileError::ReadOnly, error);
-        return failed(FileError::Other, error);
+        return folderFailure(error);
     }
     d.temporary.clear();
     // The rename itself reaches the disk with the folder.
@@ -277,18 +278,8 @@ FileResult createNewFile(const QString& path, const QByteArray& bytes, const QSt
     const mode_t mode = ::stat(native(modelFile).constData(), &model) == 0 ? (model.st_mode & 0777) : 0600;
     // Made for the owner alone; the model's bits come before the first byte.
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == EEXIST)
-            return failed(FileError::Exists, error);
-        if (error == ENOSPC || error == EDQUOT)
-            return failed(FileError::DiskFull, error);
-        if (error == EACCES || error == EPERM)
-            return failed(FileError::FolderNotWritable, error);
-        if (error == EROFS)
-            return failed(FileError::ReadOnly, error);
-        return failed(FileError::Other, error);
-    }
+    if (fd < 0)
+        return folderFailure(errno);
     FileResult result;
     if (::fchmod(fd, mode) != 0)
         result = failed(FileError::Other, errno);
