@@ -188,6 +188,8 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
+    // A rules file the user has had for a while, not one another program wrote a moment ago.
+    ageFile(rules);
 
     Figures figures;
     figures << Figure { QStringLiteral("floor"), timeRuns(runs, nullptr, [&] {
