@@ -20,15 +20,6 @@ using namespace zerabel::test;
 
 namespace {
 
-QString yuriFile(TestApp& app, const QString& name = QStringLiteral("rulesmd.ini"))
-{
-    const QString path = app.file(name);
-    QFile::remove(path);
-    if (!QFile::copy(app.file(QStringLiteral("sys2.dat")), path))
-        qFatal("no template");
-    return path;
-}
-
 } // namespace
 
 class AnswersTest : public QObject {
@@ -63,7 +54,7 @@ private slots:
         QFETCH(QString, hint);
         TestApp app(true);
         // A building of the file that its type list does not name.
-        const QString path = yuriFile(app);
+        const QString path = app.stockYuriFile();
         writeBytes(path, readBytes(path) + "\r\n[MYTOWER]\r\nStrength=100\r\n");
         app.open(path);
         QWidget* buildings = app.context().windows().existing(WindowId::Formx2);
@@ -91,7 +82,7 @@ private slots:
     void saveWithNothingChosen()
     {
         TestApp app(true);
-        app.open(yuriFile(app));
+        app.open(app.stockYuriFile());
         QWidget* buildings = app.context().windows().existing(WindowId::Formx2);
         child<QListWidget>(buildings, "List1")->clearSelection();
         QVERIFY(child<QLineEdit>(buildings, "Text14")->text().isEmpty());
@@ -102,7 +93,7 @@ private slots:
     void settingsTypedBeforeTheyWereRead()
     {
         TestApp app(true);
-        app.open(yuriFile(app));
+        app.open(app.stockYuriFile());
         QWidget* buildings = app.context().windows().existing(WindowId::Formx2);
         auto* money = child<QLineEdit>(buildings, "Text1");
         money->setText(QStringLiteral("123456"));
@@ -120,7 +111,7 @@ private slots:
     void categoryWithNothingTheFilterKeeps()
     {
         TestApp app(true);
-        app.open(yuriFile(app));
+        app.open(app.stockYuriFile());
         click(app.context().windows().existing(WindowId::Formx2), "Command6");
         QWidget* units = app.context().windows().existing(WindowId::Formx3);
         child<QLineEdit>(units, "Filter")->setText(QStringLiteral("NOSUCHUNIT"));
@@ -132,7 +123,7 @@ private slots:
     void hintLineAfterASaveAndAnotherFile()
     {
         TestApp app(true);
-        app.open(yuriFile(app));
+        app.open(app.stockYuriFile());
         QWidget* buildings = app.context().windows().existing(WindowId::Formx2);
         QVERIFY(QTest::qWaitForWindowExposed(buildings));
         select(buildings, QStringLiteral("GAPILE"));
@@ -156,7 +147,7 @@ private slots:
         click(buildings, "Command3");
         hint->setText(QStringLiteral("已保存 GAPILE"));
         buildings->close();
-        app.open(yuriFile(app, QStringLiteral("other.ini")));
+        app.open(app.stockYuriFile(QStringLiteral("other.ini")));
         QCOMPARE(
             app.context().windows().existing(WindowId::Formx2)->findChild<QLineEdit*>(QStringLiteral("Text15"))->text(),
             QString());

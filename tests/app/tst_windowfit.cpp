@@ -117,42 +117,40 @@ private slots:
     void everyWindowFits()
     {
         TestApp app(true);
+        // The window \a id, shown by the command just given, fits.
+        auto shownAndFitting = [&app](WindowId id) -> QWidget* {
+            QWidget* window = app.context().windows().existing(id);
+            if (!window || !window->isVisible() || !QTest::qWaitForWindowExposed(window))
+                qFatal("window %s not shown", qPrintable(windowName(id)));
+            const QString problem = misfit(window);
+            if (!problem.isEmpty())
+                QTest::qFail(qPrintable(windowName(id) + QStringLiteral(": ") + problem), __FILE__, __LINE__);
+            return problem.isEmpty() ? window : nullptr;
+        };
         MainWindow& main = app.mainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
-        QVERIFY2(misfit(&main).isEmpty(), qPrintable(misfit(&main)));
+        QVERIFY(shownAndFitting(WindowId::Form1));
 
         // The Yuri's Revenge windows on the stock file, filled.
-        const QString yuri = app.file(QStringLiteral("rulesmd.ini"));
-        QVERIFY(QFile::copy(app.file(QStringLiteral("sys2.dat")), yuri));
-        app.open(yuri);
+        app.open(app.stockYuriFile());
         QWidget* buildings = app.context().windows().existing(WindowId::Formx2);
-        QVERIFY(buildings && buildings->isVisible());
+        QVERIFY(buildings);
         click(buildings, "Command10");
         child<QListWidget>(buildings, "List1")->setCurrentRow(0);
-        QVERIFY(QTest::qWaitForWindowExposed(buildings));
-        QVERIFY2(misfit(buildings).isEmpty(), qPrintable(misfit(buildings)));
+        QVERIFY(shownAndFitting(WindowId::Formx2));
         click(buildings, "Command6");
-        QWidget* units = app.context().windows().existing(WindowId::Formx3);
-        QVERIFY(units && units->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(units));
-        QVERIFY2(misfit(units).isEmpty(), qPrintable(misfit(units)));
+        QWidget* units = shownAndFitting(WindowId::Formx3);
+        QVERIFY(units);
         click(units, "Command3");
-        QWidget* advanced = app.context().windows().existing(WindowId::Form7);
-        QVERIFY(advanced && advanced->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(advanced));
-        QVERIFY2(misfit(advanced).isEmpty(), qPrintable(misfit(advanced)));
+        QWidget* advanced = shownAndFitting(WindowId::Form7);
+        QVERIFY(advanced);
         click(advanced, "Command2");
         click(units, "Command7");
-        QWidget* stepOne = app.context().windows().existing(WindowId::Form4);
-        QVERIFY(stepOne && stepOne->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(stepOne));
-        QVERIFY2(misfit(stepOne).isEmpty(), qPrintable(misfit(stepOne)));
+        QWidget* stepOne = shownAndFitting(WindowId::Form4);
+        QVERIFY(stepOne);
         child<QLineEdit>(stepOne, "Text1")->setText(QStringLiteral("FITTEST"));
         click(stepOne, "Command1");
-        QWidget* stepTwo = app.context().windows().existing(WindowId::Form5);
-        QVERIFY(stepTwo && stepTwo->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(stepTwo));
-        QVERIFY2(misfit(stepTwo).isEmpty(), qPrintable(misfit(stepTwo)));
+        QWidget* stepTwo = shownAndFitting(WindowId::Form5);
+        QVERIFY(stepTwo);
         stepTwo->close();
         units->close();
         buildings->close();
@@ -160,25 +158,18 @@ private slots:
         // The Red Alert 2 windows on a new file.
         app.dialogs().files << app.file(QStringLiteral("rules.ini"));
         trigger(main, QStringLiteral("新建红色警戒配置文件"));
-        QWidget* form2 = app.context().windows().existing(WindowId::Form2);
-        QVERIFY(form2 && form2->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(form2));
-        QVERIFY2(misfit(form2).isEmpty(), qPrintable(misfit(form2)));
+        QWidget* form2 = shownAndFitting(WindowId::Form2);
+        QVERIFY(form2);
         click(form2, "Command6");
-        QWidget* form3 = app.context().windows().existing(WindowId::Form3);
-        QVERIFY(form3 && form3->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(form3));
-        QVERIFY2(misfit(form3).isEmpty(), qPrintable(misfit(form3)));
+        QWidget* form3 = shownAndFitting(WindowId::Form3);
+        QVERIFY(form3);
         form3->close();
         form2->close();
 
         trigger(main, QStringLiteral("关于"));
-        QWidget* about = app.context().windows().existing(WindowId::Form6);
-        QVERIFY(about && about->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(about));
-        QVERIFY2(misfit(about).isEmpty(), qPrintable(misfit(about)));
+        QVERIFY(shownAndFitting(WindowId::Form6));
         trigger(main, QStringLiteral("使用说明"));
-        QVERIFY2(misfit(&main).isEmpty(), qPrintable(misfit(&main)));
+        QVERIFY(shownAndFitting(WindowId::Form1));
     }
 };
 

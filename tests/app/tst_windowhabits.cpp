@@ -26,16 +26,6 @@ using namespace zerabel::test;
 
 namespace {
 
-/// A Yuri's Revenge rules file (the shipped template) in the program folder.
-QString yuriFile(TestApp& app, const QString& name = QStringLiteral("rulesmd.ini"))
-{
-    const QString path = app.file(name);
-    QFile::remove(path);
-    if (!QFile::copy(app.file(QStringLiteral("sys2.dat")), path))
-        qFatal("no template");
-    return path;
-}
-
 QWidget* existing(TestApp& app, WindowId id)
 {
     return app.context().windows().existing(id);
@@ -73,7 +63,7 @@ private slots:
         {
             TestApp app(true);
             app.context().setSettings(std::make_unique<QSettings>(settings, QSettings::IniFormat));
-            app.open(yuriFile(app));
+            app.open(app.stockYuriFile());
             QWidget* buildings = existing(app, WindowId::Formx2);
             QVERIFY(QTest::qWaitForWindowExposed(buildings));
             left = buildings->screen()->availableGeometry().topLeft() + QPoint(30, 20);
@@ -94,7 +84,7 @@ private slots:
         // The next run: the same place again, and the same folder to open in.
         TestApp app(true);
         app.context().setSettings(std::make_unique<QSettings>(settings, QSettings::IniFormat));
-        app.open(yuriFile(app));
+        app.open(app.stockYuriFile());
         QWidget* buildings = existing(app, WindowId::Formx2);
         QVERIFY(QTest::qWaitForWindowExposed(buildings));
         QCOMPARE(buildings->frameGeometry().topLeft(), left);
@@ -109,7 +99,7 @@ private slots:
         {
             TestApp app(true);
             app.context().setSettings(std::make_unique<QSettings>(settings, QSettings::IniFormat));
-            app.open(yuriFile(app));
+            app.open(app.stockYuriFile());
             folder = QFileInfo(app.file(QStringLiteral("rulesmd.ini"))).absolutePath();
             QCOMPARE(app.mainWindow().startFolder(), folder);
         }
@@ -125,7 +115,7 @@ private slots:
     void firstShownOverTheWindowItCameFrom()
     {
         TestApp app(true);
-        app.open(yuriFile(app));
+        app.open(app.stockYuriFile());
         click(existing(app, WindowId::Formx2), "Command6");
         QWidget* units = existing(app, WindowId::Formx3);
         QVERIFY(QTest::qWaitForWindowExposed(units));
@@ -143,8 +133,8 @@ private slots:
         TestApp app(true);
         MainWindow& main = app.mainWindow();
         QCOMPARE(recentMenuFiles(main), QStringList());
-        const QString first = yuriFile(app, QStringLiteral("first.ini"));
-        const QString second = yuriFile(app, QStringLiteral("second.ini"));
+        const QString first = app.stockYuriFile(QStringLiteral("first.ini"));
+        const QString second = app.stockYuriFile(QStringLiteral("second.ini"));
         app.open(first);
         existing(app, WindowId::Formx2)->close();
         app.open(second);
@@ -190,7 +180,7 @@ private slots:
     void escapeLeavesAsExitDoes()
     {
         TestApp app(true);
-        const QString path = yuriFile(app);
+        const QString path = app.stockYuriFile();
         app.open(path);
         QWidget* buildings = existing(app, WindowId::Formx2);
         select(buildings, QStringLiteral("GAPILE"));
@@ -224,7 +214,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         TestApp app(true);
-        const QString path = yuriFile(app);
+        const QString path = app.stockYuriFile();
         app.open(path);
         QWidget* buildings = existing(app, WindowId::Formx2);
         QVERIFY(QTest::qWaitForWindowExposed(buildings));
@@ -252,7 +242,7 @@ private slots:
         press(about, Qt::Key_Return);
         QVERIFY(!existing(app, WindowId::Form6));
 
-        app.open(yuriFile(app));
+        app.open(app.stockYuriFile());
         click(existing(app, WindowId::Formx2), "Command6");
         QWidget* units = existing(app, WindowId::Formx3);
         QVERIFY(!child<QComboBox>(units, "Combo1")->isEditable());
@@ -281,7 +271,7 @@ private slots:
         QCOMPARE(app.context().newUnitsFile(), own);
         QCOMPARE(readBytes(own), shipped); // seeded from the shipped file
 
-        app.open(yuriFile(app));
+        app.open(app.stockYuriFile());
         click(existing(app, WindowId::Formx2), "Command6");
         click(existing(app, WindowId::Formx3), "Command7");
         QWidget* stepOne = existing(app, WindowId::Form4);

@@ -64,6 +64,15 @@ MainWindow& TestApp::mainWindow()
     return *main_;
 }
 
+QString TestApp::stockYuriFile(const QString& name)
+{
+    const QString path = file(name);
+    QFile::remove(path);
+    if (!QFile::copy(file(QStringLiteral("sys2.dat")), path))
+        qFatal("no sys2.dat in the test program folder");
+    return path;
+}
+
 void TestApp::open(const QString& rulesPath)
 {
     dialogs_->files << rulesPath;

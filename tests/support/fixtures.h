@@ -40,6 +40,9 @@ public:
     AppContext& context() { return *context_; }
     /// The main window, created on first use.
     MainWindow& mainWindow();
+    /// A rules file \a name in the program folder, a copy of the shipped Yuri's
+    /// Revenge template (sys2.dat, so the folder needs the shipped data).
+    QString stockYuriFile(const QString& name = QStringLiteral("rulesmd.ini"));
     /// Opens \a rulesPath through the main window's Open command.
     void open(const QString& rulesPath);
 
