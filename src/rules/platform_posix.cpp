@@ -350,6 +350,7 @@ template <class Deadline> bool lockUntil(int fd, Deadline giveUp, FileResult& fa
 struct SaveLock::Impl {
     int folder = -1;
     int file = -1;
+    QByteArray lockFile;
     FileResult failure;
 };
 
@@ -366,16 +367,28 @@ SaveLock::SaveLock(const QString& target)
     if (!d.failure.ok())
         return;
     const QByteArray lockFile = lockFileFor(target);
-    if (lockFile.isEmpty())
-        return;
-    d.file = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat st { };
-    // Only a lock file of this user's counts: no one else may hold it up.
-    if (d.file >= 0 &&
-        (::fstat(d.file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-         !lockUntil(d.file, giveUp, d.failure))) {
-        ::close(d.file);
-        d.file = -1;
+    // The holder removes the lock file when it is done, so that none are
+    // left behind: a lock taken on a file that is no longer the one of that
+    // name is taken again on the new one.
+    for (int attempt = 0; !lockFile.isEmpty() && attempt < 100 && d.failure.ok(); ++attempt) {
+        const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            break;
+        struct stat opened { };
+        struct stat named { };
+        // Only a lock file of this user's counts: no one else may hold it up.
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid() ||
+            !lockUntil(fd, giveUp, d.failure)) {
+            ::close(fd);
+            break;
+        }
+        if (::stat(lockFile.constData(), &named) == 0 && named.st_ino == opened.st_ino &&
+            named.st_dev == opened.st_dev) {
+            d.file = fd;
+            d.lockFile = lockFile;
+            break;
+        }
+        ::close(fd);
     }
     if (!d.failure.ok() && d.folder >= 0) {
         ::close(d.folder);
@@ -386,8 +399,10 @@ SaveLock::SaveLock(const QString& target)
 SaveLock::~SaveLock()
 {
     // Closing releases the locks.
-    if (impl_->file >= 0)
+    if (impl_->file >= 0) {
+        ::unlink(impl_->lockFile.constData());
         ::close(impl_->file);
+    }
     if (impl_->folder >= 0)
         ::close(impl_->folder);
 }
