@@ -56,11 +56,13 @@ QString typeListId(const QString& value)
     return rules::trimBlanks(id).toString();
 }
 
-QStringList typeListIds(const QString& rulesPath, const QString& typeList)
+namespace {
+
+QStringList typeListIds(const rules::IniDocument& rules, const QString& typeList)
 {
     QStringList ids;
     QSet<QString> seen;
-    for (const QString& value : rules::sectionValues(typeList, rulesPath)) {
+    for (const QString& value : rules.sectionValues(typeList).value_or(QStringList())) {
         const QString id = typeListId(value);
         if (id.size() < 2)
             continue;
@@ -73,16 +75,34 @@ QStringList typeListIds(const QString& rulesPath, const QString& typeList)
     return ids;
 }
 
+} // namespace
+
+QStringList typeListIds(const QString& rulesPath, const QString& typeList)
+{
+    QStringList ids;
+    rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) { ids = typeListIds(rules, typeList); });
+    return ids;
+}
+
 QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeList, const QString& keyedCatalogue)
 {
-    QStringList entries;
-    const QString typeSection = QStringLiteral("type");
+    // Each file is looked at once for the whole list, not once per value:
+    // outside a command's freshness scope every look checks the disk.
     const std::shared_ptr<const StringTables> tables = stringTablesFor(rulesPath);
     const QString catalogueFile = QFileInfo(keyedCatalogue).fileName();
-    for (const QString& id : typeListIds(rulesPath, typeList)) {
-        const QString catalogueName = rules::GetFromINI(typeSection, id, keyedCatalogue);
-        entries << id + u'=' + playerName(rulesPath, *tables, id, catalogueName, catalogueFile).name;
-    }
+    QStringList entries;
+    QStringList ids;
+    rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) { ids = typeListIds(rules, typeList); });
+    QStringList catalogueNames(ids.size());
+    rules::readDocument(keyedCatalogue, [&](const rules::IniDocument& catalogue) {
+        const QString typeSection = QStringLiteral("type");
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            catalogueNames[i] = catalogue.value(typeSection, ids[i]).value_or(QString());
+    });
+    rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) {
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            entries << ids[i] + u'=' + playerName(rules, *tables, ids[i], catalogueNames[i], catalogueFile).name;
+    });
     return entries;
 }
 

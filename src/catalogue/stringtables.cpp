@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "mix.h"
+#include "rules/inidocument.h"
 #include "rules/profile.h"
 
 #include <QDateTime>
@@ -307,10 +308,10 @@ QString oneLine(QString text)
 
 } // namespace
 
-ObjectName playerName(const QString& rulesPath, const StringTables& tables, const QString& id,
+ObjectName playerName(const rules::IniDocument& rules, const StringTables& tables, const QString& id,
                       const QString& catalogueName, const QString& catalogueFile)
 {
-    const QString uiName = typeListId(rules::GetFromINI(id, QStringLiteral("UIName"), rulesPath));
+    const QString uiName = typeListId(rules.value(id, QStringLiteral("UIName")).value_or(QString()));
     if (uiName.startsWith(u"NOSTR:", Qt::CaseInsensitive))
         return {oneLine(uiName.mid(6)), NameOrigin::NoStr, QStringLiteral("UIName")};
     if (!uiName.isEmpty() && !tables.empty())
@@ -318,9 +319,23 @@ ObjectName playerName(const QString& rulesPath, const StringTables& tables, cons
             return {oneLine(text->text), NameOrigin::StringTable, tables.sources().at(text->source)};
     if (!catalogueName.isEmpty())
         return {catalogueName, NameOrigin::Catalogue, catalogueFile};
-    const QString sectionName = typeListId(rules::GetFromINI(id, QStringLiteral("Name"), rulesPath));
+    const QString sectionName = typeListId(rules.value(id, QStringLiteral("Name")).value_or(QString()));
     if (!sectionName.isEmpty())
         return {oneLine(sectionName), NameOrigin::SectionName, QStringLiteral("Name")};
+    return {};
+}
+
+ObjectName playerName(const QString& rulesPath, const StringTables& tables, const QString& id,
+                      const QString& catalogueName, const QString& catalogueFile)
+{
+    std::optional<ObjectName> name;
+    rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) {
+        name = playerName(rules, tables, id, catalogueName, catalogueFile);
+    });
+    if (name)
+        return *name;
+    if (!catalogueName.isEmpty())
+        return {catalogueName, NameOrigin::Catalogue, catalogueFile};
     return {};
 }
 
@@ -331,18 +346,22 @@ QStringList namedLineEntries(const QString& rulesPath, const QStringList& lines,
     const std::shared_ptr<const StringTables> tables = stringTablesFor(rulesPath);
     QStringList entries;
     entries.reserve(lines.size());
-    for (const QString& line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0) {
-            entries << line;
-            continue;
+    const bool read = rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) {
+        for (const QString& line : lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0) {
+                entries << line;
+                continue;
+            }
+            const QString id = line.left(eq);
+            const ObjectName name = playerName(rules, *tables, id, line.mid(eq + 1), catalogueFile);
+            entries << (name.origin == NameOrigin::Catalogue || name.origin == NameOrigin::None
+                            ? line
+                            : id + u'=' + name.name);
         }
-        const QString id = line.left(eq);
-        const ObjectName name = playerName(rulesPath, *tables, id, line.mid(eq + 1), catalogueFile);
-        entries << (name.origin == NameOrigin::Catalogue || name.origin == NameOrigin::None ? line
-                                                                                            : id + u'=' + name.name);
-    }
-    return entries;
+    });
+    // Without a readable rules file nothing names the entries better than the catalogue.
+    return read ? entries : lines;
 }
 
 QString namesHint(const QString& rulesPath)

@@ -25,6 +25,10 @@
 #include <memory>
 #include <optional>
 
+namespace zerabel::rules {
+class IniDocument;
+}
+
 namespace zerabel::catalogue {
 
 /// The string tables of one game folder, merged.
@@ -89,6 +93,10 @@ struct ObjectName {
 /// catalogue gives it, may be empty), else the section's Name=, else none.
 /// Line breaks inside a name become blanks, so that an entry stays one line.
 ObjectName playerName(const QString& rulesPath, const StringTables& tables, const QString& id,
+                      const QString& catalogueName, const QString& catalogueFile = {});
+/// The same from the rules file's document as read: a list names all its
+/// entries from one look at the file, not one per value.
+ObjectName playerName(const rules::IniDocument& rules, const StringTables& tables, const QString& id,
                       const QString& catalogueName, const QString& catalogueFile = {});
 
 /// Entries "ID=name" with each name from playerName; an entry without "="

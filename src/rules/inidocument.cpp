@@ -72,6 +72,26 @@ QString foldBytes(QByteArrayView name, Encoding encoding)
     return folded;
 }
 
+// Whether a name of the file folds to \a folded, without making a string
+// of it when it is ASCII.
+bool sameFolded(QByteArrayView name, QStringView folded, Encoding encoding)
+{
+    if (name.size() != folded.size()) {
+        for (const char c : name)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return foldBytes(name, encoding) == folded;
+        return false;
+    }
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80)
+            return foldBytes(name, encoding) == folded;
+        if (char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c) != folded[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 // FNV-1a over the UTF-16 units of a folded name.
 quint32 nameHash(QStringView folded)
 {
@@ -224,6 +244,7 @@ void IniDocument::parse(std::optional<Encoding> known)
     headers_.clear();
     names_.clear();
     keyIndexes_.clear();
+    scans_.clear();
     pending_ = {};
     lastSection_ = -1;
     encoding_ = known ? *known : detectEncoding(bytes_);
@@ -292,6 +313,22 @@ const IniDocument::KeyIndex& IniDocument::index(int section) const
     return *keyIndexes_.insert(section, std::move(index));
 }
 
+qsizetype IniDocument::scanForKey(int section, const QString& folded) const
+{
+    const qsizetype header = headers_[std::size_t(section)];
+    const qsizetype end = sectionEnd(section);
+    LineScanner lines(bytes_.constData(), end);
+    const QByteArrayView bytes(bytes_);
+    for (qsizetype pos = lines.at(header).next; pos < end;) {
+        const auto [lineEnd, next] = lines.at(pos);
+        const QByteArrayView key = entryKey(bytes.sliced(pos, lineEnd - pos));
+        if (!key.isEmpty() && sameFolded(key, folded, encoding_))
+            return pos;
+        pos = next;
+    }
+    return -1;
+}
+
 qsizetype IniDocument::sectionEnd(int section) const
 {
     return std::size_t(section) + 1 < headers_.size() ? headers_[std::size_t(section) + 1] : bytes_.size();
@@ -331,10 +368,23 @@ IniDocument::Slot IniDocument::locate(const QString& section, const QString& key
     slot.section = findSection(section);
     const QString folded = foldName(key);
     if (slot.section >= 0) {
-        const KeyIndex& keys = index(slot.section);
-        if (const auto k = keys.keys.constFind(folded); k != keys.keys.constEnd()) {
-            slot.line = headers_[std::size_t(slot.section)] + *k;
-            return slot;
+        const std::size_t s = std::size_t(slot.section);
+        if (scans_.size() <= s)
+            scans_.resize(headers_.size());
+        // The first looks into a section read its lines; a section asked
+        // for more keys is indexed.
+        if (!keyIndexes_.contains(slot.section) && scans_[s] < SectionScans) {
+            ++scans_[s];
+            if (const qsizetype line = scanForKey(slot.section, folded); line >= 0) {
+                slot.line = line;
+                return slot;
+            }
+        } else {
+            const KeyIndex& keys = index(slot.section);
+            if (const auto k = keys.keys.constFind(folded); k != keys.keys.constEnd()) {
+                slot.line = headers_[s] + *k;
+                return slot;
+            }
         }
     }
     if (pending_.grown.empty())

@@ -133,6 +133,9 @@ private:
     void parse(std::optional<Encoding> known = std::nullopt);
     void applyPending();
     const KeyIndex& index(int section) const;
+    /// The start of the first entry line of \a folded in the section, found
+    /// by reading its lines without indexing them; -1 when it has none.
+    qsizetype scanForKey(int section, const QString& folded) const;
     qsizetype sectionEnd(int section) const;
     /// The name in a section's header, blanks around it removed.
     QByteArrayView sectionName(int section) const;
@@ -148,6 +151,11 @@ private:
     std::vector<qsizetype> headers_; // first byte of each section's "[name]" line, in file order
     std::vector<Name> names_;        // by hash, then by section
     mutable QHash<int, KeyIndex> keyIndexes_;
+    // How often a section without an index was looked through for a key: a
+    // list reads one or two keys of each of hundreds of sections, where an
+    // index of every key would cost more than the looks.
+    mutable std::vector<quint8> scans_;
+    static constexpr quint8 SectionScans = 2;
     Pending pending_;
     // Lists read one section many times in a row.
     mutable QString lastSectionAsked_;

@@ -172,6 +172,44 @@ private slots:
             QCOMPARE(many.bytes(), again.bytes());
         }
     }
+
+    // A section's first looks read its lines and later ones go through its
+    // index: both find the same entry, matched as names are matched.
+    void firstLooksAndIndexedLooksAgree_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected"); // "-" for missing
+        const QByteArray ascii("[Obj]\r\n;Cost=1\r\n Cost =2 ; c\r\nCOST=3\r\nCostly=4\r\nx\r\n[Next]\r\nName=5\r\n");
+        QTest::newRow("letter case, blanks, the first of two")
+            << ascii << QStringLiteral("cost") << QStringLiteral("2 ; c");
+        QTest::newRow("longer key") << ascii << QStringLiteral("COSTLY") << QStringLiteral("4");
+        QTest::newRow("key of the next section") << ascii << QStringLiteral("Name") << QStringLiteral("-");
+        QTest::newRow("comment and line without =") << ascii << QStringLiteral("x") << QStringLiteral("-");
+        const QByteArray chinese = *toGbk(QStringLiteral("[Obj]\r\n名称=甲\r\n名=乙\r\nName=丙\r\n[Next]\r\n"));
+        QTest::newRow("GBK key") << chinese << QStringLiteral("名") << QStringLiteral("乙");
+        QTest::newRow("ASCII key among GBK ones") << chinese << QStringLiteral("name") << QStringLiteral("丙");
+        const QByteArray utf8 =
+            QStringLiteral("; 中文注释，这是一个配置文件\r\n[Obj]\r\nÄrmel=1\r\närmel=2\r\n").toUtf8();
+        QTest::newRow("UTF-8 key folded") << utf8 << QStringLiteral("ÄRMEL") << QStringLiteral("1");
+    }
+
+    void firstLooksAndIndexedLooksAgree()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        const std::optional<QString> want = expected == u"-" ? std::nullopt : std::optional<QString>(expected);
+        const IniDocument first(file);
+        if (file.startsWith(';'))
+            QCOMPARE(first.encoding(), Encoding::Utf8);
+        QCOMPARE(first.value(QStringLiteral("obj"), key), want);
+        IniDocument indexed(file);
+        for (int i = 0; i < 4; ++i)
+            indexed.value(QStringLiteral("Obj"), QStringLiteral("other"));
+        QCOMPARE(indexed.value(QStringLiteral("OBJ"), key), want);
+        QCOMPARE(first.value(QStringLiteral("Obj"), key), want);
+    }
 };
 
 QTEST_GUILESS_MAIN(IniDocumentTest)
