@@ -71,6 +71,8 @@ KeyDictionary KeyDictionary::parse(const QString& text)
         info.caption = fields[3].trimmed().toString();
         if (fields.size() > 4)
             info.hint = fields[4].trimmed().toString();
+        if (fields.size() > 5)
+            info.buildingCaption = fields[5].trimmed().toString();
         const QString folded = rules::foldName(info.key);
         if (info.key.isEmpty() || d.index_.contains(folded))
             continue;

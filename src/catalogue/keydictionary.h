@@ -5,12 +5,14 @@
 //
 // allkeys.dat is GBK text, one key a line, fields separated by tabs:
 //
-//   key <TAB> kind <TAB> objects <TAB> caption <TAB> hint
+//   key <TAB> kind <TAB> objects <TAB> caption <TAB> hint [<TAB> building caption]
 //
 // kind is one of yesno, int, decimal, percent, ref, reflist, colour, text;
 // objects are the letters of the kinds of object the key belongs to (B
 // building, I infantry, V vehicle, A aircraft, W weapon, P projectile, H
-// warhead). Empty lines and lines starting with "#" are comments.
+// warhead); the building caption, where there is one, is what the building
+// editors call the key (Cost is their "建筑成本", the unit editor's
+// "生产成本"). Empty lines and lines starting with "#" are comments.
 // tools/make_keys.py writes it.
 
 #include <QHash>
@@ -40,6 +42,13 @@ struct KeyInfo {
     unsigned objects = 0; ///< ObjectKind flags
     QString caption;
     QString hint;
+    QString buildingCaption; ///< "" when buildings use the caption too
+
+    /// The caption for an object of kind \a object.
+    const QString& captionFor(ObjectKind object) const
+    {
+        return object == ObjectKind::Building && !buildingCaption.isEmpty() ? buildingCaption : caption;
+    }
 };
 
 class KeyDictionary {

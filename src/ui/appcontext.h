@@ -3,6 +3,7 @@
 // rules path (the main window's file dialog holds it) and the windows.
 
 #include "dialogs.h"
+#include "savenotices.h"
 #include "settings.h"
 #include "windowregistry.h"
 #include "rules/editions.h"
@@ -75,6 +76,9 @@ public:
 
     WindowRegistry& windows() { return windows_; }
 
+    /// What saves changed, told to every window that shows an object.
+    SaveNotices& saves() { return saves_; }
+
     /// The rules files backed up in this run, before their first save.
     rules::Backups& backups() { return backups_; }
 
@@ -103,6 +107,7 @@ private:
     rules::Backups backups_;
     rules::ReferenceModelCache referenceModels_;
     std::unique_ptr<ReferenceNavigation> referenceNavigation_;
+    SaveNotices saves_;
     WindowRegistry windows_;
 };
 

@@ -67,6 +67,15 @@ EditorWindow::EditorWindow(AppContext& context, const QString& caption)
     setSaveCommand([this] { saveCommand(); });
     setEnterCommand([this] { saveCommand(); });
     addReferenceCommands();
+    connect(&context.saves(), &SaveNotices::saved, this,
+            [this](const QString& file, const QStringList& sections, const QObject* from) {
+                if (from == this || file != this->context().rulesPath() ||
+                    !SaveNotices::names(sections, shownSection()))
+                    return;
+                // Edits of its own keep the window as it is: its save writes only what it changed.
+                if (unsavedObjects().isEmpty())
+                    reloadShownObject();
+            });
 }
 
 void EditorWindow::saveCommand()

@@ -107,6 +107,12 @@ protected:
     void saveCommand();
     /// Loads the object of the row chosen in the object list.
     virtual void loadChosenObject() {}
+    /// The section of the object shown ("" when none), and how to read it
+    /// again: after another window saved that section, a window without
+    /// unsaved changes shows the new values.
+    virtual QString shownSection() const { return {}; }
+    virtual void reloadShownObject() { }
+
     /// Whether the object shown may be left for another one of the list: by
     /// default the question about everything unsaved.
     virtual bool mayLeaveShownObject() { return settleUnsaved(); }

@@ -169,11 +169,16 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
         return SaveOutcome::NothingChanged;
     }
 
+    QStringList sections;
+    for (const rules::IniWrite& write : std::as_const(writes))
+        if (!sections.contains(write.section, Qt::CaseInsensitive))
+            sections << write.section;
     QString line = QStringLiteral("已保存 %1：写入 %2 个键。").arg(object).arg(written.changedKeys);
     if (!backup.made.isEmpty())
         line += QStringLiteral("保存前的原文件已备份为 %1。").arg(QFileInfo(backup.made).fileName());
     tell(line);
     loaded.take();
+    context.saves().announce(file, sections, parent ? parent->window() : nullptr);
     return SaveOutcome::Saved;
 }
 

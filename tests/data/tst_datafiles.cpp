@@ -244,9 +244,9 @@ private slots:
 void TestDataFiles::textFiles_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : {"buiding.dat", "car.dat", "sol.dat", "pla.dat", "weapons.dat", "yweapons.dat",
-                             "ybuiding.dat", "ycar.dat", "ysol.dat", "ypla.dat", "sys1.dat", "sys2.dat",
-                             "help.txt"})
+    for (const char* name :
+         {"buiding.dat", "car.dat", "sol.dat", "pla.dat", "weapons.dat", "yweapons.dat", "ybuiding.dat", "ycar.dat",
+          "ysol.dat", "ypla.dat", "sys1.dat", "sys2.dat", "allkeys.dat", "help.txt"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

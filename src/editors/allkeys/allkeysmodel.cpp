@@ -72,7 +72,7 @@ QVariant AllKeysModel::data(const QModelIndex& index, int role) const
         switch (index.column()) {
         case KeyColumn: return row.entry.key;
         case CaptionColumn: {
-            QString caption = row.info ? row.info->caption : QString();
+            QString caption = row.info ? row.info->captionFor(objectKind_) : QString();
             if (!row.entry.read)
                 caption = QStringLiteral("〔重复，游戏不读取〕") + caption;
             else if (row.entry.block > 0)

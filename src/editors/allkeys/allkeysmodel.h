@@ -26,6 +26,8 @@ public:
     /// Shows \a entries, the lines of the section as the file holds them now;
     /// every unsaved edit is dropped.
     void load(std::vector<rules::SectionEntry> entries);
+    /// Which captions the keys take: the building editors' for a building.
+    void setObjectKind(catalogue::ObjectKind kind) { objectKind_ = kind; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -72,6 +74,7 @@ private:
     void recount();
 
     const catalogue::KeyDictionary& dictionary_;
+    catalogue::ObjectKind objectKind_ = catalogue::ObjectKind::None;
     std::vector<Row> rows_;
     std::vector<rules::SectionEntry> removed_;
 };

@@ -163,8 +163,32 @@ AllKeysWindow::AllKeysWindow(AppContext& context)
         filterBox_->setFocus();
         filterBox_->selectAll();
     });
-    auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    connect(saveKey, &QShortcut::activated, this, [this] { save(); });
+    // Enter edits the value of the row shown in the table (the base saves
+    // on Enter elsewhere); in "新键：" it adds the key, in the filter box it
+    // goes into the table.
+    setEnterCommand([this] {
+        if (newKey_->hasFocus() || newKey_->lineEdit()->hasFocus())
+            return;
+        if (filterBox_->hasFocus()) {
+            table_->setFocus();
+            if (!table_->currentIndex().isValid() && filter_->rowCount() > 0)
+                table_->setCurrentIndex(filter_->index(0, AllKeysModel::ValueColumn));
+            return;
+        }
+        const QModelIndex current = table_->currentIndex();
+        if (table_->hasFocus() && current.isValid()) {
+            const QModelIndex value = current.siblingAtColumn(AllKeysModel::ValueColumn);
+            table_->setCurrentIndex(value);
+            if (value.flags() & Qt::ItemIsUserCheckable)
+                filter_->setData(value,
+                                 value.data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                                 Qt::CheckStateRole);
+            else
+                table_->edit(value);
+            return;
+        }
+        saveCommand();
+    });
     connect(add, &QPushButton::clicked, this, [this] { addKey(); });
     connect(newKey_->lineEdit(), &QLineEdit::returnPressed, this, [this] { addKey(); });
     connect(remove, &QPushButton::clicked, this, [this] { removeKey(); });
@@ -182,6 +206,7 @@ void AllKeysWindow::showSection(const QString& section, ObjectKind kind)
     rulesPath_ = context().rulesPath();
     kind_ = kind == ObjectKind::None ? objectKindOf(rulesPath_, section) : kind;
     setShownObject(-1, section);
+    model_->setObjectKind(kind_);
     reload();
     filterBox_->clear();
     if (model_->rowCount() > 0)
@@ -209,7 +234,7 @@ void AllKeysWindow::refreshKeyChoices()
     QStringList items;
     for (const catalogue::KeyInfo* info : shippedKeyDictionary(context()).forObjects(kind_))
         if (model_->rowOfKey(info->key) < 0)
-            items << info->key + QStringLiteral("=") + info->caption;
+            items << info->key + QStringLiteral("=") + info->captionFor(kind_);
     newKey_->addItems(items);
     newKey_->setEditText(typed);
 }
@@ -256,7 +281,7 @@ void AllKeysWindow::showRowHint()
         return;
     const QString key = model_->key(row);
     const catalogue::KeyInfo* info = model_->info(row);
-    QString line = info ? QStringLiteral("%1（%2）：%3").arg(info->caption, key, info->hint)
+    QString line = info ? QStringLiteral("%1（%2）：%3").arg(info->captionFor(kind_), key, info->hint)
                         : QStringLiteral("%1：键说明中没有这个键，值按文字编辑。").arg(key);
     if (!model_->isRead(row))
         line = QStringLiteral("本节中 %1 后面还有一行，游戏读取后面那一行。").arg(key) + line;
@@ -290,7 +315,7 @@ void AllKeysWindow::addKey()
     table_->setFocus();
     const catalogue::KeyInfo* info = model_->info(row);
     tell(QStringLiteral("已添加键 %1%2，请填写它的值；保存后写入配置文件。")
-             .arg(key, info ? QStringLiteral("（%1）").arg(info->caption) : QString()));
+             .arg(key, info ? QStringLiteral("（%1）").arg(info->captionFor(kind_)) : QString()));
     if (!(info && info->kind == catalogue::ValueKind::YesNo))
         table_->edit(at);
 }
@@ -316,6 +341,15 @@ void AllKeysWindow::removeKey()
     model_->removeLine(row);
     refreshKeyChoices();
     tell(QStringLiteral("已删除键 %1，保存后从配置文件中删去。").arg(key));
+}
+
+void AllKeysWindow::reloadShownObject()
+{
+    const QString current = currentRow() >= 0 ? model_->key(currentRow()) : QString();
+    reload();
+    if (!current.isEmpty())
+        showKey(current);
+    tell(QStringLiteral("[%1] 已在其他窗口中保存，本表已显示新的值。").arg(section_));
 }
 
 QStringList AllKeysWindow::unsavedObjects() const
@@ -369,6 +403,7 @@ bool AllKeysWindow::save()
     if (!current.isEmpty())
         showKey(current);
     tell(line);
+    context().saves().announce(rulesPath_, {section_}, this);
     return true;
 }
 

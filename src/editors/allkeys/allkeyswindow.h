@@ -54,6 +54,8 @@ public:
 protected:
     QStringList unsavedObjects() const override;
     bool saveUnsaved() override { return save(); }
+    QString shownSection() const override { return section_; }
+    void reloadShownObject() override;
 
 private:
     void addKey();

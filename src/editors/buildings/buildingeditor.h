@@ -94,6 +94,8 @@ protected:
     bool saveUnsaved() override;
     void loadChosenObject() override { List1_Click(); }
     QList<SaveField> referenceFields() const override { return buildingFields() + settingsFields(); }
+    QString shownSection() const override { return selectedSection(); }
+    void reloadShownObject() override { List1_Click(); }
     /// Choosing another building leaves the building shown, not the settings.
     bool mayLeaveShownObject() override;
 

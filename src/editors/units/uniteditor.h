@@ -99,6 +99,8 @@ protected:
     bool saveUnsaved() override;
     void loadChosenObject() override { List1_Click(); }
     QList<SaveField> referenceFields() const override { return unitFields(); }
+    QString shownSection() const override { return unitId(); }
+    void reloadShownObject() override { List1_Click(); }
 
 private:
     void buildControls();

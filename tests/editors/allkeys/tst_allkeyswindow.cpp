@@ -7,6 +7,7 @@
 #include "editors/allkeys/allkeysdelegate.h"
 #include "editors/allkeys/allkeysmodel.h"
 #include "editors/allkeys/allkeyswindow.h"
+#include "rules/editions.h"
 #include "rules/profile.h"
 #include "ui/appcontext.h"
 
@@ -38,6 +39,7 @@ const QByteArray Rules = "[InfantryTypes]\r\n1=E1\r\n"
                          "Speed=4\r\n"
                          "ModKey=whatever\r\n"
                          "\r\n"
+                         "[GAPILE]\r\nStrength=500\r\nCost=300\r\n"
                          "[M60]\r\nDamage=15\r\n"
                          "[M1]\r\nDamage=1\r\n"
                          "[e1]\r\n"
@@ -55,17 +57,22 @@ const QString Dictionary = u"# test dictionary\r\n"
                            "ProneDamage\tpercent\tI\t卧倒伤害\t卧倒时受到的伤害\r\n"_s;
 
 struct Fixture {
-    TestApp app{false};
+    TestApp app;
     QString rules;
     AllKeysWindow* window = nullptr;
 
-    Fixture()
+    /// \a withEditors: the shipped catalogues, so that the editors fill their lists.
+    explicit Fixture(bool withEditors = false)
+        : app(withEditors)
     {
-        writeGbk(app.file(u"allkeys.dat"_s), Dictionary);
+        // With the editors the shipped dictionary, else a small one of the test's own.
+        if (!withEditors)
+            writeGbk(app.file(u"allkeys.dat"_s), Dictionary);
         rules = app.file(u"rules.ini"_s);
         writeBytes(rules, Rules);
         app.context().setRulesPath(rules);
-        window = openAllKeysWindow(app.context(), nullptr, u"E1"_s);
+        if (!withEditors)
+            window = openAllKeysWindow(app.context(), nullptr, u"E1"_s);
     }
     ~Fixture()
     {
@@ -125,6 +132,7 @@ private slots:
     void leavingAsksAndDiscards();
     void noSelectionIsRefused();
     void showKeyFindsHiddenRows();
+    void otherWindowsShowTheSavedValues();
     void corpusSectionsOpen();
 };
 
@@ -312,6 +320,40 @@ void TestAllKeysWindow::showKeyFindsHiddenRows()
     QVERIFY(f.hint().contains(u"速度"_s));
     QVERIFY(!f.window->showKey(u"Nothing"_s));
     QVERIFY(f.hint().contains(u"没有键 Nothing"_s));
+}
+
+void TestAllKeysWindow::otherWindowsShowTheSavedValues()
+{
+    Fixture f(true);
+    f.app.context().setEdition(rules::Edition::YurisRevenge);
+    QWidget* editor = f.app.context().windows().window(WindowId::Formx2);
+    editor->show();
+    select(editor, u"GAPILE"_s);
+    click(editor, "allKeysButton");
+    f.window = f.app.context().windows().existing<AllKeysWindow>(WindowId::AllKeys);
+    QVERIFY(f.window && f.window->isVisible());
+    QCOMPARE(f.window->section(), u"GAPILE"_s);
+    QCOMPARE(f.cell(f.row(u"Cost"_s), AllKeysModel::CaptionColumn), u"建筑成本"_s);
+    // Saved in the table: the building editor shows it.
+    f.typeValue(u"Strength"_s, u"700"_s);
+    QVERIFY(f.window->save());
+    QCOMPARE(child<QLineEdit>(editor, "Text17")->text(), u"700"_s);
+    QVERIFY(!editor->windowTitle().endsWith(u" *"_s));
+    // Saved in the building editor: the table shows it.
+    child<QLineEdit>(editor, "Text9")->setText(u"999"_s);
+    click(editor, "Command3");
+    QCOMPARE(f.model()->value(f.row(u"Cost"_s)), u"999"_s);
+    QCOMPARE(f.model()->counts().total(), 0);
+    QCOMPARE(rules::GetFromINI(u"GAPILE"_s, u"Cost"_s, f.rules), u"999"_s);
+    // Unsaved edits in the table stay when the editor saves.
+    f.typeValue(u"Strength"_s, u"1"_s);
+    child<QLineEdit>(editor, "Text9")->setText(u"998"_s);
+    click(editor, "Command3");
+    QCOMPARE(f.model()->value(f.row(u"Strength"_s)), u"1"_s);
+    f.app.dialogs().answers = {MessageAnswer::Discard};
+    QVERIFY(f.window->close());
+    f.window = nullptr;
+    editor->close();
 }
 
 // Real sections open with every entry line and are saved back byte for byte
