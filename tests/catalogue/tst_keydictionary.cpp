@@ -75,9 +75,9 @@ void TestKeyDictionary::everyStockKeyHasAnEntry()
         const char16_t* id;
         ObjectKind flag;
     };
-    const Kind kinds[] = {{u"building", ObjectKind::Building},     {u"infantry", ObjectKind::Infantry},
-                          {u"vehicle", ObjectKind::Vehicle},       {u"aircraft", ObjectKind::Aircraft},
-                          {u"weapon", ObjectKind::Weapon},         {u"projectile", ObjectKind::Projectile},
+    const Kind kinds[] = {{u"building", ObjectKind::Building}, {u"infantry", ObjectKind::Infantry},
+                          {u"vehicle", ObjectKind::Vehicle},   {u"aircraft", ObjectKind::Aircraft},
+                          {u"weapon", ObjectKind::Weapon},     {u"projectile", ObjectKind::Projectile},
                           {u"warhead", ObjectKind::Warhead}};
     QStringList missing;
     QStringList misfits;
