@@ -3,6 +3,10 @@
 #include "bench.h"
 
 #include "app/allwindows.h"
+#include "catalogue/catalogue.h"
+#include "editors/allkeys/allkeysmodel.h"
+#include "editors/allkeys/allkeyswindow.h"
+#include "rules/sectionentries.h"
 #include "ui/appcontext.h"
 #include "ui/dialogs.h"
 #include "app/form1.h"
@@ -20,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QTableView>
 #include <QTextStream>
 
 namespace zerabel::bench
@@ -218,6 +223,71 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
             watch.settle(formx2);
         },
         [&] { child<QPushButton>(formx2, "Command5")->click(); }, shownWindow(WindowId::Formx2));
+
+    // 全部属性 for the file's largest object section, opened as the building
+    // editor's button opens it (the window made afresh, as after its 退出);
+    // a keystroke in its filter; the editor of a reference value (the first
+    // one reads what the file defines); a save of one edited value.
+    QString largest;
+    {
+        const rules::FreshnessScope scope;
+        std::size_t most = 0;
+        for (const char* list : {"BuildingTypes", "InfantryTypes", "VehicleTypes", "AircraftTypes"})
+            for (const QString& id : catalogue::typeListIds(rules, QString::fromLatin1(list)))
+                if (const auto entries = rules::readSectionEntries(id, rules); entries && entries->size() > most) {
+                    most = entries->size();
+                    largest = id;
+                }
+        QTextStream(stderr) << "benchmark: 全部属性 of " << largest << ", " << most << " lines\n";
+    }
+    auto closeAllKeys = [&] {
+        if (QWidget* w = window(WindowId::AllKeys)) {
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    measure(
+        QStringLiteral("allkeys_open"), runs, closeAllKeys, [&] { openAllKeysWindow(context, formx2, largest); },
+        shownWindow(WindowId::AllKeys), true);
+    auto* allKeys = qobject_cast<AllKeysWindow*>(window(WindowId::AllKeys));
+    auto* filterBox = child<QLineEdit>(allKeys, "filterBox");
+    const QString typed = QStringLiteral("Weapon");
+    int keystroke = 0;
+    measure(
+        QStringLiteral("allkeys_filter_keystroke"), runs, nullptr,
+        [&] { filterBox->setText(typed.left(++keystroke % (typed.size() + 1))); }, shownWindow(WindowId::AllKeys));
+    filterBox->clear();
+    QTableView* table = allKeys->table();
+    for (const char* key : {"Primary", "Prerequisite", "Owner"}) {
+        const int keyRow = allKeys->model()->rowOfKey(QString::fromLatin1(key));
+        if (keyRow < 0)
+            continue;
+        const QModelIndex cell = table->model()->index(keyRow, AllKeysModel::ValueColumn);
+        measure(
+            QStringLiteral("allkeys_edit_") + QString::fromLatin1(key).toLower(), runs,
+            [&] {
+                table->setCurrentIndex(table->model()->index(0, AllKeysModel::KeyColumn));
+                watch.settle(allKeys);
+            },
+            [&] {
+                table->setCurrentIndex(cell);
+                table->edit(cell);
+            },
+            shownWindow(WindowId::AllKeys), true);
+        break;
+    }
+    table->setCurrentIndex(table->model()->index(0, AllKeysModel::KeyColumn));
+    if (const int strengthRow = allKeys->model()->rowOfKey(QStringLiteral("Strength")); strengthRow >= 0) {
+        int strength = 0;
+        measure(
+            QStringLiteral("allkeys_save"), runs,
+            [&] {
+                allKeys->model()->setData(allKeys->model()->index(strengthRow, AllKeysModel::ValueColumn),
+                                          QString::number(300 + ++strength));
+            },
+            [&] { allKeys->save(); }, shownWindow(WindowId::AllKeys), true);
+    }
+    closeAllKeys();
 
     // The first save into a file in a run also makes its backup.
     child<QPushButton>(formx2, "Command10")->click();

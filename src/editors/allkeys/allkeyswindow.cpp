@@ -221,7 +221,6 @@ void AllKeysWindow::reload()
 {
     rules::FreshnessScope scope;
     references_.reset();
-    referencesRead_ = false;
     model_->load(rules::readSectionEntries(section_, rulesPath_).value_or(std::vector<rules::SectionEntry>{}));
     refreshKeyChoices();
     updateTitle();
@@ -258,13 +257,6 @@ bool AllKeysWindow::showKey(const QString& key)
     return true;
 }
 
-std::optional<EditorWindow::ReferenceAt> AllKeysWindow::referenceAtFocus() const
-{
-    const int row = currentRow();
-    if (row < 0)
-        return std::nullopt;
-    return ReferenceAt{section_, model_->key(row), model_->value(row), 0};
-}
 
 int AllKeysWindow::currentRow() const
 {
@@ -409,13 +401,25 @@ bool AllKeysWindow::save()
 
 const rules::ReferenceModel* AllKeysWindow::references() const
 {
-    if (!referencesRead_) {
-        referencesRead_ = true;
-        rules::FreshnessScope scope;
-        rules::readDocument(rulesPath_,
-                            [this](const rules::IniDocument& document) { references_.emplace(document.bytes()); });
+    if (!references_) {
+        const rules::FreshnessScope scope;
+        references_ = context().referenceModels().model(rulesPath_);
     }
-    return references_ ? &*references_ : nullptr;
+    return references_.get();
+}
+
+std::optional<EditorWindow::ReferenceAt> AllKeysWindow::referenceAtFocus() const
+{
+    const int row = currentRow();
+    if (row < 0)
+        return std::nullopt;
+    ReferenceAt at{section_, model_->key(row), model_->value(row), 0};
+    // An open editor's text, where the cursor picks one name of a list.
+    if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()); edit && table_->isAncestorOf(edit)) {
+        at.value = edit->text();
+        at.cursor = edit->cursorPosition();
+    }
+    return at;
 }
 
 ReferenceChoices AllKeysWindow::referenceChoices(const QString& key) const

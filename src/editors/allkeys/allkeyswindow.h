@@ -9,6 +9,7 @@
 #include "ui/editorwindow.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -48,7 +49,8 @@ public:
 
     /// The object shown: its section.
     QString shownObjectId() const override { return section_; }
-    /// 转到定义 follows the value of the line selected.
+    /// 转到定义 follows the value of the line selected (the text being typed,
+    /// with its cursor, in an open editor).
     std::optional<ReferenceAt> referenceAtFocus() const override;
 
 protected:
@@ -65,7 +67,6 @@ private:
     void showRowHint();
     int currentRow() const;
     ReferenceChoices referenceChoices(const QString& key) const;
-    /// What the file defines and names, made when a reference is first edited.
     const rules::ReferenceModel* references() const;
 
     QString section_;
@@ -78,8 +79,8 @@ private:
     QLineEdit* filterBox_ = nullptr;
     QComboBox* newKey_ = nullptr;
     QLineEdit* hintLine_ = nullptr;
-    mutable std::optional<rules::ReferenceModel> references_;
-    mutable bool referencesRead_ = false;
+    /// What the file defines and names, taken when a reference is first edited.
+    mutable std::shared_ptr<const rules::ReferenceModel> references_;
 };
 
 /// Opens the "全部属性" window for \a section (the object selected in \a
