@@ -257,7 +257,6 @@ bool AllKeysWindow::showKey(const QString& key)
     return true;
 }
 
-
 int AllKeysWindow::currentRow() const
 {
     const QModelIndexList rows = table_->selectionModel()->selectedRows();
