@@ -251,11 +251,11 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
         shownWindow(WindowId::AllKeys), true);
     auto* allKeys = qobject_cast<AllKeysWindow*>(window(WindowId::AllKeys));
     auto* filterBox = child<QLineEdit>(allKeys, "filterBox");
-    const QString typed = QStringLiteral("Weapon");
+    const QString filterText = QStringLiteral("Weapon");
     int keystroke = 0;
     measure(
         QStringLiteral("allkeys_filter_keystroke"), runs, nullptr,
-        [&] { filterBox->setText(typed.left(++keystroke % (typed.size() + 1))); }, shownWindow(WindowId::AllKeys));
+        [&] { filterBox->setText(filterText.left(++keystroke % (filterText.size() + 1))); }, shownWindow(WindowId::AllKeys));
     filterBox->clear();
     QTableView* table = allKeys->table();
     for (const char* key : {"Primary", "Prerequisite", "Owner"}) {
