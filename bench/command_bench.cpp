@@ -255,7 +255,8 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
     int keystroke = 0;
     measure(
         QStringLiteral("allkeys_filter_keystroke"), runs, nullptr,
-        [&] { filterBox->setText(filterText.left(++keystroke % (filterText.size() + 1))); }, shownWindow(WindowId::AllKeys));
+        [&] { filterBox->setText(filterText.left(++keystroke % (filterText.size() + 1))); },
+        shownWindow(WindowId::AllKeys));
     filterBox->clear();
     QTableView* table = allKeys->table();
     for (const char* key : {"Primary", "Prerequisite", "Owner"}) {
