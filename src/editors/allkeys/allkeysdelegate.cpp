@@ -192,6 +192,7 @@ ReferenceListEditor::ReferenceListEditor(const ReferenceChoices& choices, QWidge
     list_->setAccessibleName(QStringLiteral("列表项"));
     setComboCaption(choice_, QStringLiteral("要添加的项"));
     choice_->addItems(choices.entries);
+    choice_->setEditText(QString());
     auto* add = new QPushButton(QStringLiteral("添加"), this);
     add->setObjectName(QStringLiteral("listAdd"));
     auto* remove = new QPushButton(QStringLiteral("移除"), this);

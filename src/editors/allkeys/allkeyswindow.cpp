@@ -209,8 +209,10 @@ void AllKeysWindow::showSection(const QString& section, ObjectKind kind)
     model_->setObjectKind(kind_);
     reload();
     filterBox_->clear();
-    if (model_->rowCount() > 0)
+    if (model_->rowCount() > 0) {
         table_->selectRow(0);
+        showRowHint();
+    }
     if (shippedKeyDictionary(context()).isEmpty())
         tell(QStringLiteral("找不到键说明文件 allkeys.dat，“说明”一栏为空。请重新安装！"));
     else if (!rules::readSectionEntries(section_, rulesPath_))
