@@ -13,7 +13,9 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QContextMenuEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QTimer>
 #include <QMouseEvent>
 
@@ -318,9 +320,67 @@ void EditorWindow::setShownObject(int row, const QString& entry)
     shownEntry_ = entry;
 }
 
+void EditorWindow::showEvent(QShowEvent* event)
+{
+    FormWindow::showEvent(event);
+    if (referenceMenusWatched_)
+        return;
+    referenceMenusWatched_ = true;
+    for (const SaveField& field : referenceFields())
+        for (QWidget* control : field.controls) {
+            QWidget* box = control;
+            if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
+                box = combo->lineEdit();
+            if (qobject_cast<QLineEdit*>(box))
+                box->installEventFilter(this);
+        }
+}
+
+bool EditorWindow::showReferenceMenu(QLineEdit* box, const QPoint& where)
+{
+    ReferenceNavigation* navigation = context().referenceNavigation();
+    if (!navigation)
+        return false;
+    for (const SaveField& field : referenceFields())
+        for (QWidget* control : field.controls) {
+            if (!control || (control != box && !control->isAncestorOf(box)))
+                continue;
+            const auto model = context().referenceModels().model(context().rulesPath());
+            const rules::ReferenceKey* key = model ? model->referenceKey(field.section, field.key) : nullptr;
+            if (!key)
+                return false;
+            const QStringList names = rules::ReferenceModel::namesIn(*key, box->text().section(u';', 0, 0));
+            std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+            menu->addSeparator();
+            QAction* goTo = menu->addAction(QStringLiteral("转到定义\tF12"));
+            goTo->setEnabled(!names.isEmpty());
+            QAction* usages = menu->addAction(
+                names.isEmpty() ? QStringLiteral("查看引用") : QStringLiteral("查看引用“%1”的对象").arg(names.first()));
+            usages->setEnabled(!names.isEmpty());
+            // Run once the menu is gone, whichever way the command was chosen.
+            bool goToChosen = false;
+            bool usagesChosen = false;
+            connect(goTo, &QAction::triggered, this, [&goToChosen] { goToChosen = true; });
+            connect(usages, &QAction::triggered, this, [&usagesChosen] { usagesChosen = true; });
+            const QString section = field.section;
+            const QString keyName = field.key;
+            menu->exec(where);
+            if (goToChosen)
+                navigation->goToDefinition(this, section, keyName, box->text(), box->cursorPosition());
+            else if (usagesChosen)
+                navigation->showUsages(this, names.first());
+            return true;
+        }
+    return false;
+}
+
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ContextMenu)
+        if (auto* box = qobject_cast<QLineEdit*>(watched); box && box->window() == this)
+            if (showReferenceMenu(box, static_cast<QContextMenuEvent*>(event)->globalPos()))
+                return true;
     // A press or a key in this window begins the user's next command.
     if (toldUntilNextCommand_ &&
         (type == QEvent::MouseButtonPress || type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&

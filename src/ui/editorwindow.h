@@ -163,12 +163,17 @@ protected:
     QString shownEntry() const { return shownEntry_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    /// The context menu of a box showing a reference: the box's own commands,
+    /// then 转到定义 and 查看引用. False for a box that shows none.
+    bool showReferenceMenu(QLineEdit* box, const QPoint& where);
     /// 转到定义 (F12), 返回 (Alt+Left) and 查看引用 (Shift+F12), as window shortcuts.
     void addReferenceCommands();
     void goToDefinitionAtFocus();
 
+    bool referenceMenusWatched_ = false;
     QString caption_;
     QLineEdit* hintLine_ = nullptr;
     bool watchingCommands_ = false;

@@ -13,6 +13,9 @@
 #include "ui/editorwindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -240,6 +243,25 @@ private slots:
         QTest::keyClick(table, Qt::Key_Return);
         QTRY_VERIFY(units->isVisible());
         QCOMPARE(units->shownObjectId(), u"E1"_s);
+
+        // The context menu of a reference box has 转到定义 too.
+        QLineEdit* m60 = boxShowing(units, u"M60"_s);
+        QStringList offered;
+        QTimer::singleShot(0, this, [&offered] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions())
+                offered << action->text();
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(u"转到定义"_s))
+                    action->trigger();
+            menu->close();
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), m60->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(m60, &menuEvent);
+        QVERIFY(offered.contains(u"查看引用“M60”的对象"_s));
+        QTRY_VERIFY(keys->isVisible());
+        QCOMPARE(keys->section(), u"M60"_s);
 
         app->mainWindow().close();
         app.reset();
