@@ -23,6 +23,15 @@ bool sameFile(const QString& a, const QString& b)
     return QDir::cleanPath(a).compare(QDir::cleanPath(b), sensitivity) == 0;
 }
 
+/// Stores a value only when it differs from the stored one: every change is
+/// written to the disk at the next turn of the event loop (the whole file,
+/// locked and flushed), and windows hide with the place they were shown at.
+void put(QSettings& store, const QString& key, const QVariant& value)
+{
+    if (store.value(key) != value)
+        store.setValue(key, value);
+}
+
 } // namespace
 
 std::unique_ptr<QSettings> ProgramSettings::nativeStore()
@@ -45,7 +54,7 @@ QByteArray ProgramSettings::windowGeometry(const QString& window) const
 
 void ProgramSettings::setWindowGeometry(const QString& window, const QByteArray& geometry)
 {
-    store_->setValue(WindowsGroup + window + QStringLiteral("/geometry"), geometry);
+    put(*store_, WindowsGroup + window + QStringLiteral("/geometry"), geometry);
 }
 
 QString ProgramSettings::lastFolder() const
@@ -55,7 +64,7 @@ QString ProgramSettings::lastFolder() const
 
 void ProgramSettings::setLastFolder(const QString& folder)
 {
-    store_->setValue(LastFolder, folder);
+    put(*store_, LastFolder, folder);
 }
 
 QStringList ProgramSettings::recentFiles() const
@@ -69,7 +78,7 @@ QStringList ProgramSettings::recentFiles() const
 
 void ProgramSettings::setRecentFiles(const QStringList& files)
 {
-    store_->setValue(Recent, files);
+    put(*store_, Recent, files);
 }
 
 void ProgramSettings::addRecentFile(const QString& path)
