@@ -209,6 +209,20 @@ ReferenceListEditor::ReferenceListEditor(const ReferenceChoices& choices, QWidge
     connect(add, &QPushButton::clicked, this, &ReferenceListEditor::add);
     connect(remove, &QPushButton::clicked, this, &ReferenceListEditor::removeSelected);
     setFocusProxy(choice_);
+    if (choice_->lineEdit())
+        choice_->lineEdit()->installEventFilter(this);
+}
+
+bool ReferenceListEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == choice_->lineEdit()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !choice_->currentText().trimmed().isEmpty()) {
+            add();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReferenceListEditor::setValue(const QString& value)

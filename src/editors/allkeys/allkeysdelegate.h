@@ -73,6 +73,10 @@ public:
 signals:
     void refused(const QString& reason);
 
+protected:
+    /// Enter in the choice adds what it holds; with nothing there it ends the editing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void add();
     void removeSelected();
