@@ -6,7 +6,7 @@
 #include "rules/inidocument.h"
 #include "rules/profile.h"
 
-#include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QSet>
 
@@ -22,17 +22,17 @@ int fileErrorFor(const QString& path)
     return NoError;
 }
 
-LineCatalogue readLineCatalogue(const QString& path)
+namespace {
+
+// The lines of the line catalogues read so far, with the bytes they were decoded from.
+struct DecodedCatalogue {
+    QByteArray bytes;
+    QStringList lines;
+};
+
+QStringList linesOf(const QByteArray& bytes)
 {
-    LineCatalogue result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = fileErrorFor(path);
-        if (result.error == NoError)
-            result.error = PathFileAccessError;
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
+    QStringList lines;
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
@@ -42,9 +42,32 @@ LineCatalogue readLineCatalogue(const QString& path)
         qsizetype contentEnd = end;
         if (contentEnd > start && bytes.at(contentEnd - 1) == '\r')
             --contentEnd;
-        result.lines << rules::fromGbk(QByteArrayView(bytes).sliced(start, contentEnd - start));
+        lines << rules::fromGbk(QByteArrayView(bytes).sliced(start, contentEnd - start));
         start = next;
     }
+    return lines;
+}
+
+} // namespace
+
+LineCatalogue readLineCatalogue(const QString& path)
+{
+    // The bytes come from the profile's copy in memory, checked against the
+    // disk once per user command; they are decoded again only when they changed.
+    static QHash<QString, DecodedCatalogue> decoded;
+    LineCatalogue result;
+    const std::optional<QByteArray> bytes = rules::wholeFile(path);
+    if (!bytes) {
+        decoded.remove(path);
+        result.error = fileErrorFor(path);
+        if (result.error == NoError)
+            result.error = PathFileAccessError;
+        return result;
+    }
+    DecodedCatalogue& known = decoded[path];
+    if (known.bytes.constData() != bytes->constData() || known.bytes.size() != bytes->size())
+        known = DecodedCatalogue{*bytes, linesOf(*bytes)};
+    result.lines = known.lines;
     return result;
 }
 

@@ -32,6 +32,14 @@ struct FileIdentity {
 FileIdentity fileIdentity(const QString& path);
 
 // ---------------------------------------------------------------------------
+// Reading
+
+/// The bytes of the file at \a path, read whole through one open of it (no
+/// other look at the file on the way); nullopt when it cannot be opened or
+/// read, with the system's own text in \a error when one is given.
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error = nullptr);
+
+// ---------------------------------------------------------------------------
 // Errors
 
 /// Why a file operation failed, in the terms the user is told.

@@ -115,6 +115,45 @@ FileIdentity fileIdentity(const QString& path)
     return identityOf(st);
 }
 
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    const auto fail = [&](int code) -> std::optional<QByteArray> {
+        if (error)
+            *error = systemText(code);
+        return std::nullopt;
+    };
+    if (fd < 0)
+        return fail(errno);
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return fail(code);
+    }
+    // Read up to the end, which may lie beyond the size seen when the file grows meanwhile.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            return fail(code);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    bytes.truncate(done);
+    return bytes;
+}
+
 FileResult checkReplaceable(const QString& path)
 {
     const QByteArray file = native(path);

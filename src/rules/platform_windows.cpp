@@ -7,8 +7,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <winternl.h>
 
 #include <aclapi.h>
 
@@ -89,27 +92,69 @@ FileResult lastFailure(FileError denied)
     return failed(kindOf(error, denied), error);
 }
 
+// FILETIME and the system's file times count 100 ns steps from 1601-01-01.
+constexpr std::int64_t From1601To1970 = 116444736000000000LL;
+
+std::int64_t nanoseconds(std::int64_t since1601)
+{
+    return (since1601 - From1601To1970) * 100;
+}
+
 std::int64_t nanoseconds(const FILETIME& time)
 {
     ULARGE_INTEGER value;
     value.LowPart = time.dwLowDateTime;
     value.HighPart = time.dwHighDateTime;
-    // FILETIME counts 100 ns steps from 1601-01-01.
-    constexpr std::int64_t From1601To1970 = 116444736000000000LL;
-    return (std::int64_t(value.QuadPart) - From1601To1970) * 100;
+    return nanoseconds(std::int64_t(value.QuadPart));
 }
 
-FileIdentity identityOf(HANDLE handle)
+// The serial number of the volume that the folder \a folder lies on, asked
+// of a handle to a file in it once per folder while the program runs. Asking
+// for it goes to the volume's driver (under Wine, to another process) and
+// costs more than all else a look at a file does; a folder stays on its
+// volume. 0 when the system does not tell.
+std::uint64_t volumeOf(HANDLE handle, const QString& folder)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    static std::mutex guard;
+    static QHash<QString, std::uint64_t> known;
+    // Windows paths ignore letter case; "C:/" and "C:" are one folder.
+    QString key = folder.toLower();
+    if (key.endsWith(u'/'))
+        key.chop(1);
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (const auto it = known.constFind(key); it != known.cend())
+            return *it;
+    }
+    DWORD serial = 0;
+    if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+        return 0; // asked again next time
+    const std::lock_guard<std::mutex> lock(guard);
+    known.insert(key, serial);
+    return serial;
+}
+
+// The identity of the file open as \a handle, in \a folder. The size, the
+// times and the file index come from the file system's own records of the
+// open file (what GetFileInformationByHandle reads too, without the volume,
+// which volumeOf() knows).
+FileIdentity identityOf(HANDLE handle, const QString& folder)
+{
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    FILE_INTERNAL_INFORMATION internal;
+    IO_STATUS_BLOCK status;
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+        !::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) || standard.Directory ||
+        (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        ::NtQueryInformationFile(handle, &status, &internal, sizeof internal, FileInternalInformation) < 0)
         return {};
     FileIdentity id;
     id.exists = true;
-    id.size = std::int64_t((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    id.mtimeNs = nanoseconds(info.ftLastWriteTime);
-    id.fileId = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    id.volume = info.dwVolumeSerialNumber;
+    id.size = standard.EndOfFile.QuadPart;
+    id.mtimeNs = nanoseconds(basic.LastWriteTime.QuadPart);
+    id.fileId = std::uint64_t(internal.IndexNumber.QuadPart);
+    id.volume = volumeOf(handle, folder);
     return id;
 }
 
@@ -123,7 +168,9 @@ bool isFolder(const std::wstring& path)
 
 FileIdentity fileIdentity(const QString& path)
 {
-    const HANDLE handle = ::CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const std::wstring native = QDir::toNativeSeparators(absolute).toStdWString();
+    const HANDLE handle = ::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         // A file that another program (the game) holds open sharing nothing
@@ -132,7 +179,7 @@ FileIdentity fileIdentity(const QString& path)
         if (::GetLastError() != ERROR_SHARING_VIOLATION)
             return {};
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (!::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data) ||
+        if (!::GetFileAttributesExW(native.c_str(), GetFileExInfoStandard, &data) ||
             (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             return {};
         FileIdentity held;
@@ -141,9 +188,49 @@ FileIdentity fileIdentity(const QString& path)
         held.mtimeNs = nanoseconds(data.ftLastWriteTime);
         return held;
     }
-    const FileIdentity id = identityOf(handle);
+    const FileIdentity id = identityOf(handle, absolute.left(absolute.lastIndexOf(u'/')));
     ::CloseHandle(handle);
     return id;
+}
+
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
+{
+    // Others may go on reading, writing, renaming or removing it meanwhile.
+    const HANDLE handle = ::CreateFileW(wide(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const auto fail = [&](DWORD code) -> std::optional<QByteArray> {
+        if (error)
+            *error = systemText(code);
+        return std::nullopt;
+    };
+    if (handle == INVALID_HANDLE_VALUE)
+        return fail(::GetLastError());
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handle, &size)) {
+        const DWORD code = ::GetLastError();
+        ::CloseHandle(handle);
+        return fail(code);
+    }
+    // Read up to the end, which may lie beyond the size seen when the file grows meanwhile.
+    QByteArray bytes(qsizetype(size.QuadPart) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const DWORD chunk = DWORD(std::min<qsizetype>(bytes.size() - done, 1 << 30));
+        DWORD n = 0;
+        if (!::ReadFile(handle, bytes.data() + done, chunk, &n, nullptr)) {
+            const DWORD code = ::GetLastError();
+            ::CloseHandle(handle);
+            return fail(code);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    ::CloseHandle(handle);
+    bytes.truncate(done);
+    return bytes;
 }
 
 FileResult checkReplaceable(const QString& path)
@@ -264,7 +351,7 @@ FileResult Replacement::write(const QByteArray& bytes)
         d.discard();
         return result;
     }
-    d.written = identityOf(d.handle);
+    d.written = identityOf(d.handle, d.folder);
     return {};
 }
 

@@ -5,7 +5,6 @@
 #include "platform.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -132,19 +131,7 @@ qint64 wholeReads = 0;
 std::optional<QByteArray> readWhole(const QString& path, QString* error = nullptr)
 {
     ++wholeReads;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    return bytes;
+    return platform::readWholeFile(path, error);
 }
 
 // Whether bytes read at \a readAtNs of a file with this identity may still
@@ -749,6 +736,16 @@ bool sectionExists(const QString& section, const QString& file)
         return false;
     const CachedFile* f = current(file);
     return f && f->document.sectionValues(section).has_value();
+}
+
+std::optional<QByteArray> wholeFile(const QString& file)
+{
+    if (file.isEmpty())
+        return std::nullopt;
+    const CachedFile* f = current(file);
+    if (!f)
+        return std::nullopt;
+    return f->document.bytes();
 }
 
 QStringList sectionValues(const QString& section, const QString& file)

@@ -224,4 +224,13 @@ bool sectionExists(const QString& section, const QString& file);
 /// in reads); empty when the file or the section is missing.
 QStringList sectionValues(const QString& section, const QString& file);
 
+// ---------------------------------------------------------------------------
+// Whole files: for the files beside the program that are read as text, not
+// by key (the line catalogues), served from memory as reads are.
+
+/// The bytes of the file, checked against the disk as reads are (once per
+/// user command inside a FreshnessScope); nullopt when the file is missing or
+/// cannot be read. The same bytes are shared while the file is unchanged.
+std::optional<QByteArray> wholeFile(const QString& file);
+
 } // namespace zerabel::rules
