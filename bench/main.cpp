@@ -200,8 +200,9 @@ int main(int argc, char* argv[])
                            volatile qsizetype lines = all.count('\n');
                            (void)lines;
                        }) };
-    profileFigures(figures, rules, tmp.path(), runs);
+    // Before the writes of the rules-file layer's figures: the check sees the file as given.
     referenceFigures(figures, rules, runs);
+    profileFigures(figures, rules, tmp.path(), runs);
     namesFigures(figures, rules, tmp.path(), programDir, runs);
     commandFigures(figures, rules, programDir, runs);
 
