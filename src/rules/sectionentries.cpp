@@ -111,7 +111,6 @@ std::optional<std::vector<SectionEntry>> sectionEntries(const IniDocument& docum
     std::vector<SectionEntry> entries;
     entries.reserve(lines.size());
     QHash<QString, int> seen; // folded key -> lines of it so far
-    QHash<QString, std::size_t> last;
     const QByteArray& bytes = document.bytes();
     for (const auto& [e, block] : lines) {
         SectionEntry entry;
@@ -125,9 +124,7 @@ std::optional<std::vector<SectionEntry>> sectionEntries(const IniDocument& docum
         const QString folded = foldName(entry.key);
         int& count = seen[folded];
         entry.occurrence = count++;
-        if (const auto it = last.constFind(folded); it != last.constEnd())
-            entries[*it].read = false;
-        last.insert(folded, entries.size());
+        entry.read = entry.occurrence == 0; // the game keeps the first line of a key
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -4,7 +4,7 @@
 //
 // The game reads a section differently from the profile calls: a section
 // whose header stands twice is one section (the later block adds to the
-// earlier), a key that stands twice takes the value of its last line, and a
+// earlier), a key that stands twice takes the value of its first line, and a
 // value ends at its first ";" (the rest of the line is a comment). The
 // entries here are every entry line of every block, in file order, each
 // with the value the game sees and whether the game reads that line at all.
@@ -26,7 +26,7 @@ struct SectionEntry {
     bool hasComment = false;
     int block = 0;      ///< 0: the section's first block, 1: the second header of that name...
     int occurrence = 0; ///< 0: the first line of this key in the section, 1: the second...
-    bool read = true;   ///< the game reads this line: the last of its key in the section
+    bool read = true;   ///< the game reads this line: the first of its key in the section
     qsizetype line = 0; ///< first byte of the line in the file
 };
 

@@ -1,5 +1,7 @@
 #include "allkeysmodel.h"
 
+#include <QSet>
+
 #include "rules/inidocument.h"
 
 #include <QBrush>
@@ -37,13 +39,12 @@ void AllKeysModel::load(std::vector<rules::SectionEntry> entries)
 
 void AllKeysModel::recount()
 {
-    QHash<QString, std::size_t> last;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const QString folded = rules::foldName(rows_[i].entry.key);
-        if (const auto it = last.constFind(folded); it != last.constEnd())
-            rows_[*it].entry.read = false;
-        rows_[i].entry.read = true;
-        last.insert(folded, i);
+    // The game keeps the first line of a key; removing it brings the next one in.
+    QSet<QString> seen;
+    for (Row& row : rows_) {
+        const QString folded = rules::foldName(row.entry.key);
+        row.entry.read = !seen.contains(folded);
+        seen.insert(folded);
     }
     if (!rows_.empty())
         emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, ColumnCount - 1));

@@ -41,7 +41,7 @@ public:
     QString key(int row) const;
     QString value(int row) const;
     const catalogue::KeyInfo* info(int row) const;
-    /// Whether the game reads the line of \a row (the last line of its key).
+    /// Whether the game reads the line of \a row (the first line of its key).
     bool isRead(int row) const;
     /// The first row of \a key (letter case and blanks ignored), or -1.
     int rowOfKey(const QString& key) const;

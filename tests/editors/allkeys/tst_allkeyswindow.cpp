@@ -151,9 +151,9 @@ void TestAllKeysWindow::tableShowsTheLines()
     QCOMPARE(f.cell(strength, 1), u"生命值"_s);
     QCOMPARE(f.cell(strength, 2), u"125"_s);
     QCOMPARE(f.cell(strength, 3), u"tough"_s);
-    // The first Cost is not the one the game reads.
-    QVERIFY(f.cell(f.row(u"Cost"_s), 1).contains(u"游戏不读取"_s));
-    QCOMPARE(f.cell(f.row(u"Cost"_s, 1), 1), u"造价"_s);
+    // The second Cost is not the one the game reads.
+    QCOMPARE(f.cell(f.row(u"Cost"_s), 1), u"造价"_s);
+    QVERIFY(f.cell(f.row(u"Cost"_s, 1), 1).contains(u"游戏不读取"_s));
     QCOMPARE(f.cell(f.row(u"ModKey"_s), 1), QString());
     QVERIFY(f.cell(f.row(u"Sight"_s), 1).contains(u"重复的节"_s));
     QCOMPARE(f.cell(f.row(u"Sight"_s), 3), u"later block"_s);
