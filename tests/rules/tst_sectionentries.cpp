@@ -61,8 +61,9 @@ void TestSectionEntries::entries()
     for (const SectionEntry& e : *entries)
         got << describe(e);
     const QStringList expected{
-        u"Strength=125|tough|r|b0o0"_s, u"Owner=Americans,British|-|r|b0o0"_s, u"Cost=200|-|r|b0o0"_s,
-        u"Strength=150|-|x|b0o1"_s,     u"Empty=|-|r|b0o0"_s,                   u"Cost=300|later block|x|b1o1"_s,
+        u"Strength=125|tough|r|b0o0"_s, u"Owner=Americans,British|-|r|b0o0"_s,
+        u"Cost=200|-|r|b0o0"_s,         u"Strength=150|-|x|b0o1"_s,
+        u"Empty=|-|r|b0o0"_s,           u"Cost=300|later block|x|b1o1"_s,
         u"Speed=4|-|r|b1o0"_s,
     };
     QCOMPARE(got, expected);
