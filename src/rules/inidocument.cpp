@@ -431,18 +431,53 @@ QString IniDocument::shown(QByteArrayView raw) const
     return decode(raw.first(cut));
 }
 
-std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
+std::optional<QByteArrayView> IniDocument::storedValue(const QString& section, const QString& key) const
 {
     const Slot slot = locate(section, key);
     if (slot.line >= 0) {
         if (const auto r = pending_.replacedAt.constFind(slot.line); r != pending_.replacedAt.constEnd())
-            return shown(pending_.replaced[std::size_t(*r)].value);
+            return QByteArrayView(pending_.replaced[std::size_t(*r)].value);
         const auto [b, e] = valueRange(slot.line, sectionEnd(slot.section));
-        return shown(QByteArrayView(bytes_).sliced(b, e - b));
+        return QByteArrayView(bytes_).sliced(b, e - b);
     }
     if (slot.added >= 0)
-        return shown(pending_.grown[std::size_t(slot.growth)].lines[std::size_t(slot.added)].value);
+        return QByteArrayView(pending_.grown[std::size_t(slot.growth)].lines[std::size_t(slot.added)].value);
     return std::nullopt;
+}
+
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
+{
+    if (const std::optional<QByteArrayView> raw = storedValue(section, key))
+        return shown(*raw);
+    return std::nullopt;
+}
+
+std::optional<QString> IniDocument::wholeValue(const QString& section, const QString& key) const
+{
+    if (const std::optional<QByteArrayView> raw = storedValue(section, key))
+        return decode(*raw);
+    return std::nullopt;
+}
+
+QByteArray IniDocument::withGameValue(const QString& section, const QString& key, const QByteArray& valueBytes) const
+{
+    const std::optional<QByteArrayView> raw = storedValue(section, key);
+    if (!raw)
+        return valueBytes;
+    // Neither ";" nor a blank is ever the second byte of a GBK character or
+    // part of a UTF-8 one: the bytes can be searched as they are.
+    qsizetype end = raw->indexOf(';');
+    if (end < 0)
+        end = raw->size();
+    while (end > 0 && isBlank((*raw)[end - 1]))
+        --end;
+    qsizetype begin = 0;
+    while (begin < end && isBlank((*raw)[begin]))
+        ++begin;
+    QByteArray out;
+    out.reserve(raw->size() - (end - begin) + valueBytes.size());
+    out.append(raw->first(begin)).append(valueBytes).append(raw->sliced(end));
+    return out;
 }
 
 bool IniDocument::set(const QString& section, const QString& key, const QByteArray& keyBytes,

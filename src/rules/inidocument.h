@@ -37,6 +37,14 @@ public:
     /// The value of a key (R4: text after the first "=", blanks at both ends
     /// removed, cut to 254 bytes on a whole character); nullopt when missing.
     std::optional<QString> value(const QString& section, const QString& key) const;
+    /// The same value whole, however long it is.
+    std::optional<QString> wholeValue(const QString& section, const QString& key) const;
+    /// The bytes a key's value becomes when the part the game reads (up to
+    /// the first ";", blanks around it excluded) is replaced by \a valueBytes
+    /// and the rest of the stored value is kept byte for byte: the blanks
+    /// before the comment and the comment. \a valueBytes alone when the key
+    /// is missing.
+    QByteArray withGameValue(const QString& section, const QString& key, const QByteArray& valueBytes) const;
 
     /// Sets a key, adding it (or its section) when missing. Names and value
     /// are given in the file's encoding (see encode()). Returns false when the
@@ -144,6 +152,8 @@ private:
     /// Byte range of the trimmed value of the entry line starting at \a line.
     std::pair<qsizetype, qsizetype> valueRange(qsizetype line, qsizetype limit) const;
     QString shown(QByteArrayView raw) const;
+    /// The stored bytes of a key's value (trimmed), or nullopt when missing.
+    std::optional<QByteArrayView> storedValue(const QString& section, const QString& key) const;
 
     QByteArray bytes_;
     Encoding encoding_ = Encoding::Gbk;

@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "inidocument.h"
 #include "platform.h"
+#include "values.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -373,6 +374,8 @@ std::optional<EncodedWrite> encode(const IniWrite& w, const IniDocument& documen
         *refusal = Refusal::NotEncodable;
         return std::nullopt;
     }
+    if (w.form == WriteForm::GameValue)
+        return EncodedWrite{*s, *k, document.withGameValue(w.section, w.key, *v)};
     return EncodedWrite{*s, *k, *v};
 }
 
@@ -381,6 +384,10 @@ std::optional<EncodedWrite> encode(const IniWrite& w, const IniDocument& documen
 // first 254 bytes of a longer value, or bytes that are no GBK text).
 bool writesBackShownValue(const IniDocument& document, const IniWrite& w)
 {
+    if (w.form == WriteForm::GameValue) {
+        const std::optional<QString> whole = document.wholeValue(w.section, w.key);
+        return whole && gameValue(*whole) == w.value;
+    }
     const std::optional<QString> shown = document.value(w.section, w.key);
     return shown && *shown == w.value;
 }
@@ -505,6 +512,21 @@ QString GetFromINI(const QString& section, const QString& key, const QString& fi
     if (!f)
         return QString();
     return f->document.value(section, key).value_or(QString());
+}
+
+QString readWholeValue(const QString& section, const QString& key, const QString& file)
+{
+    if (file.isEmpty())
+        return QString();
+    const CachedFile* f = current(file);
+    if (!f)
+        return QString();
+    return f->document.wholeValue(section, key).value_or(QString());
+}
+
+QString readGameValue(const QString& section, const QString& key, const QString& file)
+{
+    return gameValue(readWholeValue(section, key, file));
 }
 
 bool WriteToINI(const QString& section, const QString& key, const QString& value, const QString& file)

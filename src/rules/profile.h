@@ -37,15 +37,32 @@ class IniDocument;
 /// One value of a file; "" when the file, the section or the key is missing.
 QString GetFromINI(const QString& section, const QString& key, const QString& file);
 
+/// The whole value of a key, however long (no 254-byte cut), a ";" comment
+/// included; "" when the file, the section or the key is missing.
+QString readWholeValue(const QString& section, const QString& key, const QString& file);
+
+/// A value as the game reads it, which is what the windows show and compare:
+/// the whole value up to its first ";", without the blanks and tabs around it.
+QString readGameValue(const QString& section, const QString& key, const QString& file);
+
 /// What a write does when the file does not exist: create it (as a single
 /// write does), or fail (the saves of the editors, whose rules file was
 /// removed behind their back: a new file holding one object would not be it).
 enum class IfMissing { Create, Fail };
 
+/// What the value of a write replaces in an existing entry.
+enum class WriteForm {
+    Whole,     ///< the whole stored value, a comment after it included
+    GameValue, ///< only the part the game reads (up to the first ";", blanks
+               ///< around it excluded): the blanks before the comment and the
+               ///< comment stay as they are
+};
+
 struct IniWrite {
     QString section;
     QString key;
     QString value;
+    WriteForm form = WriteForm::Whole;
 };
 
 /// How a write ended. Every status but Ok means that the file was not touched.
@@ -99,7 +116,8 @@ struct WriteResult {
 /// this program take a lock around the whole save, so that their saves
 /// never interleave.
 /// Writing back the value a read showed changes nothing: the read may have
-/// shown only the first 254 bytes of a longer value, or bytes that are no text.
+/// shown only the first 254 bytes of a longer value, or bytes that are no
+/// text. The same holds for a GameValue write of the value the game reads.
 /// A path that is a symbolic link writes into the file it points to; a link
 /// to nothing fails (DanglingLink) rather than being replaced by a file.
 WriteResult writeMany(const QList<IniWrite>& writes, const QString& file, IfMissing ifMissing = IfMissing::Create);

@@ -6,7 +6,7 @@ namespace {
 
 /// Where the IDs of a comma list end: before its ";" comment and the blanks
 /// in front of it. The game reads a value only up to the ";".
-qsizetype endOfIds(const QString& list)
+qsizetype endOfIds(QStringView list)
 {
     qsizetype end = list.indexOf(u';');
     if (end < 0)
@@ -16,7 +16,33 @@ qsizetype endOfIds(const QString& list)
     return end;
 }
 
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
 } // namespace
+
+QString gameValue(QStringView stored)
+{
+    qsizetype begin = 0;
+    const qsizetype end = endOfIds(stored);
+    while (begin < end && isBlank(stored[begin]))
+        ++begin;
+    return stored.sliced(begin, end - begin).toString();
+}
+
+QString withGameValue(QStringView stored, const QString& value)
+{
+    qsizetype begin = 0;
+    const qsizetype end = endOfIds(stored);
+    while (begin < end && isBlank(stored[begin]))
+        ++begin;
+    QString out;
+    out.reserve(stored.size() - (end - begin) + value.size());
+    out.append(stored.first(begin)).append(value).append(stored.sliced(end));
+    return out;
+}
 
 bool ownerListNames(const QString& ownerList, const QString& houseKey)
 {
@@ -37,13 +63,33 @@ QString buildOwnerList(const QStringList& tickedHouseKeys, const QString& fileLi
     if (tickedHouseKeys.isEmpty())
         return QString();
     const qsizetype end = endOfIds(fileList);
-    QStringList owners = tickedHouseKeys;
-    for (const QString& entry : fileList.left(end).split(u',')) {
-        const QString key = entry.trimmed();
-        if (!key.isEmpty() && !shownHouseKeys.contains(key) && !owners.contains(key))
-            owners << key;
+    QStringList entries;
+    QStringList named;
+    if (end > 0) {
+        for (const QString& entry : fileList.left(end).split(u',')) {
+            const QString key = entry.trimmed();
+            if (shownHouseKeys.contains(key) && !tickedHouseKeys.contains(key))
+                continue;
+            entries << entry;
+            named << key;
+        }
     }
-    return owners.join(u',') + fileList.mid(end);
+    // A list that ended with a comma takes the first added house there.
+    bool added = false;
+    for (const QString& key : tickedHouseKeys) {
+        if (named.contains(key))
+            continue;
+        if (!added && !entries.isEmpty() && entries.last().trimmed().isEmpty())
+            entries.removeLast();
+        entries << key;
+        added = true;
+    }
+    QString list = entries.join(u',');
+    // The entries keep their blanks, but the value does not start with one.
+    qsizetype lead = 0;
+    while (lead < list.size() && isBlank(list[lead]))
+        ++lead;
+    return list.mid(lead) + fileList.mid(end);
 }
 
 const QStringList& armorItems()

@@ -8,8 +8,17 @@
 
 namespace zerabel::rules {
 
-/// A flag is set only by the exact text "yes".
-inline bool isYes(const QString& value) { return value == u"yes"; }
+/// A value as the game reads it from its stored text: up to the first ";",
+/// without the blanks and tabs around it ("yes ; can occupy" is "yes").
+QString gameValue(QStringView stored);
+/// The stored text with its game value replaced by \a value and everything
+/// after it kept: the blanks before the comment and the comment
+/// ("800      ; price" with 850 gives "850      ; price").
+QString withGameValue(QStringView stored, const QString& value);
+
+/// A flag is set only by the exact text "yes", as the game reads the value
+/// (a comment after it does not count).
+inline bool isYes(const QString& value) { return gameValue(value) == u"yes"; }
 inline QString yesNo(bool set) { return set ? QStringLiteral("yes") : QStringLiteral("no"); }
 
 /// True when one entry of the owner list is the house key (case-sensitive,
@@ -21,11 +30,13 @@ bool ownerListNames(const QString& ownerList, const QString& houseKey);
 /// "Americans,Russians". Empty when no house is ticked, in which case the
 /// editors leave the file's owner list as it is.
 QString buildOwnerList(const QStringList& tickedHouseKeys);
-/// The owner list a save writes over \a fileList, the list the file holds:
-/// the ticked house keys in the house table's order, then the entries of the
-/// file's list that name none of the houses the window has a box for
-/// (\a shownHouseKeys; a mod's own countries, for instance), as they were,
-/// then the file's comment. Empty when no house is ticked.
+/// The owner list a save writes over \a fileList, the list the file holds
+/// (as the game reads it, or stored with its comment): its entries stay where
+/// they are, those naming a house of \a shownHouseKeys (the houses the window
+/// has a box for) that is not ticked are removed, and the ticked houses the
+/// list does not name yet are added at its end, in the order given. Entries
+/// that name no box (a mod's own countries) and the comment stay as they were.
+/// Empty when no house is ticked.
 QString buildOwnerList(const QStringList& tickedHouseKeys, const QString& fileList,
                        const QStringList& shownHouseKeys);
 

@@ -27,8 +27,7 @@ void useSingleLineRows(QListWidget* list);
 void setComboCaption(QComboBox* combo, const QString& caption);
 
 /// Puts a value read from the rules file into a box, showing its start: a
-/// long value (".7           ; general build speed") shows its number, not
-/// the end of its comment.
+/// long list shows its first entries, not its end.
 void showValue(QLineEdit* box, const QString& text);
 /// The same for the text of an editable combo.
 void showValue(QComboBox* combo, const QString& text);

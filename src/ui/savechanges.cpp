@@ -108,7 +108,8 @@ QList<std::pair<rules::IniWrite, QString>> changedWrites(const QList<SaveField>&
         if (!loaded.anyChanged(field.controls))
             continue;
         if (const std::optional<QString> value = field.value())
-            writes.append({{field.section, field.key, *value}, field.caption});
+            // The value replaces what the game reads; the rest of the line stays.
+            writes.append({{field.section, field.key, *value, rules::WriteForm::GameValue}, field.caption});
     }
     return writes;
 }

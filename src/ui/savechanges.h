@@ -82,7 +82,9 @@ enum class SaveOutcome {
 
 /// Saves \a object (how the user knows it: a list entry, "游戏设置"): writes,
 /// in the order of \a fields and in one replacement of \a file, the keys whose
-/// controls changed since \a loaded was taken. Every value is checked first, a
+/// controls changed since \a loaded was taken. The controls show values as
+/// the game reads them, and each value written replaces only that part of its
+/// line: the blanks before a comment and the comment stay. Every value is checked first, a
 /// backup of the file is made before the first save of the run, and \a tell
 /// receives the line that says what was saved (or that nothing had changed).
 /// Refusals and failures are told in a message box under "发生错误". Once

@@ -44,20 +44,25 @@ private slots:
         QVERIFY(!ownerListNames(QStringLiteral("Arabs ; not Russians"), QStringLiteral("Russians")));
     }
 
-    // A save rebuilds the owner list from the boxes; what the boxes do not
-    // show (a mod's own countries, a comment) stays in it.
+    // A save edits the owner list the file holds: entries stay where they
+    // are, an unticked house goes, a newly ticked one comes last; what the
+    // boxes do not show (a mod's own countries, a comment) stays.
     void ownerListKeepsWhatTheBoxesDoNotShow_data()
     {
         QTest::addColumn<QStringList>("ticked");
         QTest::addColumn<QString>("fileList");
         QTest::addColumn<QString>("expected");
         const QStringList ticked{QStringLiteral("British"), QStringLiteral("Russians")};
-        QTest::newRow("houses of the table only") << ticked << "Russians,Americans,British" << "British,Russians";
+        QTest::newRow("order kept, unticked removed") << ticked << "Russians,Americans,British" << "Russians,British";
+        QTest::newRow("ticked added at the end") << ticked << "Americans,Russians" << "Russians,British";
         QTest::newRow("a mod's countries stay, in their order")
-            << ticked << "Americans,Special2 , Russians,Special" << "British,Russians,Special2,Special";
+            << ticked << "Americans,Special2 , Russians,Special" << "Special2 , Russians,Special,British";
         QTest::newRow("the comment stays") << ticked << "Russians,Neutral ; mod houses"
-                                           << "British,Russians,Neutral ; mod houses";
-        QTest::newRow("a house without a box stays") << ticked << "Americans,YuriCountry" << "British,Russians,YuriCountry";
+                                           << "Russians,Neutral,British ; mod houses";
+        QTest::newRow("a house without a box stays") << ticked << "Americans,YuriCountry" << "YuriCountry,British,Russians";
+        QTest::newRow("blanks after a removed entry") << ticked << "Americans, British" << "British,Russians";
+        QTest::newRow("a trailing comma takes the added house") << ticked << "British," << "British,Russians";
+        QTest::newRow("twice listed, once kept twice") << ticked << "British,Arabs,British" << "British,British,Russians";
         QTest::newRow("no list yet") << ticked << "" << "British,Russians";
         QTest::newRow("nothing ticked writes nothing") << QStringList{} << "Special" << "";
     }
@@ -72,6 +77,52 @@ private slots:
             if (!h.yuriOnly)
                 shown << QString::fromLatin1(h.key);
         QCOMPARE(buildOwnerList(ticked, fileList, shown), expected);
+    }
+
+    // What the game reads of a stored value, and a new game value put into
+    // it with everything after it kept.
+    void gameValues_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<QString>("replaced"); // with "850"
+        QTest::newRow("plain") << "800" << "800" << "850";
+        QTest::newRow("comment after blanks") << "800      ; price" << "800" << "850      ; price";
+        QTest::newRow("comment after a tab") << "800\t; price" << "800" << "850\t; price";
+        QTest::newRow("comment without blank") << "800;price" << "800" << "850;price";
+        QTest::newRow("blanks inside stay") << "GAPOWR, GAPILE ; x" << "GAPOWR, GAPILE" << "850 ; x";
+        QTest::newRow("only a comment") << "; none" << "" << "850; none";
+        QTest::newRow("blanks before the value") << " \t.7 ; general" << ".7" << " \t850 ; general";
+        QTest::newRow("second semicolon") << "1;2;3" << "1" << "850;2;3";
+        QTest::newRow("empty") << "" << "" << "850";
+        QTest::newRow("flag") << "yes ; I can Occupy" << "yes" << "850 ; I can Occupy";
+    }
+    void gameValues()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, game);
+        QFETCH(QString, replaced);
+        QCOMPARE(gameValue(stored), game);
+        QCOMPARE(withGameValue(stored, QStringLiteral("850")), replaced);
+        QCOMPARE(withGameValue(stored, game), stored);
+    }
+
+    void flagsAsTheGameReadsThem_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("set");
+        QTest::newRow("yes") << "yes" << true;
+        QTest::newRow("yes and comment") << "yes ; I can Occupy" << true;
+        QTest::newRow("yes, tab, comment") << "yes\t;x" << true;
+        QTest::newRow("Yes") << "Yes" << false;
+        QTest::newRow("no and comment") << "no ; yes" << false;
+        QTest::newRow("comment only") << ";yes" << false;
+    }
+    void flagsAsTheGameReadsThem()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, set);
+        QCOMPARE(isYes(stored), set);
     }
 
     void prerequisites_data()

@@ -163,6 +163,70 @@ private slots:
         QCOMPARE(GetFromINI(section, key, path()), expected);
     }
 
+    // The windows read values whole and as the game reads them; a profile
+    // read keeps its 254 bytes and its comment.
+    void wholeAndGameValues()
+    {
+        const QByteArray value = QByteArray("GAPOWR,").repeated(90) + "GACNST";
+        writeBytes(path(), "[A]\r\nLong=" + value + "    ; the comment\r\nFlag= yes\t; can occupy\r\n");
+        QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("Long"), path()).size(), 254);
+        QCOMPARE(readWholeValue(QStringLiteral("a"), QStringLiteral(" long"), path()),
+                 QString::fromLatin1(value + "    ; the comment"));
+        QCOMPARE(readGameValue(QStringLiteral("A"), QStringLiteral("Long"), path()), QString::fromLatin1(value));
+        QCOMPARE(readGameValue(QStringLiteral("A"), QStringLiteral("Flag"), path()), QStringLiteral("yes"));
+        QCOMPARE(readGameValue(QStringLiteral("A"), QStringLiteral("Missing"), path()), QString());
+        QCOMPARE(readGameValue(QStringLiteral("A"), QStringLiteral("Long"), path(QStringLiteral("none.ini"))), QString());
+    }
+
+    // A write of the value the game reads replaces only that part of the
+    // line, byte for byte: the blanks and the comment after it stay, even
+    // where they hold bytes that are no text of the file's encoding.
+    void gameValueWrites_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("comment after blanks") << QByteArray("[A]\r\nCost=800      ; price\r\n") << "850"
+                                              << QByteArray("[A]\r\nCost=850      ; price\r\n");
+        QTest::newRow("tabs and blanks around") << QByteArray("[A]\r\nCost = \t800\t ;\tprice \r\n") << "9"
+                                                << QByteArray("[A]\r\nCost = \t9\t ;\tprice \r\n");
+        QTest::newRow("no comment, blanks after") << QByteArray("[A]\r\nCost=800  \r\n") << "850"
+                                                  << QByteArray("[A]\r\nCost=850  \r\n");
+        QTest::newRow("only a comment") << QByteArray("[A]\r\nCost=;none\n") << "5" << QByteArray("[A]\r\nCost=5;none\n");
+        QTest::newRow("emptied") << QByteArray("[A]\r\nCost=800 ; price\r\n") << ""
+                                 << QByteArray("[A]\r\nCost= ; price\r\n");
+        QTest::newRow("missing key added") << QByteArray("[A]\r\nX=1\r\n") << "850"
+                                           << QByteArray("[A]\r\nX=1\r\ncost=850\r\n");
+        QTest::newRow("comment in GBK") << QByteArray("[A]\r\nCost=800 ;") + gbk(QStringLiteral("价格")) + "\r\n"
+                                        << QStringLiteral("九百")
+                                        << QByteArray("[A]\r\nCost=") + gbk(QStringLiteral("九百")) + " ;"
+                                               + gbk(QStringLiteral("价格")) + "\r\n";
+        QTest::newRow("bytes that are no text stay") << QByteArray("[A]\r\nCost=800 ;\x80\xFF\r\n") << "850"
+                                                     << QByteArray("[A]\r\nCost=850 ;\x80\xFF\r\n");
+        QTest::newRow("long value") << QByteArray("[A]\r\nList=") + QByteArray("A,").repeated(300) + "B ; c\r\n"
+                                    << QString::fromLatin1(QByteArray("A,").repeated(300) + "C")
+                                    << QByteArray("[A]\r\nList=") + QByteArray("A,").repeated(300) + "C ; c\r\n";
+    }
+    void gameValueWrites()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        writeBytes(path(), before);
+        // Keys are matched as names: "cost" addresses "Cost".
+        const QString key = before.contains("List=") ? QStringLiteral("List") : QStringLiteral("cost");
+        const WriteResult written = writeMany({IniWrite{QStringLiteral("A"), key, value, WriteForm::GameValue}}, path());
+        QVERIFY(written.ok());
+        QCOMPARE(readBytes(path()), after);
+        // Writing back what the game reads changes nothing.
+        const WriteResult again = writeMany(
+            {IniWrite{QStringLiteral("A"), key, readGameValue(QStringLiteral("A"), key, path()), WriteForm::GameValue}},
+            path());
+        QVERIFY(again.ok());
+        QCOMPARE(again.changedKeys, 0);
+        QCOMPARE(readBytes(path()), after);
+    }
+
     void readMissingFileCreatesNothing()
     {
         const QString missing = path(QStringLiteral("nothing-here.ini"));

@@ -13,6 +13,7 @@
 #include "editors/units/uniteditor.h"
 #include "rules/gbk.h"
 #include "rules/profile.h"
+#include "rules/values.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -31,8 +32,17 @@ using namespace zerabel::test;
 
 namespace {
 
-// Flags and settings with comments as the stock files have them, and a
-// building listed in BuildingTypes without a section of its own.
+// A list of 600 bytes with a comment, longer than a profile read returns.
+const QString LongPrerequisite = [] {
+    QStringList ids;
+    for (int i = 0; ids.join(u',').size() < 600; ++i)
+        ids << QStringLiteral("GAPOWR%1").arg(i, 3, 10, QLatin1Char('0'));
+    return ids.join(u',');
+}();
+const QString LongComment = QStringLiteral("    ; needs every power plant of the map, and a comment as long as the list's");
+
+// Flags and settings with comments as the stock files have them, a long
+// value, and a building listed in BuildingTypes without a section of its own.
 const QString RulesText = QStringLiteral(
     "; rules for the save tests\r\n"
     "[General]\r\n"
@@ -83,12 +93,13 @@ const QString RulesText = QStringLiteral(
     "Owner=Americans,Alliance\r\n"
     "Cost=700\r\n"
     "Crusher=yes ; crushes infantry\r\n"
-    "Primary=105mm\r\n"
-    "DeploysInto=GAGAP\r\n"
+    "Primary=105mm      ;main gun\r\n"
+    "DeploysInto=GAGAP ; becomes the gap generator\r\n"
     "\r\n"
     "[HTNK]\r\n"
     "Owner=Russians,Special ; a mod's own country\r\n"
-    "Cost=1750\r\n"
+    "Cost= 1750 \t ; price\r\n"
+    "Prerequisite=") + LongPrerequisite + LongComment + QStringLiteral("\r\n"
     "[E1]\r\nCost=200\r\n");
 
 const std::pair<const char*, const char16_t*> Catalogues[] = {
@@ -306,41 +317,71 @@ private slots:
         QTest::newRow("Form2 strength") << QStringLiteral("Form2") << QStringLiteral("NAPSIS") << QStringLiteral("Text17")
                                         << QStringLiteral("1200") << QStringLiteral("Strength=1000")
                                         << QStringLiteral("Strength=1200");
-        QTest::newRow("Formx2 flag with comment ticked again")
+        // The value the game reads changes; the blanks and the comment after it stay.
+        QTest::newRow("Formx2 value with comment") << QStringLiteral("Formx2") << QStringLiteral("GAGAP")
+                                                   << QStringLiteral("Text17") << QStringLiteral("1200")
+                                                   << QStringLiteral("Strength=1000 ; strong")
+                                                   << QStringLiteral("Strength=1200 ; strong");
+        QTest::newRow("Formx2 flag with comment cleared")
             << QStringLiteral("Formx2") << QStringLiteral("GAGAP") << QStringLiteral("Check10") << QString()
-            << QStringLiteral("AIBuildThis=yes ; the computer builds it") << QStringLiteral("AIBuildThis=yes");
+            << QStringLiteral("AIBuildThis=yes ; the computer builds it")
+            << QStringLiteral("AIBuildThis=no ; the computer builds it");
+        QTest::newRow("Form2 flag with comment, no blank") << QStringLiteral("Form2") << QStringLiteral("NAPSIS")
+                                                            << QStringLiteral("Check10") << QString()
+                                                            << QStringLiteral("AIBuildThis=yes;comment")
+                                                            << QStringLiteral("AIBuildThis=no;comment");
         QTest::newRow("Form2 one owner ticked") << QStringLiteral("Form2") << QStringLiteral("GAGAP") << QStringLiteral("Check8")
                                                 << QString() << QStringLiteral("Owner=British,Americans")
-                                                << QStringLiteral("Owner=Americans,British,Russians");
+                                                << QStringLiteral("Owner=British,Americans,Russians");
         QTest::newRow("Formx2 one owner cleared") << QStringLiteral("Formx2") << QStringLiteral("NAPSIS")
                                                   << QStringLiteral("Check9") << QString()
                                                   << QStringLiteral("Owner=Russians,Confederation,Africans")
-                                                  << QStringLiteral("Owner=Africans,Russians");
+                                                  << QStringLiteral("Owner=Russians,Africans");
         QTest::newRow("Form2 crate minimum") << QStringLiteral("Form2") << QStringLiteral("settings") << QStringLiteral("Text6")
                                              << QStringLiteral("3")
                                              << QStringLiteral("CrateMinimum=1  ;crates are normally one per human player")
-                                             << QStringLiteral("CrateMinimum=3");
+                                             << QStringLiteral("CrateMinimum=3  ;crates are normally one per human player");
+        QTest::newRow("Formx2 crate money") << QStringLiteral("Formx2") << QStringLiteral("settings") << QStringLiteral("Text3")
+                                            << QStringLiteral("6000")
+                                            << QStringLiteral("SoloCrateMoney=5000  ;money to give for money crate")
+                                            << QStringLiteral("SoloCrateMoney=6000  ;money to give for money crate");
+        QTest::newRow("Form2 build speed") << QStringLiteral("Form2") << QStringLiteral("settings") << QStringLiteral("Text5")
+                                           << QStringLiteral("1") << QStringLiteral("BuildSpeed=.7 ; minutes")
+                                           << QStringLiteral("BuildSpeed=1 ; minutes");
         QTest::newRow("Formx2 nuke timer") << QStringLiteral("Formx2") << QStringLiteral("settings") << QStringLiteral("Text12")
                                            << QStringLiteral("60") << QStringLiteral("RechargeTime=16")
                                            << QStringLiteral("RechargeTime=60");
         QTest::newRow("Form3 cost") << QStringLiteral("Form3") << QStringLiteral("MTNK") << QStringLiteral("Text1")
                                     << QStringLiteral("800") << QStringLiteral("Cost=700") << QStringLiteral("Cost=800");
-        // A flag with a comment reads as not set; ticking it writes a plain "yes".
-        QTest::newRow("Formx3 flag with comment ticked") << QStringLiteral("Formx3") << QStringLiteral("MTNK")
-                                                         << QStringLiteral("Check2") << QString()
-                                                         << QStringLiteral("Crusher=yes ; crushes infantry")
-                                                         << QStringLiteral("Crusher=yes");
+        QTest::newRow("Form3 cost after blanks and tabs") << QStringLiteral("Form3") << QStringLiteral("HTNK")
+                                                          << QStringLiteral("Text1") << QStringLiteral("1800")
+                                                          << QStringLiteral("Cost= 1750 \t ; price")
+                                                          << QStringLiteral("Cost= 1800 \t ; price");
+        QTest::newRow("Formx3 weapon with comment") << QStringLiteral("Formx3") << QStringLiteral("MTNK")
+                                                    << QStringLiteral("Combo2") << QStringLiteral("120mm")
+                                                    << QStringLiteral("Primary=105mm      ;main gun")
+                                                    << QStringLiteral("Primary=120mm      ;main gun");
+        QTest::newRow("Formx3 flag with comment cleared") << QStringLiteral("Formx3") << QStringLiteral("MTNK")
+                                                          << QStringLiteral("Check2") << QString()
+                                                          << QStringLiteral("Crusher=yes ; crushes infantry")
+                                                          << QStringLiteral("Crusher=no ; crushes infantry");
         // A house the boxes do not show stays in the list, and so does the comment.
         QTest::newRow("Formx3 one owner ticked") << QStringLiteral("Formx3") << QStringLiteral("HTNK")
                                                  << QStringLiteral("Check22") << QString()
                                                  << QStringLiteral("Owner=Russians,Special ; a mod's own country")
-                                                 << QStringLiteral("Owner=Russians,YuriCountry,Special ; a mod's own country");
+                                                 << QStringLiteral("Owner=Russians,Special,YuriCountry ; a mod's own country");
+        QTest::newRow("Form3 long value edited") << QStringLiteral("Form3") << QStringLiteral("HTNK")
+                                                 << QStringLiteral("Text20") << LongPrerequisite + QStringLiteral(",NAPSIS")
+                                                 << QStringLiteral("Prerequisite=") + LongPrerequisite + LongComment
+                                                 << QStringLiteral("Prerequisite=") + LongPrerequisite
+                                                        + QStringLiteral(",NAPSIS") + LongComment;
         QTest::newRow("Form7 undeploys into") << QStringLiteral("Form7 from Formx2") << QStringLiteral("GAGAP")
                                               << QStringLiteral("Combo3") << QStringLiteral("HTNK")
                                               << QStringLiteral("UndeploysInto=AMCV") << QStringLiteral("UndeploysInto=HTNK");
         QTest::newRow("Form7 deploys into") << QStringLiteral("Form7 from Formx3") << QStringLiteral("MTNK")
                                             << QStringLiteral("Combo4") << QStringLiteral("NAPSIS=x")
-                                            << QStringLiteral("DeploysInto=GAGAP") << QStringLiteral("DeploysInto=NAPSIS");
+                                            << QStringLiteral("DeploysInto=GAGAP ; becomes the gap generator")
+                                            << QStringLiteral("DeploysInto=NAPSIS ; becomes the gap generator");
     }
 
     void oneChangeChangesOneLine()
@@ -381,6 +422,57 @@ private slots:
         QCOMPARE(child<QLineEdit>(o.window, o.hint)->text(),
                  QStringLiteral("已保存 %1：写入 1 个键。保存前的原文件已备份为 %2。").arg(name, made[0]));
         QVERIFY(s.app.dialogs().messages().isEmpty());
+        s.closeAll();
+    }
+
+    // An owner list of the ten game houses and twenty of a mod's, and a
+    // prerequisite list of 600 bytes: shown whole, and saved whole with one
+    // house less and one building more, in their order, comments kept.
+    void longListsKeptWhole_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("britishBox");
+        QTest::newRow("Formx2") << QStringLiteral("Formx2") << QStringLiteral("Check2");
+        QTest::newRow("Formx3") << QStringLiteral("Formx3") << QStringLiteral("Check11");
+    }
+    void longListsKeptWhole()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, britishBox);
+        QStringList houses;
+        for (const char* key : {"Americans", "Alliance", "French", "Germans", "British", "Africans", "Arabs",
+                                "Confederation", "Russians", "YuriCountry"})
+            houses << QString::fromLatin1(key);
+        for (int i = 1; i <= 20; ++i)
+            houses.insert((i * 7) % (houses.size() + 1), QStringLiteral("ModHouse%1").arg(i));
+        QCOMPARE(houses.size(), 30);
+        const QString owners = houses.join(u',');
+        const QString ownerComment = QStringLiteral("  ; the game's houses and the mod's");
+        QString text = RulesText;
+        const bool building = window == u"Formx2";
+        const QString object = building ? QStringLiteral("GAGAP") : QStringLiteral("MTNK");
+        const QString oldOwnerLine = building ? QStringLiteral("Owner=British,Americans\r\n")
+                                              : QStringLiteral("Owner=Americans,Alliance\r\n");
+        text.replace(oldOwnerLine, QStringLiteral("Owner=") + owners + ownerComment + QStringLiteral("\r\n")
+                                       + QStringLiteral("Prerequisite=") + LongPrerequisite + LongComment
+                                       + QStringLiteral("\r\n"));
+        Setup s(text);
+        const Opened o = s.open(window, object);
+        QCOMPARE(shownText(o.window, QStringLiteral("Text20")), LongPrerequisite);
+        QVERIFY(child<QCheckBox>(o.window, britishBox)->isChecked());
+
+        clickBox(child<QCheckBox>(o.window, britishBox));
+        child<QComboBox>(o.window, QStringLiteral("Combo6"))->setCurrentIndex(0); // NAPSIS=心灵探测器
+        click(o.window, QStringLiteral("Command5"));
+        click(o.window, o.save);
+
+        QStringList kept = houses;
+        kept.removeOne(QStringLiteral("British"));
+        const QString content = readGbk(s.rules);
+        QVERIFY(content.contains(QStringLiteral("\r\nOwner=") + kept.join(u',') + ownerComment + QStringLiteral("\r\n")));
+        QVERIFY(content.contains(QStringLiteral("\r\nPrerequisite=") + LongPrerequisite + QStringLiteral(",NAPSIS")
+                                 + LongComment + QStringLiteral("\r\n")));
+        QCOMPARE(rules::readGameValue(object, QStringLiteral("Owner"), s.rules), kept.join(u','));
         s.closeAll();
     }
 
@@ -506,7 +598,7 @@ private slots:
         }
         click(o.window, o.save);
         QCOMPARE(rules::GetFromINI(QStringLiteral("MTNK"), QStringLiteral("Cost"), s.rules), QStringLiteral("1234"));
-        QCOMPARE(rules::GetFromINI(QStringLiteral("MTNK"), QStringLiteral("Primary"), s.rules), QStringLiteral("1234"));
+        QCOMPARE(rules::GetFromINI(QStringLiteral("MTNK"), QStringLiteral("Primary"), s.rules), QStringLiteral("1234      ;main gun"));
         s.closeAll();
     }
 

@@ -5,6 +5,7 @@
 #include "ui/controls.h"
 #include "catalogue/catalogue.h"
 #include "rules/profile.h"
+#include "rules/values.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,16 +171,16 @@ void AdvancedWindow::start(AdvancedCaller caller, const QString& section)
     combo3_->setVisible(buildings);
 
     rulesPath_ = context().rulesPath();
-    const QString elitePrimary = rules::GetFromINI(section_, QStringLiteral("ElitePrimary"), rulesPath_);
-    const QString eliteSecondary = rules::GetFromINI(section_, QStringLiteral("EliteSecondary"), rulesPath_);
-    const QString undeploysInto = rules::GetFromINI(section_, QStringLiteral("UndeploysInto"), rulesPath_);
-    const QString deploysInto = rules::GetFromINI(section_, QStringLiteral("DeploysInto"), rulesPath_);
+    const QString elitePrimary = rules::readGameValue(section_, QStringLiteral("ElitePrimary"), rulesPath_);
+    const QString eliteSecondary = rules::readGameValue(section_, QStringLiteral("EliteSecondary"), rulesPath_);
+    const QString undeploysInto = rules::readGameValue(section_, QStringLiteral("UndeploysInto"), rulesPath_);
+    const QString deploysInto = rules::readGameValue(section_, QStringLiteral("DeploysInto"), rulesPath_);
 
     if (undeploysInto.size() > 2)
         check2_->setChecked(true);
     if (deploysInto.size() > 2)
         check3_->setChecked(true);
-    if (rules::GetFromINI(section_, QStringLiteral("Trainable"), rulesPath_) == QStringLiteral("yes")) {
+    if (rules::isYes(rules::readGameValue(section_, QStringLiteral("Trainable"), rulesPath_))) {
         check1_->setChecked(true);
         combo1_->setEnabled(true);
         combo2_->setEnabled(true);

@@ -27,7 +27,7 @@
 
 namespace zerabel {
 
-using rules::GetFromINI;
+using rules::readGameValue;
 
 const BuildingEditorVariant& form2Variant()
 {
@@ -81,38 +81,37 @@ const QString BuildingTypes = QStringLiteral("BuildingTypes");
 constexpr char16_t Caption[] = u"更改配置文件--将鼠标移到项目上，屏幕下边有提示！！！";
 constexpr char16_t SettingsName[] = u"游戏设置";
 
-/// One game setting: its label, its box, where it lives in the rules file and
-/// how many leading characters are shown (0: the whole value). A null section
-/// stands for the nuclear missile timer, whose section depends on the window.
+/// One game setting: its label, its box and where it lives in the rules file.
+/// A null section stands for the nuclear missile timer, whose section depends
+/// on the window.
 struct Setting {
     const char* label;
     const char16_t* caption;
     const char* box;
     const char* section;
     const char* key;
-    int shown;
 };
 
 /// The twelve settings in the order they are read and saved.
 constexpr Setting Settings[] = {
-    {"Label1", u"最大金钱数目：", "Text1", "MultiplayerDialogSettings", "MaxMoney", 0},
-    {"Label2", u"最小金钱数目：", "Text2", "MultiplayerDialogSettings", "MinMoney", 0},
-    {"Label6", u"地图宝箱数量：", "Text6", "CrateRules", "CrateMinimum", 3},
-    {"Label4", u"初始部队数目：", "Text4", "MultiplayerDialogSettings", "UnitCount", 0},
-    {"Label7", u"闪电风暴时间：", "Text7", "LightningStormSpecial", "RechargeTime", 0},
-    {"Label3", u"宝箱金钱数目：", "Text3", "CrateRules", "SoloCrateMoney", 6},
-    {"Label9", u"  超时空传送：", "Text10", "ChronoSphereSpecial", "RechargeTime", 0},
-    {"Label5", u"建筑等待时间：", "Text5", "General", "BuildSpeed", 0},
-    {"Label11", u"核弹等待时间：", "Text12", nullptr, "RechargeTime", 0},
-    {"Label10", u"铁幕等待时间：", "Text11", "IronCurtainSpecial", "RechargeTime", 0},
-    {"Label8", u"盟军伞兵时间：", "Text8", "AmericanParaDropSpecial", "RechargeTime", 0},
-    {"Label12", u"苏军伞兵时间：", "Text13", "ParaDropSpecial", "RechargeTime", 0},
+    {"Label1", u"最大金钱数目：", "Text1", "MultiplayerDialogSettings", "MaxMoney"},
+    {"Label2", u"最小金钱数目：", "Text2", "MultiplayerDialogSettings", "MinMoney"},
+    {"Label6", u"地图宝箱数量：", "Text6", "CrateRules", "CrateMinimum"},
+    {"Label4", u"初始部队数目：", "Text4", "MultiplayerDialogSettings", "UnitCount"},
+    {"Label7", u"闪电风暴时间：", "Text7", "LightningStormSpecial", "RechargeTime"},
+    {"Label3", u"宝箱金钱数目：", "Text3", "CrateRules", "SoloCrateMoney"},
+    {"Label9", u"  超时空传送：", "Text10", "ChronoSphereSpecial", "RechargeTime"},
+    {"Label5", u"建筑等待时间：", "Text5", "General", "BuildSpeed"},
+    {"Label11", u"核弹等待时间：", "Text12", nullptr, "RechargeTime"},
+    {"Label10", u"铁幕等待时间：", "Text11", "IronCurtainSpecial", "RechargeTime"},
+    {"Label8", u"盟军伞兵时间：", "Text8", "AmericanParaDropSpecial", "RechargeTime"},
+    {"Label12", u"苏军伞兵时间：", "Text13", "ParaDropSpecial", "RechargeTime"},
 };
 
 /// The Yuri's Revenge super-weapon timers of the edition-aware window.
 constexpr Setting YuriTimers[] = {
-    {"Label14", u"基因突变时间：", "Text16", "GeneticConverterSpecial", "RechargeTime", 0},
-    {"Label19", u"心灵控制时间：", "Text21", "PsychicDominatorSpecial", "RechargeTime", 0},
+    {"Label14", u"基因突变时间：", "Text16", "GeneticConverterSpecial", "RechargeTime"},
+    {"Label19", u"心灵控制时间：", "Text21", "PsychicDominatorSpecial", "RechargeTime"},
 };
 
 /// The panel's grid, row by row; the fourth column is the Yuri timers'.
@@ -502,14 +501,11 @@ void BuildingEditor::readSettings()
 {
     for (const Setting& s : Settings) {
         const QString section = s.section ? latin1(s.section) : nukeSection();
-        QString value = GetFromINI(section, latin1(s.key), rulesPath_);
-        if (s.shown > 0)
-            value = value.left(s.shown);
-        showValue(box(s.box), value);
+        showValue(box(s.box), readGameValue(section, latin1(s.key), rulesPath_));
     }
     if (variant_.yuriTimers)
         for (const Setting& s : YuriTimers)
-            showValue(box(s.box), GetFromINI(latin1(s.section), latin1(s.key), rulesPath_));
+            showValue(box(s.box), readGameValue(latin1(s.section), latin1(s.key), rulesPath_));
 }
 
 void BuildingEditor::Command10_Click()
@@ -612,7 +608,7 @@ void BuildingEditor::List1_Click()
     combos_[4]->addItems(rules::requiredHousesChoices(variant_.yuriHouseChoiceByTag && isYurisRevenge()));
 
     for (const BuildingKey& k : BuildingKeys) {
-        const QString value = GetFromINI(id, latin1(k.readKey), rulesPath_);
+        const QString value = readGameValue(id, latin1(k.readKey), rulesPath_);
         if (k.combo)
             showValue(combos_[k.combo - 1], value);
         else if (k.box)
@@ -620,8 +616,8 @@ void BuildingEditor::List1_Click()
         else
             showValue(powerBox_, value);
     }
-    check10_->setChecked(rules::isYes(GetFromINI(id, QStringLiteral("AIBuildThis"), rulesPath_)));
-    owners_.show(GetFromINI(id, QStringLiteral("Owner"), rulesPath_));
+    check10_->setChecked(rules::isYes(readGameValue(id, QStringLiteral("AIBuildThis"), rulesPath_)));
+    owners_.show(readGameValue(id, QStringLiteral("Owner"), rulesPath_));
     setShownObject(row, item->text());
     buildingLoaded_->take();
 }
@@ -647,7 +643,7 @@ QList<SaveField> BuildingEditor::buildingFields() const
     fields.append({section, QStringLiteral("Owner"), frame1_->title(), owners_.widgets(),
                    [this, section]() -> std::optional<QString> {
                        // With no house ticked the file keeps the owner list it had.
-                       const QString fileList = GetFromINI(section, QStringLiteral("Owner"), rulesPath_);
+                       const QString fileList = readGameValue(section, QStringLiteral("Owner"), rulesPath_);
                        return unlessEmpty(owners_.ownerList(fileList));
                    }});
     return fields;

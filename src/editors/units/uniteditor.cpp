@@ -676,7 +676,7 @@ bool UnitEditor::saveUnsaved()
 
 void UnitEditor::loadUnit(const QString& unitId)
 {
-    auto read = [&](const char* key) { return rules::GetFromINI(unitId, latin1(key), rulesPath_); };
+    auto read = [&](const char* key) { return rules::readGameValue(unitId, latin1(key), rulesPath_); };
     owners_.show(read("Owner"));
     for (qsizetype i = 0; i < texts_.size(); ++i)
         showValue(texts_[i], read(TextKeys[i].key));
@@ -726,7 +726,7 @@ QList<SaveField> UnitEditor::unitFields() const
     fields.append({section, QStringLiteral("Owner"), QStringLiteral("拥有的国家"), owners_.widgets(),
                    [this, section] {
                        // With no house ticked the file keeps its owner list.
-                       const QString fileList = rules::GetFromINI(section, QStringLiteral("Owner"), rulesPath_);
+                       const QString fileList = rules::readGameValue(section, QStringLiteral("Owner"), rulesPath_);
                        return unlessEmpty(owners_.ownerList(fileList));
                    }});
     return fields;

@@ -28,7 +28,7 @@ using namespace zerabel::test;
 namespace {
 
 // Values chosen so that every setting is told apart from the others; the
-// crate money has seven characters and the crate minimum four.
+// crate money has seven characters and the crate minimum four, all shown.
 QString rulesText(bool yuri)
 {
     QString text = QStringLiteral("; rules for the building editor tests\r\n"
@@ -303,8 +303,8 @@ private slots:
             QVERIFY(save->isEnabled());
         }
         const QList<QPair<const char*, QString>> shown{
-            {"Text1", QStringLiteral("30000")}, {"Text2", QStringLiteral("2500")},  {"Text3", QStringLiteral("123456")},
-            {"Text4", QStringLiteral("10")},    {"Text5", QStringLiteral(".7")},    {"Text6", QStringLiteral("432")},
+            {"Text1", QStringLiteral("30000")}, {"Text2", QStringLiteral("2500")},  {"Text3", QStringLiteral("1234567")},
+            {"Text4", QStringLiteral("10")},    {"Text5", QStringLiteral(".7")},    {"Text6", QStringLiteral("4321")},
             {"Text7", QStringLiteral("11")},    {"Text8", QStringLiteral("12")},    {"Text10", QStringLiteral("13")},
             {"Text11", QStringLiteral("14")},   {"Text12", yuri ? QStringLiteral("16") : QStringLiteral("15")},
             {"Text13", QStringLiteral("17")},
@@ -328,7 +328,7 @@ private slots:
 
         using rules::GetFromINI;
         QCOMPARE(GetFromINI(QStringLiteral("MultiplayerDialogSettings"), QStringLiteral("MaxMoney"), s.rules), QStringLiteral("99999"));
-        // The shortened texts were not touched: the file keeps its values.
+        // The settings not touched keep their values.
         QCOMPARE(GetFromINI(QStringLiteral("CrateRules"), QStringLiteral("SoloCrateMoney"), s.rules), QStringLiteral("1234567"));
         QCOMPARE(GetFromINI(QStringLiteral("CrateRules"), QStringLiteral("CrateMinimum"), s.rules), QStringLiteral("4321"));
         QCOMPARE(GetFromINI(nukeSection, QStringLiteral("RechargeTime"), s.rules), QStringLiteral("77"));
@@ -959,8 +959,8 @@ private slots:
         w->close();
     }
 
-    // Every box shows the start of its value after a fill, so that a long
-    // value shows its number rather than the end of its comment.
+    // Every box shows its value as the game reads it (without the comment),
+    // and shows its start, so that a long value shows its first entries.
     void valuesShowTheirStart_data()
     {
         QTest::addColumn<bool>("editionAware");
@@ -980,8 +980,10 @@ private slots:
         if (editionAware)
             click(w, "Command10");
         select(w, QStringLiteral("GAPOWR"));
-        QCOMPARE(edit(w, "Text5")->text(), QStringLiteral(".7") + comment);
-        QCOMPARE(combo(w, "Combo3")->currentText(), QStringLiteral("wood") + comment);
+        QCOMPARE(edit(w, "Text5")->text(), QStringLiteral(".7"));
+        QCOMPARE(combo(w, "Combo3")->currentText(), QStringLiteral("wood"));
+        QCOMPARE(edit(w, "Text9")->text(), QStringLiteral("800"));
+        QCOMPARE(combo(w, "Combo1")->currentText(), QStringLiteral("NoSuchWeapon"));
         int filled = 0;
         for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
             if (box->text().isEmpty() || !box->isVisibleTo(w))

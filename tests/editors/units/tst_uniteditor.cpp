@@ -408,8 +408,9 @@ private slots:
         UnitEditor* editor = f.editor(WindowId::Formx3);
         editor->show();
         QCOMPARE(editor->unitId(), QStringLiteral("MTNK"));
-        QCOMPARE(text(editor, "Text1")->text(), QStringLiteral("700") + comment);
-        QCOMPARE(combo(editor, "Combo7")->currentText(), QStringLiteral("heavy") + comment);
+        QCOMPARE(text(editor, "Text1")->text(), QStringLiteral("700"));
+        QCOMPARE(combo(editor, "Combo7")->currentText(), QStringLiteral("heavy"));
+        QCOMPARE(text(editor, "Text20")->text(), QStringLiteral("GAWEAP"));
         int filled = 0;
         for (QLineEdit* box : editor->findChildren<QLineEdit*>()) {
             // The category is a picked item, not a value read from the file.
@@ -711,7 +712,7 @@ private slots:
         QTest::addColumn<QString>("owner");
         const QString old = QStringLiteral("Americans,Alliance,Arabs");
         QTest::newRow("none keeps the old list") << QStringLiteral("Form3") << QStringList() << old;
-        QTest::newRow("table order") << QStringLiteral("Form3")
+        QTest::newRow("kept and added") << QStringLiteral("Form3")
                                      << QStringList{QStringLiteral("Check17"), QStringLiteral("Check10")}
                                      << QStringLiteral("Americans,Russians");
         QTest::newRow("nine houses") << QStringLiteral("Form3")
@@ -720,7 +721,7 @@ private slots:
                                                     QStringLiteral("Check14"), QStringLiteral("Check13"),
                                                     QStringLiteral("Check12"), QStringLiteral("Check11"),
                                                     QStringLiteral("Check10")}
-                                     << QStringLiteral("Americans,British,Africans,Arabs,Alliance,French,Germans,"
+                                     << QStringLiteral("Americans,Alliance,Arabs,British,Africans,French,Germans,"
                                                        "Russians,Confederation");
         QTest::newRow("x none keeps the old list") << QStringLiteral("Formx3") << QStringList() << old;
         QTest::newRow("x yuri alone") << QStringLiteral("Formx3") << QStringList{QStringLiteral("Check22")}
