@@ -4,10 +4,13 @@
 #include "ui/appcontext.h"
 #include "ui/formwindow.h"
 #include "ui/referencenavigation.h"
+#include "ui/editorwindow.h"
 #include "rules/atomicfile.h"
+#include "rules/backup.h"
 #include "rules/gbk.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +88,8 @@ void MainWindow::newRulesFile(rules::Edition edition)
     request.proposedName = QString::fromUtf16(command.proposedName);
     request.filter = QString::fromUtf16(command.filter);
     request.startFolder = startFolder();
+    // A file that exists is asked about below, naming its backup.
+    request.confirmOverwrite = false;
     const std::optional<QString> chosen = context_.dialogs().chooseFile(this, request);
     if (!chosen || chosen->isEmpty()) {
         context_.dialogs().beep();
@@ -115,7 +120,34 @@ void MainWindow::newRulesFile(rules::Edition edition)
         return;
     }
     content.append("\r\n");
+
+    // A file that is there already is replaced only when the user says so,
+    // and only once it is kept as a backup beside itself.
+    const QFileInfo target(*chosen);
+    QString backupMade;
+    if (target.exists() || target.isSymLink()) {
+        const MessageAnswer answer = context_.dialogs().message(
+            this,
+            QStringLiteral("%1 已经存在。\n新建会用模板 %2 替换这个文件的全部内容；替换前会把原文件备份在它旁边"
+                           "（%3.日期-时间.bak）。\n要替换它吗？")
+                .arg(QDir::toNativeSeparators(target.absoluteFilePath()), templateName, target.fileName()),
+            QStringLiteral("确认"), MessageIcon::Exclamation, MessageButtons::OkCancel);
+        if (answer != MessageAnswer::Ok) {
+            context_.setRulesPath(QString());
+            return;
+        }
+        const rules::BackupResult backup = context_.backups().beforeReplace(*chosen);
+        if (!backup.ok) {
+            context_.dialogs().message(this,
+                                       QStringLiteral("对不起！无法备份 %1：%2。\n没有新建配置文件，原文件未改动。")
+                                           .arg(target.fileName(), backup.error),
+                                       QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+            return;
+        }
+        backupMade = backup.made;
+    }
     if (const rules::platform::FileResult written = rules::replaceFile(*chosen, content); !written.ok()) {
+        context_.backups().saveFailed(*chosen, backupMade);
         context_.dialogs().message(this,
                                    QStringLiteral("对不起！") +
                                        fileWriteFailureText(QStringLiteral("新的配置文件"), *chosen, written) +
@@ -134,8 +166,12 @@ void MainWindow::newRulesFile(rules::Edition edition)
         reloadUnitEditor(WindowId::Form3);
     }
     hide();
-    if (QWidget* editor = context_.windows().window(command.editor))
+    if (QWidget* editor = context_.windows().window(command.editor)) {
         editor->show();
+        if (auto* window = qobject_cast<EditorWindow*>(editor); window && !backupMade.isEmpty())
+            window->tell(QStringLiteral("已用模板新建 %1；原来的文件已备份为 %2。")
+                             .arg(target.fileName(), QFileInfo(backupMade).fileName()));
+    }
 }
 
 void MainWindow::checkReferences()

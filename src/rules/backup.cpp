@@ -149,6 +149,12 @@ BackupResult Backups::beforeSave(const QString& file)
                 QStringLiteral("备份的名字 %1 等都已被占用").arg(QFileInfo(plain).fileName()));
 }
 
+BackupResult Backups::beforeReplace(const QString& file)
+{
+    done_.remove(QFileInfo(file).absoluteFilePath());
+    return beforeSave(file);
+}
+
 void Backups::saveFailed(const QString& file, const QString& made)
 {
     if (made.isEmpty())

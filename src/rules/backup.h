@@ -44,6 +44,10 @@ public:
     /// made. A folder that cannot be listed keeps its old backups. A file
     /// that does not exist is not backed up (its save fails on its own).
     BackupResult beforeSave(const QString& file);
+    /// Makes the backup of \a file before it is replaced whole (by a new
+    /// rules file from a template), whatever this run backed up before: an
+    /// earlier backup holds the file without this run's saves.
+    BackupResult beforeReplace(const QString& file);
     /// Takes back the backup \a made by beforeSave when the save it was made
     /// for wrote nothing after all (that file only): the next save makes it again.
     void saveFailed(const QString& file, const QString& made);

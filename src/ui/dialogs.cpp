@@ -144,6 +144,8 @@ std::optional<QString> QtDialogs::chooseFile(QWidget* parent, const FileDialogRe
     QFileDialog dialog(parent, request.title, start, qtFileFilter(request.filter));
     // The descriptions already name their patterns: shown once, as written.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (!request.confirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(request.mode == FileDialogMode::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.mode == FileDialogMode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // Qt's own dialog (where the system has none): dates in Chinese, and the

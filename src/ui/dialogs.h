@@ -24,6 +24,9 @@ struct FileDialogRequest {
     QString proposedName;
     /// The folder the dialog opens in.
     QString startFolder;
+    /// Save mode: whether the dialog itself asks before a file that exists is
+    /// chosen (off where the command asks its own question).
+    bool confirmOverwrite = true;
 };
 
 class Dialogs {

@@ -6,6 +6,7 @@
 #include "ui/appcontext.h"
 #include "app/form1.h"
 #include "editors/buildings/buildingeditor.h"
+#include "rules/backup.h"
 
 #include <QAction>
 #include <QDir>
@@ -85,16 +86,36 @@ private slots:
         const QString target = app.file(QStringLiteral("game/") + proposed);
         if (existingTarget)
             writeBytes(target, QByteArray("[General]\r\nName=an older and much longer rules file\r\n").repeated(50));
+        const QByteArray old = readBytes(target);
         MainWindow& main = app.mainWindow();
         app.dialogs().files << target;
+        app.dialogs().answers << MessageAnswer::Ok;
         trigger(main, action);
 
-        QCOMPARE(app.dialogs().calls.size(), 1);
-        const FileDialogRequest request = app.dialogs().calls[0].file;
+        const FileDialogRequest request = app.dialogs().calls.value(0).file;
         QCOMPARE(request.mode, FileDialogMode::Save);
         QCOMPARE(request.title, title);
         QCOMPARE(request.proposedName, proposed);
         QCOMPARE(request.filter, filter);
+        // The command asks its own question about a file that is there.
+        QVERIFY(!request.confirmOverwrite);
+        const QList<DialogCall> messages = app.dialogs().messages();
+        QCOMPARE(messages.size(), existingTarget ? 1 : 0);
+        const QStringList backups = QDir(app.file(QStringLiteral("game"))).entryList({QStringLiteral("*.bak")});
+        if (existingTarget) {
+            // Asked under "确认", naming the file, the template and the backup.
+            QCOMPARE(messages[0].title, QStringLiteral("确认"));
+            QCOMPARE(messages[0].buttons, MessageButtons::OkCancel);
+            QCOMPARE(messages[0].icon, MessageIcon::Exclamation);
+            for (const QString& named : {QDir::toNativeSeparators(target), templateName, QStringLiteral("备份")})
+                QVERIFY2(messages[0].prompt.contains(named), qPrintable(messages[0].prompt));
+            // The file as it was, kept beside it before the replacement.
+            QCOMPARE(backups.size(), 1);
+            QVERIFY(backups[0].startsWith(proposed + u'.'));
+            QCOMPARE(readBytes(app.file(QStringLiteral("game/") + backups[0])), old);
+        } else {
+            QCOMPARE(backups, QStringList());
+        }
 
         // The template whole, followed by one line break.
         QCOMPARE(readBytes(target), content + "\r\n");
@@ -104,6 +125,11 @@ private slots:
                                                                                             : WindowId::Formx2);
         QVERIFY(shown);
         QVERIFY(shown->isVisible());
+        if (existingTarget) {
+            auto* hint = shown->findChild<QLineEdit*>(QStringLiteral("Text15"));
+            QVERIFY(hint);
+            QVERIFY2(hint->text().contains(backups[0]), qPrintable(hint->text()));
+        }
         // Form2 reads the settings as it loads; Formx2 waits for "读入数据".
         auto* maxMoney = shown->findChild<QLineEdit*>(QStringLiteral("Text1"));
         QVERIFY(maxMoney);
@@ -118,6 +144,29 @@ private slots:
         }
     }
 
+    // A file saved into earlier in this run has its backup from before
+    // those saves; New keeps it as it is now all the same.
+    void newFileBacksUpAFileSavedInThisRun()
+    {
+        TestApp app(true);
+        writeBytes(app.file(QStringLiteral("sys1.dat")), ra2Template);
+        const QString target = app.file(QStringLiteral("Rules.ini"));
+        writeBytes(target, "[General]\r\nName=first\r\n");
+        QVERIFY(app.context().backups().beforeSave(target).ok);
+        writeBytes(target, "[General]\r\nName=saved since\r\n");
+        app.dialogs().files << target;
+        app.dialogs().answers << MessageAnswer::Ok;
+        trigger(app.mainWindow(), QStringLiteral("新建红色警戒配置文件"));
+        QCOMPARE(readBytes(target), ra2Template + "\r\n");
+        QList<QByteArray> kept;
+        for (const QString& name : QDir(app.dir()).entryList({QStringLiteral("Rules.ini.*.bak")}))
+            kept << readBytes(app.file(name));
+        std::sort(kept.begin(), kept.end());
+        QCOMPARE(kept, (QList<QByteArray>{"[General]\r\nName=first\r\n", "[General]\r\nName=saved since\r\n"}));
+        if (QWidget* editor = app.context().windows().existing(WindowId::Form2))
+            editor->close();
+    }
+
     void newFileFailures_data()
     {
         QTest::addColumn<QString>("failure");
@@ -127,6 +176,8 @@ private slots:
         QTest::newRow("read-only target") << QStringLiteral("read-only") << 0 << QStringLiteral("只读");
         QTest::newRow("missing folder") << QStringLiteral("no folder") << 0 << QStringLiteral("文件夹不存在");
         QTest::newRow("missing template") << QStringLiteral("no template") << 0 << QStringLiteral("sys1.dat");
+        QTest::newRow("replacement not wanted") << QStringLiteral("not wanted") << 0 << QString();
+        QTest::newRow("backup fails") << QStringLiteral("no backup") << 0 << QStringLiteral("备份");
     }
 
     void newFileFailures()
@@ -148,11 +199,22 @@ private slots:
             QVERIFY(QFile::setPermissions(target, readOnly));
         if (failure != QStringLiteral("cancel"))
             app.dialogs().files << target;
+        // The question about the file that is there, when it comes.
+        app.dialogs().answers << (failure == QStringLiteral("not wanted") ? MessageAnswer::Cancel : MessageAnswer::Ok);
+        if (failure == QStringLiteral("no backup"))
+            app.context().backups().setFileMaker([](const QString&, const QByteArray&, const QString&) {
+                return rules::platform::FileResult{rules::platform::FileError::DiskFull, QString()};
+            });
         MainWindow& main = app.mainWindow();
         trigger(main, QStringLiteral("新建红色警戒配置文件"));
 
         QCOMPARE(app.dialogs().beeps(), beeps);
-        const QList<DialogCall> messages = app.dialogs().messages();
+        QList<DialogCall> messages = app.dialogs().messages();
+        const bool asked = failure == QStringLiteral("read-only") || failure == QStringLiteral("not wanted")
+                           || failure == QStringLiteral("no backup");
+        QCOMPARE(!messages.isEmpty() && messages[0].title == u"确认", asked);
+        if (asked)
+            messages.removeFirst();
         QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
             QCOMPARE(messages[0].title, QStringLiteral("发生错误"));
@@ -160,11 +222,14 @@ private slots:
             QVERIFY2(messages[0].prompt.contains(message), qPrintable(messages[0].prompt));
             QVERIFY(messages[0].prompt.contains(QStringLiteral("没有新建配置文件")));
         }
-        QCOMPARE(app.context().rulesPath(), failure == QStringLiteral("cancel") ? QString() : target);
+        const bool cancelled = failure == QStringLiteral("cancel") || failure == QStringLiteral("not wanted");
+        QCOMPARE(app.context().rulesPath(), cancelled ? QString() : target);
         if (failure != QStringLiteral("no folder"))
             QCOMPARE(readBytes(target), old);
         else
             QVERIFY(!QFile::exists(target));
+        // No backup stays behind a file that was not replaced.
+        QCOMPARE(QDir(app.dir()).entryList({QStringLiteral("*.bak")}), QStringList());
         QVERIFY(main.isVisible());
         QVERIFY(!app.context().windows().existing(WindowId::Form2));
         QVERIFY(!app.context().windows().existing(WindowId::Formx2));
