@@ -1,5 +1,6 @@
 #include "gbk.h"
 
+#include "bytes.h"
 #include "platform.h"
 
 #include <QStringDecoder>
@@ -8,13 +9,6 @@
 namespace zerabel::rules {
 
 namespace {
-bool isAscii(QByteArrayView bytes)
-{
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
 
 // Qt built without ICU (as on Windows) has no GBK codec; there the system's
 // code page 936 converts.

@@ -1,5 +1,6 @@
 #include "inidocument.h"
 
+#include "bytes.h"
 #include "gbk.h"
 
 #include <algorithm>
@@ -11,24 +12,6 @@ namespace zerabel::rules {
 namespace {
 
 constexpr qsizetype MaxValueBytes = 254;
-
-// Space and tab, the blanks the Windows profile calls trim; every other byte
-// is part of a name or value.
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimmed(QByteArrayView text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && isBlank(text[b]))
-        ++b;
-    while (e > b && isBlank(text[e - 1]))
-        --e;
-    return text.sliced(b, e - b);
-}
 
 bool hasByteOrderMark(QByteArrayView bytes)
 {
@@ -131,7 +114,7 @@ QByteArrayView entryKey(QByteArrayView line)
     const qsizetype eq = line.indexOf('=');
     if (eq < 0)
         return {};
-    const QByteArrayView key = trimmed(line.first(eq));
+    const QByteArrayView key = trimmedBlanks(line.first(eq));
     if (key.isEmpty() || key[0] == ';')
         return {};
     return key;
@@ -270,7 +253,7 @@ void IniDocument::parse(std::optional<Encoding> known)
             const QByteArrayView text(data + p + 1, end - p - 1);
             const qsizetype close = headerClose(text, encoding_);
             if (close >= 0) {
-                names_.push_back(Name{nameHash(trimmed(text.first(close)), encoding_), int(headers_.size())});
+                names_.push_back(Name{nameHash(trimmedBlanks(text.first(close)), encoding_), int(headers_.size())});
                 headers_.push_back(pos);
             }
         }
@@ -341,7 +324,7 @@ QByteArrayView IniDocument::sectionName(int section) const
     while (isBlank(data[p]))
         ++p;
     const QByteArrayView text(data + p + 1, lineEnd(data, p + 1, bytes_.size()) - p - 1);
-    return trimmed(text.first(headerClose(text, encoding_)));
+    return trimmedBlanks(text.first(headerClose(text, encoding_)));
 }
 
 int IniDocument::findSection(const QString& section) const

@@ -1,5 +1,6 @@
 #include "referencemodel.h"
 
+#include "bytes.h"
 #include "gbk.h"
 #include "inidocument.h"
 
@@ -11,30 +12,6 @@
 namespace zerabel::rules {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimmed(QByteArrayView text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && isBlank(text[b]))
-        ++b;
-    while (e > b && isBlank(text[e - 1]))
-        --e;
-    return text.sliced(b, e - b);
-}
-
-bool isAscii(QByteArrayView text)
-{
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
 
 QString decodeText(QByteArrayView text, Encoding encoding)
 {
@@ -156,7 +133,7 @@ void ReferenceModel::parse(const QByteArray& bytes)
             const qsizetype close = headerClose(text, encoding);
             if (close < 0)
                 continue;
-            const QString name = decodeText(trimmed(text.first(close)), encoding);
+            const QString name = decodeText(trimmedBlanks(text.first(close)), encoding);
             const QString folded = foldName(name);
             if (const auto it = sectionIndex_.constFind(folded); it != sectionIndex_.constEnd()) {
                 current = *it;
@@ -176,14 +153,14 @@ void ReferenceModel::parse(const QByteArray& bytes)
         const qsizetype eq = text.indexOf('=');
         if (eq < 0)
             continue;
-        const QByteArrayView keyBytes = trimmed(text.first(eq));
+        const QByteArrayView keyBytes = trimmedBlanks(text.first(eq));
         if (keyBytes.isEmpty())
             continue;
         Span span;
         span.key = text_.size();
         appendDecoded(text_, keyBytes, encoding);
         span.value = text_.size();
-        appendDecoded(text_, trimmed(text.sliced(eq + 1)), encoding);
+        appendDecoded(text_, trimmedBlanks(text.sliced(eq + 1)), encoding);
         span.end = text_.size();
 
         Entry entry;

@@ -1,5 +1,7 @@
 #include "sectionentries.h"
 
+#include "bytes.h"
+
 #include <QHash>
 
 #include <cstring>
@@ -9,11 +11,6 @@
 namespace zerabel::rules {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 // Where the parts of one entry line lie, as offsets into the file. ";" and
 // "=" are below every trail byte of GBK and UTF-8, so they are found byte by
