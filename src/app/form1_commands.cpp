@@ -5,9 +5,9 @@
 #include "ui/formwindow.h"
 #include "ui/referencenavigation.h"
 #include "ui/editorwindow.h"
-#include "rules/atomicfile.h"
 #include "rules/backup.h"
 #include "rules/gbk.h"
+#include "rules/profile.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -146,7 +146,7 @@ void MainWindow::newRulesFile(rules::Edition edition)
         }
         backupMade = backup.made;
     }
-    if (const rules::platform::FileResult written = rules::replaceFile(*chosen, content); !written.ok()) {
+    if (const rules::platform::FileResult written = rules::replaceWhole(*chosen, content); !written.ok()) {
         context_.backups().saveFailed(*chosen, backupMade);
         context_.dialogs().message(this,
                                    QStringLiteral("对不起！") +

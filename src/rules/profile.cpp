@@ -638,6 +638,34 @@ WriteResult editFile(const QString& file, IfMissing ifMissing,
     return result;
 }
 
+platform::FileResult replaceWhole(const QString& file, const QByteArray& bytes)
+{
+    const QString path = writeTarget(file);
+    if (platform::FileResult check = platform::checkReplaceable(path); !check.ok())
+        return check;
+    platform::Replacement replacement(path);
+    if (platform::FileResult written = replacement.write(bytes); !written.ok())
+        return written;
+    Cache& c = cache();
+    const std::int64_t replacedAt = nowNs();
+    if (platform::FileResult committed = replacement.commit(); !committed.ok()) {
+        c.files.remove(path);
+        return committed;
+    }
+    for (CachedFile& other : c.files)
+        other.checkedInScope = 0;
+    if (c.enabled) {
+        IniDocument document{QByteArray(bytes)};
+        const Shape shape = shapeOf(document);
+        c.files.insert(path,
+                       CachedFile{seen(replacement.written()), replacedAt, SettledAlways, std::move(document),
+                                  c.scopeDepth > 0 ? c.scope : 0, shape});
+    } else {
+        c.files.remove(path);
+    }
+    return {};
+}
+
 SettledBytes readSettled(const QString& file)
 {
     SettledBytes result;

@@ -22,6 +22,8 @@
 // FreshnessScope), so a change made by any window or by another program is
 // seen by the next read.
 
+#include "platform.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -146,6 +148,12 @@ struct SettledBytes {
     QString systemMessage;
 };
 SettledBytes readSettled(const QString& file);
+
+/// Replaces the whole file with \a bytes in one atomic step (a new rules
+/// file from its template). Reads see the new bytes from then on, and a save
+/// may start from them at once: this program wrote them, nobody is still
+/// writing them.
+platform::FileResult replaceWhole(const QString& file, const QByteArray& bytes);
 
 /// Writes one value: writeMany of that one write, true when it succeeded.
 bool WriteToINI(const QString& section, const QString& key, const QString& value, const QString& file);

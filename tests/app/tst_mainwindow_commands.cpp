@@ -7,6 +7,7 @@
 #include "app/form1.h"
 #include "editors/buildings/buildingeditor.h"
 #include "rules/backup.h"
+#include "rules/profile.h"
 
 #include <QAction>
 #include <QDir>
@@ -163,6 +164,29 @@ private slots:
             kept << readBytes(app.file(name));
         std::sort(kept.begin(), kept.end());
         QCOMPARE(kept, (QList<QByteArray>{"[General]\r\nName=first\r\n", "[General]\r\nName=saved since\r\n"}));
+        if (QWidget* editor = app.context().windows().existing(WindowId::Form2))
+            editor->close();
+    }
+
+    // The file New wrote is this program's own: making it again, or saving
+    // into it, goes on at once instead of waiting for it to hold still as a
+    // file another program had just written.
+    void newFileIsReadyAtOnce()
+    {
+        TestApp app(true);
+        writeBytes(app.file(QStringLiteral("sys1.dat")), ra2Template);
+        const QString target = app.file(QStringLiteral("Rules.ini"));
+        writeBytes(target, "[General]\r\nName=old\r\n");
+        app.dialogs().files << target << target;
+        app.dialogs().answers << MessageAnswer::Ok << MessageAnswer::Ok;
+        trigger(app.mainWindow(), QStringLiteral("新建红色警戒配置文件"));
+        const std::int64_t before = rules::virtualWaitedForTests();
+        trigger(app.mainWindow(), QStringLiteral("新建红色警戒配置文件"));
+        QCOMPARE(readBytes(target), ra2Template + "\r\n");
+        QCOMPARE(QDir(app.dir()).entryList({QStringLiteral("Rules.ini.*.bak")}).size(), 2);
+        QVERIFY(rules::writeMany({{QStringLiteral("General"), QStringLiteral("Name"), QStringLiteral("mine")}}, target)
+                    .ok());
+        QCOMPARE(rules::virtualWaitedForTests(), before);
         if (QWidget* editor = app.context().windows().existing(WindowId::Form2))
             editor->close();
     }
