@@ -31,6 +31,14 @@ struct FileIdentity {
 
 FileIdentity fileIdentity(const QString& path);
 
+/// Whether the file system of \a folder keeps file times to a fraction of
+/// the clock tick (NTFS, ReFS), so that a file's time tells every write once
+/// the tick is past. False where it keeps coarser steps (FAT and exFAT keep
+/// two seconds, ext4 with small inodes one) or where that is not known
+/// (network shares, and the POSIX systems, which do not tell it for sure).
+/// Asked once per folder while the program runs.
+bool timesArePrecise(const QString& folder);
+
 // ---------------------------------------------------------------------------
 // Reading
 

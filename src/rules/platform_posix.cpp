@@ -115,6 +115,13 @@ FileIdentity fileIdentity(const QString& path)
     return identityOf(st);
 }
 
+bool timesArePrecise(const QString&)
+{
+    // statfs tells ext4 but not its inode size, and with 128-byte inodes it
+    // keeps whole seconds: the bytes are compared everywhere here.
+    return false;
+}
+
 std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
 {
     const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);

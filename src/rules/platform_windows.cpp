@@ -108,30 +108,49 @@ std::int64_t nanoseconds(const FILETIME& time)
     return nanoseconds(std::int64_t(value.QuadPart));
 }
 
-// The serial number of the volume that the folder \a folder lies on, asked
-// of a handle to a file in it once per folder while the program runs. Asking
-// for it goes to the volume's driver (under Wine, to another process) and
-// costs more than all else a look at a file does; a folder stays on its
-// volume. 0 when the system does not tell.
-std::uint64_t volumeOf(HANDLE handle, const QString& folder)
+// What the system tells of the volume that a folder lies on.
+struct Volume {
+    std::uint64_t serial = 0;
+    bool preciseTimes = false; // NTFS or ReFS: file times in 100 ns steps
+};
+
+QString folderKey(const QString& folder)
 {
-    static std::mutex guard;
-    static QHash<QString, std::uint64_t> known;
     // Windows paths ignore letter case; "C:/" and "C:" are one folder.
     QString key = folder.toLower();
     if (key.endsWith(u'/'))
         key.chop(1);
+    return key;
+}
+
+std::mutex volumeGuard;
+QHash<QString, Volume> knownVolumes;
+
+// The volume of the folder \a folder, asked of a handle to a file in it (or
+// to the folder) once per folder while the program runs. Asking for it goes
+// to the volume's driver (under Wine, to another process) and costs more
+// than all else a look at a file does; a folder stays on its volume. The
+// serial is 0 when the system does not tell.
+Volume volumeOf(HANDLE handle, const QString& folder)
+{
+    const QString key = folderKey(folder);
     {
-        const std::lock_guard<std::mutex> lock(guard);
-        if (const auto it = known.constFind(key); it != known.cend())
+        const std::lock_guard<std::mutex> lock(volumeGuard);
+        if (const auto it = knownVolumes.constFind(key); it != knownVolumes.cend())
             return *it;
     }
     DWORD serial = 0;
-    if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
-        return 0; // asked again next time
-    const std::lock_guard<std::mutex> lock(guard);
-    known.insert(key, serial);
-    return serial;
+    wchar_t fileSystem[MAX_PATH + 1] = {};
+    if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, fileSystem, MAX_PATH + 1))
+        return {}; // asked again next time
+    // FAT and exFAT keep two-second (or 10 ms) times, network shares what
+    // the server's file system keeps: only these two are known to be precise.
+    const QString name = QString::fromWCharArray(fileSystem);
+    const Volume volume{serial, name.compare(QStringView(u"NTFS"), Qt::CaseInsensitive) == 0 ||
+                                    name.compare(QStringView(u"ReFS"), Qt::CaseInsensitive) == 0};
+    const std::lock_guard<std::mutex> lock(volumeGuard);
+    knownVolumes.insert(key, volume);
+    return volume;
 }
 
 // The identity of the file open as \a handle, in \a folder. The size, the
@@ -154,7 +173,7 @@ FileIdentity identityOf(HANDLE handle, const QString& folder)
     id.size = standard.EndOfFile.QuadPart;
     id.mtimeNs = nanoseconds(basic.LastWriteTime.QuadPart);
     id.fileId = std::uint64_t(internal.IndexNumber.QuadPart);
-    id.volume = volumeOf(handle, folder);
+    id.volume = volumeOf(handle, folder).serial;
     return id;
 }
 
@@ -191,6 +210,22 @@ FileIdentity fileIdentity(const QString& path)
     const FileIdentity id = identityOf(handle, absolute.left(absolute.lastIndexOf(u'/')));
     ::CloseHandle(handle);
     return id;
+}
+
+bool timesArePrecise(const QString& folder)
+{
+    {
+        const std::lock_guard<std::mutex> lock(volumeGuard);
+        if (const auto it = knownVolumes.constFind(folderKey(folder)); it != knownVolumes.cend())
+            return it->preciseTimes;
+    }
+    const HANDLE handle = ::CreateFileW(wide(folder).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool precise = volumeOf(handle, folder).preciseTimes;
+    ::CloseHandle(handle);
+    return precise;
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path, QString* error)

@@ -25,6 +25,10 @@ namespace {
 // the clock) may miss a change of the same size within that step, so until
 // then the bytes are compared as well.
 constexpr std::int64_t AmbiguousTimeNs = 2'000'000'000;
+// Where the file system keeps precise times (platform::timesArePrecise), a
+// file's time still moves only with the system clock, which Windows advances
+// in ticks of up to 16 ms: two writes within one tick may share a time.
+constexpr std::int64_t ClockTickNs = 20'000'000;
 
 // Bytes that another program changed are used by a save only once the file
 // has held still this long (the same identity and bytes across it): a
@@ -73,6 +77,14 @@ Identity seen(Identity id)
 Identity identityOf(const QString& path)
 {
     return seen(platform::fileIdentity(path));
+}
+
+// The coarsest step the file system of \a path may keep its times in.
+std::int64_t timeStepOf(const QString& path)
+{
+    if (timeStepNs > 0)
+        return AmbiguousTimeNs; // the simulated coarse times of the tests
+    return platform::timesArePrecise(QFileInfo(path).absolutePath()) ? ClockTickNs : AmbiguousTimeNs;
 }
 
 // What a whole copy of the file looks like, to tell a copy cut short.
@@ -138,9 +150,9 @@ std::optional<QByteArray> readWhole(const QString& path, QString* error = nullpt
 // Whether bytes read at \a readAtNs of a file with this identity may still
 // differ from the file without its identity telling: the file was changed
 // within the coarsest time step before the read.
-bool racy(const Identity& identity, std::int64_t readAtNs)
+bool racy(const Identity& identity, std::int64_t readAtNs, std::int64_t stepNs)
 {
-    return identity.mtimeNs + AmbiguousTimeNs >= readAtNs;
+    return identity.mtimeNs + stepNs >= readAtNs;
 }
 
 // The file's bytes read whole while nothing changed them: the identity is the
@@ -177,7 +189,7 @@ StableRead readStable(const QString& path)
         r.bytes = std::move(*bytes);
         if (identityOf(path) != before || r.bytes.size() != before.size)
             continue;
-        if (racy(before, readAt)) {
+        if (racy(before, readAt, timeStepOf(path))) {
             const std::optional<QByteArray> again = readWhole(path);
             notify(ProfilePoint::AfterWholeRead, path);
             if (!again || *again != r.bytes || identityOf(path) != before)
@@ -207,21 +219,21 @@ std::int64_t settleTime(const CachedFile& f)
 // enough: seen unchanged for the settle time, or unchanged since its time
 // and not written for that long (every write moves the file's time, which
 // may lie up to one coarse step before the write).
-bool hasSettled(const CachedFile& f)
+bool hasSettled(const CachedFile& f, std::int64_t stepNs)
 {
     if (!f.identity.exists)
         return false;
     if (f.stillSinceNs == SettledAlways || settleNowNs() - f.stillSinceNs >= settleTime(f))
         return true;
     const std::int64_t now = nowNs();
-    return f.identity.mtimeNs <= now && now - (f.identity.mtimeNs + AmbiguousTimeNs) >= settleTime(f);
+    return f.identity.mtimeNs <= now && now - (f.identity.mtimeNs + stepNs) >= settleTime(f);
 }
 
 // A copy seen unchanged again: once it has held still long enough, it is
 // the whole file that later copies are measured against.
-void stillThere(CachedFile& f)
+void stillThere(CachedFile& f, std::int64_t stepNs)
 {
-    if (hasSettled(f))
+    if (hasSettled(f, stepNs))
         f.whole = shapeOf(f.document);
 }
 
@@ -253,9 +265,10 @@ CachedFile* current(const QString& path, Check check = Check::OncePerScope, Stab
         whole = it->whole;
         if (it->identity.exists && it->identity == now) {
             const std::int64_t checkedAt = nowNs();
-            if (!racy(now, it->readAtNs)) {
+            const std::int64_t step = timeStepOf(path);
+            if (!racy(now, it->readAtNs, step)) {
                 it->checkedInScope = scope;
-                stillThere(*it);
+                stillThere(*it, step);
                 return &*it;
             }
             // Racily clean: the file changed too shortly before it was read
@@ -264,7 +277,7 @@ CachedFile* current(const QString& path, Check check = Check::OncePerScope, Stab
             if (bytes && *bytes == it->document.bytes() && identityOf(path) == now) {
                 it->readAtNs = checkedAt;
                 it->checkedInScope = scope;
-                stillThere(*it);
+                stillThere(*it, step);
                 return &*it;
             }
         }
@@ -319,7 +332,7 @@ CachedFile* settledCopy(const QString& path, StableRead* failure, bool* unsettle
             stillSince = f->stillSinceNs;
             whole = f->whole;
         }
-        if (hasSettled(*f)) {
+        if (hasSettled(*f, timeStepOf(path))) {
             f->whole = shapeOf(f->document);
             return f;
         }
@@ -484,7 +497,7 @@ bool unchangedSince(const QString& path, const Origin& origin)
 {
     if (identityOf(path) != origin.identity)
         return false;
-    if (!origin.identity.exists || !racy(origin.identity, origin.readAtNs))
+    if (!origin.identity.exists || !racy(origin.identity, origin.readAtNs, timeStepOf(path)))
         return true;
     const std::optional<QByteArray> bytes = readWhole(path);
     return bytes && *bytes == origin.bytes && identityOf(path) == origin.identity;

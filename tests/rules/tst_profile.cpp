@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #ifndef Q_OS_WIN
 #include <dirent.h>
 #include <pwd.h>
@@ -669,6 +671,50 @@ private slots:
                 QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("2"));
         }
         QVERIFY(wholeFileReads() - reads <= 3);
+    }
+
+    // Where the file system keeps precise times (NTFS), a file's identity
+    // tells a change by itself once its time lies a clock tick back: a
+    // command or a save then reads no bytes to compare, and after a save of
+    // ours one command compares them. Simulated coarse times compare again
+    // at each command while the time is within their step.
+    void preciseTimesSpareTheComparison()
+    {
+        const QString A = QStringLiteral("A");
+        const QString k = QStringLiteral("k");
+        const auto readsOf = [](const std::function<void()>& command) {
+            const qint64 reads = wholeFileReads();
+            const FreshnessScope scope;
+            command();
+            return wholeFileReads() - reads;
+        };
+        const auto read = [&](const QString& expected) {
+            return readsOf([&] { QCOMPARE(GetFromINI(A, k, path()), expected); });
+        };
+#ifdef Q_OS_WIN
+        // The test folder lies on the local disk, which Windows (and Wine)
+        // formats as NTFS.
+        QVERIFY(platform::timesArePrecise(dir_.path()));
+        const auto save = [&](const QString& value) {
+            return readsOf([&] { QVERIFY(WriteToINI(A, k, value, path())); });
+        };
+        writeWithOldTime(path(), "[A]\r\nk=1\r\n");
+        QCOMPARE(read(QStringLiteral("1")), qint64(1));
+        QCOMPARE(read(QStringLiteral("1")), qint64(0));
+        QCOMPARE(save(QStringLiteral("2")), qint64(0));
+        QTest::qWait(50);
+        QCOMPARE(read(QStringLiteral("2")), qint64(1));
+        QCOMPARE(read(QStringLiteral("2")), qint64(0));
+        QCOMPARE(save(QStringLiteral("3")), qint64(0));
+#else
+        QVERIFY(!platform::timesArePrecise(dir_.path()));
+#endif
+        writeBytes(path(), "[A]\r\nk=3\r\n");
+        setFileTimeStepForTests(1'000'000'000);
+        QCOMPARE(read(QStringLiteral("3")), qint64(2));
+        QTest::qWait(50);
+        QCOMPARE(read(QStringLiteral("3")), qint64(1));
+        QCOMPARE(read(QStringLiteral("3")), qint64(1));
     }
 
     // On a file system that keeps times to the second or to two seconds, a
