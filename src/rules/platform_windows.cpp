@@ -146,8 +146,9 @@ Volume volumeOf(HANDLE handle, const QString& folder)
     // FAT and exFAT keep two-second (or 10 ms) times, network shares what
     // the server's file system keeps: only these two are known to be precise.
     const QString name = QString::fromWCharArray(fileSystem);
-    const Volume volume{serial, name.compare(QStringView(u"NTFS"), Qt::CaseInsensitive) == 0 ||
-                                    name.compare(QStringView(u"ReFS"), Qt::CaseInsensitive) == 0};
+    const Volume volume{serial,
+                        name.compare(QStringView(u"NTFS"), Qt::CaseInsensitive) == 0 ||
+                            name.compare(QStringView(u"ReFS"), Qt::CaseInsensitive) == 0};
     const std::lock_guard<std::mutex> lock(volumeGuard);
     knownVolumes.insert(key, volume);
     return volume;
