@@ -143,12 +143,21 @@ Volume volumeOf(HANDLE handle, const QString& folder)
     wchar_t fileSystem[MAX_PATH + 1] = {};
     if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, fileSystem, MAX_PATH + 1))
         return {}; // asked again next time
-    // FAT and exFAT keep two-second (or 10 ms) times, network shares what
-    // the server's file system keeps: only these two are known to be precise.
+    // FAT and exFAT keep two-second (or 10 ms) times; a network share names
+    // the server's file system (a NAS says "NTFS" whatever it keeps), so it
+    // counts as unknown. Only local NTFS and ReFS are known to be precise.
     const QString name = QString::fromWCharArray(fileSystem);
-    const Volume volume{serial,
-                        name.compare(QStringView(u"NTFS"), Qt::CaseInsensitive) == 0 ||
-                            name.compare(QStringView(u"ReFS"), Qt::CaseInsensitive) == 0};
+    Volume volume{serial,
+                  name.compare(QStringView(u"NTFS"), Qt::CaseInsensitive) == 0 ||
+                      name.compare(QStringView(u"ReFS"), Qt::CaseInsensitive) == 0};
+    if (volume.preciseTimes) {
+        constexpr ULONG RemoteDevice = 0x10; // FILE_REMOTE_DEVICE
+        FILE_FS_DEVICE_INFORMATION device{};
+        IO_STATUS_BLOCK status;
+        volume.preciseTimes =
+            ::NtQueryVolumeInformationFile(handle, &status, &device, sizeof device, FileFsDeviceInformation) >= 0 &&
+            !(device.Characteristics & RemoteDevice);
+    }
     const std::lock_guard<std::mutex> lock(volumeGuard);
     knownVolumes.insert(key, volume);
     return volume;
