@@ -18,27 +18,6 @@ bool hasByteOrderMark(QByteArrayView bytes)
     return bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0;
 }
 
-// The closing "]" of a section header. In GBK it is found character by
-// character: the second byte of a GBK character can look like "]". No byte
-// of a UTF-8 character other than "]" itself can.
-qsizetype headerClose(QByteArrayView text, Encoding encoding)
-{
-    if (encoding == Encoding::Utf8)
-        return text.indexOf(']');
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isGbkLead(text, i))
-            ++i;
-        else if (text[i] == ']')
-            return i;
-    }
-    return -1;
-}
-
-QString decodeAs(QByteArrayView bytes, Encoding encoding)
-{
-    return encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : fromGbk(bytes);
-}
-
 // A name of the file as the program matches it. Names with non-ASCII bytes
 // are decoded first: in GBK the second byte of a character can look like an
 // ASCII letter, and must not be folded as one.

@@ -13,35 +13,13 @@ namespace zerabel::rules {
 
 namespace {
 
-QString decodeText(QByteArrayView text, Encoding encoding)
-{
-    if (isAscii(text))
-        return QString::fromLatin1(text);
-    return encoding == Encoding::Utf8 ? QString::fromUtf8(text) : fromGbk(text);
-}
-
-// The first "]" of a header's text that is a character of its own: in GBK
-// the second byte of a character can look like one.
-qsizetype headerClose(QByteArrayView text, Encoding encoding)
-{
-    if (encoding == Encoding::Utf8)
-        return text.indexOf(']');
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isGbkLead(text, i))
-            ++i;
-        else if (text[i] == ']')
-            return i;
-    }
-    return -1;
-}
-
 // Text appended to \a text: ASCII straight, the rest decoded first.
 void appendDecoded(QString& text, QByteArrayView bytes, Encoding encoding)
 {
     if (isAscii(bytes))
         text.append(QLatin1StringView(bytes));
     else
-        text.append(encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : fromGbk(bytes));
+        text.append(decodeAs(bytes, encoding));
 }
 
 // The first ";" of a line: no byte of a GBK or UTF-8 character other than
@@ -133,7 +111,7 @@ void ReferenceModel::parse(const QByteArray& bytes)
             const qsizetype close = headerClose(text, encoding);
             if (close < 0)
                 continue;
-            const QString name = decodeText(trimmedBlanks(text.first(close)), encoding);
+            const QString name = decodeAs(trimmedBlanks(text.first(close)), encoding);
             const QString folded = foldName(name);
             if (const auto it = sectionIndex_.constFind(folded); it != sectionIndex_.constEnd()) {
                 current = *it;
