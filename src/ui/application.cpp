@@ -3,12 +3,21 @@
 #include "rules/profile.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 namespace zerabel {
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // Qt's raster painter splits every fill of more than a few dozen lines
+    // (a window's background around its controls, a list's rows) across the
+    // global thread pool and waits for the pieces. The program's windows are
+    // small, so the split saves next to nothing, while each hand-over wakes a
+    // thread: on Windows, and more so under Wine, that is a system call per
+    // piece and per thread, a few milliseconds a command. One helper thread
+    // keeps the pool's work off the interface thread with a single wake-up.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 bool Application::isUserInput(QEvent::Type type)
