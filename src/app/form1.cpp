@@ -175,7 +175,7 @@ void MainWindow::openRulesPath(const QString& path)
     rememberRecentFile(path);
     clearEditorHintLines();
     context_.setRulesPath(path);
-    rules::removeLeftoverTemporaryFiles(path);
+    rules::removeLeftoverTemporaryFilesOnOpen(path);
     applyEdition(rules::detectEdition(path));
     hide();
     if (QWidget* editor = context_.windows().window(WindowId::Formx2))

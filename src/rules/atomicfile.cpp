@@ -1,8 +1,11 @@
 #include "atomicfile.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 namespace zerabel::rules {
 
@@ -37,6 +40,21 @@ int removeLeftoverTemporaryFiles(const QString& file)
             ++removed;
     }
     return removed;
+}
+
+int removeLeftoverTemporaryFilesOnOpen(const QString& file)
+{
+    static QMutex guard;
+    static QHash<QString, QDeadlineTimer> sweptFolders; // folder -> when it is due again
+    const QString folder = QFileInfo(file).absolutePath();
+    {
+        const QMutexLocker lock(&guard);
+        const auto due = sweptFolders.constFind(folder);
+        if (due != sweptFolders.cend() && !due->hasExpired())
+            return 0;
+        sweptFolders.insert(folder, QDeadlineTimer(qint64(LeftoverAgeSeconds) * 1000));
+    }
+    return removeLeftoverTemporaryFiles(file);
 }
 
 } // namespace zerabel::rules

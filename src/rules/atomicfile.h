@@ -28,4 +28,10 @@ inline constexpr int LeftoverAgeSeconds = 5 * 60;
 /// many were removed.
 int removeLeftoverTemporaryFiles(const QString& file);
 
+/// The same as a file is opened: a folder swept in this run is swept again
+/// only once LeftoverAgeSeconds have passed (listing a folder costs more than
+/// a command may take on some systems, and a sweep sooner could only find
+/// files that have just come of age). Returns how many were removed.
+int removeLeftoverTemporaryFilesOnOpen(const QString& file);
+
 } // namespace zerabel::rules

@@ -47,6 +47,11 @@ bool timesArePrecise(const QString& folder);
 /// read, with the system's own text in \a error when one is given.
 std::optional<QByteArray> readWholeFile(const QString& path, QString* error = nullptr);
 
+/// Whether the file at \a path holds exactly \a expected, read through one
+/// open of it in pieces: no copy of the whole file is made, and the read
+/// stops at the first piece that differs. False when it cannot be read.
+bool fileHoldsBytes(const QString& path, QByteArrayView expected);
+
 // ---------------------------------------------------------------------------
 // Errors
 

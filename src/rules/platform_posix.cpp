@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -159,6 +160,37 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
     ::close(fd);
     bytes.truncate(done);
     return bytes;
+}
+
+bool fileHoldsBytes(const QString& path, QByteArrayView expected)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    constexpr qsizetype Piece = 64 * 1024;
+    const std::unique_ptr<char[]> piece(new char[Piece]);
+    qsizetype done = 0;
+    bool same = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, piece.get(), size_t(Piece));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            same = false;
+            break;
+        }
+        if (n == 0) {
+            same = done == expected.size();
+            break;
+        }
+        if (n > expected.size() - done || std::memcmp(piece.get(), expected.data() + done, size_t(n)) != 0) {
+            same = false;
+            break;
+        }
+        done += n;
+    }
+    ::close(fd);
+    return same;
 }
 
 FileResult checkReplaceable(const QString& path)

@@ -10,6 +10,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -276,6 +278,38 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
     ::CloseHandle(handle);
     bytes.truncate(done);
     return bytes;
+}
+
+bool fileHoldsBytes(const QString& path, QByteArrayView expected)
+{
+    const HANDLE handle = ::CreateFileW(wide(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    // A whole-file buffer would be a fresh mapping of the address space each
+    // time, its pages faulted in one by one; a piece is reused.
+    constexpr DWORD Piece = 64 * 1024;
+    const std::unique_ptr<char[]> piece(new char[Piece]);
+    qsizetype done = 0;
+    bool same = true;
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(handle, piece.get(), Piece, &n, nullptr)) {
+            same = false;
+            break;
+        }
+        if (n == 0) {
+            same = done == expected.size();
+            break;
+        }
+        if (qsizetype(n) > expected.size() - done || std::memcmp(piece.get(), expected.data() + done, n) != 0) {
+            same = false;
+            break;
+        }
+        done += n;
+    }
+    ::CloseHandle(handle);
+    return same;
 }
 
 FileResult checkReplaceable(const QString& path)

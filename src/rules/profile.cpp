@@ -105,6 +105,8 @@ struct CachedFile {
     IniDocument document;
     quint64 checkedInScope = 0; // the freshness scope in which it was last checked
     Shape whole;                // the last copy of this file known to be whole
+    // Whether these bytes make a rules file, once asked (a look at every byte).
+    std::optional<std::optional<NotRulesFile>> problem = std::nullopt;
 };
 
 struct Cache {
@@ -145,6 +147,14 @@ std::optional<QByteArray> readWhole(const QString& path, QString* error = nullpt
 {
     ++wholeReads;
     return platform::readWholeFile(path, error);
+}
+
+// Whether the file still holds \a bytes, read again whole but compared in
+// pieces, without a second copy of it.
+bool holdsBytes(const QString& path, QByteArrayView bytes)
+{
+    ++wholeReads;
+    return platform::fileHoldsBytes(path, bytes);
 }
 
 // Whether bytes read at \a readAtNs of a file with this identity may still
@@ -190,9 +200,9 @@ StableRead readStable(const QString& path)
         if (identityOf(path) != before || r.bytes.size() != before.size)
             continue;
         if (racy(before, readAt, timeStepOf(path))) {
-            const std::optional<QByteArray> again = readWhole(path);
+            const bool again = holdsBytes(path, r.bytes);
             notify(ProfilePoint::AfterWholeRead, path);
-            if (!again || *again != r.bytes || identityOf(path) != before)
+            if (!again || identityOf(path) != before)
                 continue;
         }
         r.outcome = StableRead::Read;
@@ -273,8 +283,7 @@ CachedFile* current(const QString& path, Check check = Check::OncePerScope, Stab
             }
             // Racily clean: the file changed too shortly before it was read
             // to trust its times; compare the bytes.
-            const std::optional<QByteArray> bytes = readWhole(path);
-            if (bytes && *bytes == it->document.bytes() && identityOf(path) == now) {
+            if (holdsBytes(path, it->document.bytes()) && identityOf(path) == now) {
                 it->readAtNs = checkedAt;
                 it->checkedInScope = scope;
                 stillThere(*it, step);
@@ -499,8 +508,7 @@ bool unchangedSince(const QString& path, const Origin& origin)
         return false;
     if (!origin.identity.exists || !racy(origin.identity, origin.readAtNs, timeStepOf(path)))
         return true;
-    const std::optional<QByteArray> bytes = readWhole(path);
-    return bytes && *bytes == origin.bytes && identityOf(path) == origin.identity;
+    return holdsBytes(path, origin.bytes) && identityOf(path) == origin.identity;
 }
 
 // The path a write goes to: the target of a symbolic link, so that the link stays.
@@ -769,14 +777,11 @@ bool isBlankByte(char c)
 
 } // namespace
 
-std::optional<NotRulesFile> rulesFileProblem(const QString& file)
+namespace {
+
+std::optional<NotRulesFile> problemOf(const IniDocument& document)
 {
-    const CachedFile* f = file.isEmpty() ? nullptr : current(file);
-    if (!f)
-        return !file.isEmpty() && QFileInfo::exists(file) && !platform::fileIdentity(file).exists
-            ? NotRulesFile::NotRegularFile
-            : NotRulesFile::Unreadable;
-    QByteArrayView bytes(f->document.bytes());
+    QByteArrayView bytes(document.bytes());
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return NotRulesFile::Utf16;
     if (bytes.contains('\0'))
@@ -785,9 +790,23 @@ std::optional<NotRulesFile> rulesFileProblem(const QString& file)
         bytes = bytes.sliced(3);
     if (std::all_of(bytes.begin(), bytes.end(), isBlankByte))
         return NotRulesFile::Empty;
-    if (!f->document.hasNamedSection())
+    if (!document.hasNamedSection())
         return NotRulesFile::NoSection;
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<NotRulesFile> rulesFileProblem(const QString& file)
+{
+    CachedFile* f = file.isEmpty() ? nullptr : current(file);
+    if (!f)
+        return !file.isEmpty() && QFileInfo::exists(file) && !platform::fileIdentity(file).exists
+            ? NotRulesFile::NotRegularFile
+            : NotRulesFile::Unreadable;
+    if (!f->problem)
+        f->problem = problemOf(f->document);
+    return *f->problem;
 }
 
 // ---------------------------------------------------------------------------

@@ -1040,6 +1040,40 @@ private slots:
     // that folder is opened: names of this program's own pattern and check,
     // old enough, of this user, and held by no running save. A user's file
     // that only looks like one stays.
+    // The check that a copy is still the file reads it in pieces; the pieces
+    // must add up to exactly the bytes expected, across piece boundaries too.
+    void fileHoldsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<bool>("holds");
+        QByteArray big(200 * 1024, 'x');
+        for (qsizetype i = 0; i < big.size(); i += 97)
+            big[i] = char('a' + i % 26);
+        QByteArray lateChange = big;
+        lateChange[150 * 1024] = '!';
+        QTest::newRow("same") << QByteArray("[A]\r\nk=1\r\n") << QByteArray("[A]\r\nk=1\r\n") << true;
+        QTest::newRow("both empty") << QByteArray() << QByteArray() << true;
+        QTest::newRow("last byte differs") << QByteArray("[A]\r\nk=1\r\n") << QByteArray("[A]\r\nk=1\r\r") << false;
+        QTest::newRow("file longer") << QByteArray("[A]\r\nk=12") << QByteArray("[A]\r\nk=1") << false;
+        QTest::newRow("file shorter") << QByteArray("[A]\r\nk=1") << QByteArray("[A]\r\nk=12") << false;
+        QTest::newRow("empty file") << QByteArray() << QByteArray("k") << false;
+        QTest::newRow("several pieces, same") << big << big << true;
+        QTest::newRow("several pieces, change in the third") << lateChange << big << false;
+        QTest::newRow("several pieces, one byte more") << big + 'x' << big << false;
+    }
+
+    void fileHoldsBytes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, holds);
+        writeBytes(path(), file);
+        QCOMPARE(platform::fileHoldsBytes(path(), expected), holds);
+        QVERIFY(!platform::fileHoldsBytes(path(QStringLiteral("missing.ini")), expected));
+        QVERIFY(!platform::fileHoldsBytes(dir_.path(), expected)); // a folder holds no bytes
+    }
+
     void leftoverTemporaryFilesAreRemoved()
     {
         QTemporaryDir folder;
@@ -1095,6 +1129,33 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
         QVERIFY(running.commit().ok());
         QCOMPARE(readBytes(rules), QByteArray("[A]\r\nk=2\r\n"));
+    }
+
+    // Opening sweeps a folder once a while: a second open soon after lists
+    // nothing, and a folder not yet swept is swept at once.
+    void leftoversAreSweptOnceAWhileOnOpen()
+    {
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-(LeftoverAgeSeconds + 60));
+        auto leftover = [&](const QDir& folder) {
+            const QString name = folder.filePath(platform::newTemporaryName());
+            writeBytes(name, "left over");
+            QFile f(name);
+            const bool aged = f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime);
+            return aged ? name : QString();
+        };
+        QDir first(dir_.path());
+        QVERIFY(first.mkdir(QStringLiteral("first")) && first.cd(QStringLiteral("first")));
+        QDir second(dir_.path());
+        QVERIFY(second.mkdir(QStringLiteral("second")) && second.cd(QStringLiteral("second")));
+        QVERIFY(!leftover(first).isEmpty());
+        QCOMPARE(removeLeftoverTemporaryFilesOnOpen(first.filePath(QStringLiteral("rules.ini"))), 1);
+        const QString later = leftover(first);
+        QCOMPARE(removeLeftoverTemporaryFilesOnOpen(first.filePath(QStringLiteral("rulesmd.ini"))), 0);
+        QVERIFY(!later.isEmpty() && QFile::exists(later));
+        QVERIFY(!leftover(second).isEmpty());
+        QCOMPARE(removeLeftoverTemporaryFilesOnOpen(second.filePath(QStringLiteral("rules.ini"))), 1);
+        // The sweep itself still finds what the open skipped.
+        QCOMPARE(removeLeftoverTemporaryFiles(first.filePath(QStringLiteral("rules.ini"))), 1);
     }
 
     // Two copies of the program never interleave their saves: while one
