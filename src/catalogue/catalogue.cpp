@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <memory>
+#include <optional>
+
 namespace zerabel::catalogue {
 
 int fileErrorFor(const QString& path)
@@ -107,11 +110,43 @@ QStringList typeListIds(const QString& rulesPath, const QString& typeList)
     return ids;
 }
 
+namespace {
+
+// A list named before, with what it was named from: the bytes of the rules
+// file and of the catalogue as the profile held them (a kept copy shares
+// them, so a change anywhere gives new bytes) and the string tables.
+struct NamedList {
+    QByteArray rules;
+    std::optional<QByteArray> catalogue;
+    std::shared_ptr<const StringTables> tables;
+    QStringList entries;
+};
+
+bool sameBytes(const QByteArray& kept, const QByteArray& now)
+{
+    return kept.constData() == now.constData() && kept.size() == now.size();
+}
+
+} // namespace
+
 QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeList, const QString& keyedCatalogue)
 {
     // Each file is looked at once for the whole list, not once per value:
     // outside a command's freshness scope every look checks the disk.
     const std::shared_ptr<const StringTables> tables = stringTablesFor(rulesPath);
+    // A window that shows the list again (opened anew, or after a save that
+    // left the files as they were) gets the names made last time.
+    static QHash<QString, NamedList> named;
+    const std::optional<QByteArray> rulesBytes = rules::wholeFile(rulesPath);
+    const std::optional<QByteArray> catalogueBytes = rules::wholeFile(keyedCatalogue);
+    const QString key = rulesPath + u'\n' + typeList + u'\n' + keyedCatalogue;
+    if (!rulesBytes) {
+        named.remove(key);
+    } else if (const auto kept = named.constFind(key); kept != named.cend() && kept->tables == tables &&
+               sameBytes(kept->rules, *rulesBytes) && kept->catalogue.has_value() == catalogueBytes.has_value() &&
+               (!catalogueBytes || sameBytes(*kept->catalogue, *catalogueBytes))) {
+        return kept->entries;
+    }
     const QString catalogueFile = QFileInfo(keyedCatalogue).fileName();
     QStringList entries;
     QStringList ids;
@@ -126,6 +161,11 @@ QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeLis
         for (qsizetype i = 0; i < ids.size(); ++i)
             entries << ids[i] + u'=' + playerName(rules, *tables, ids[i], catalogueNames[i], catalogueFile).name;
     });
+    if (rulesBytes) {
+        if (named.size() >= 16)
+            named.clear(); // a run that opens many files keeps only the latest few
+        named.insert(key, NamedList{*rulesBytes, catalogueBytes, tables, entries});
+    }
     return entries;
 }
 

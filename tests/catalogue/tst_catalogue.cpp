@@ -98,6 +98,26 @@ private slots:
                  unnamed);
     }
 
+    // The names are made once and kept while the files stay as they were;
+    // a change of the catalogue or a save into the rules file shows at once.
+    void entriesFollowTheirFiles()
+    {
+        const QString rules = dir_.filePath(QStringLiteral("follow.ini"));
+        const QString names = dir_.filePath(QStringLiteral("follow.dat"));
+        writeBytes(rules, "[BuildingTypes]\r\n1=GAPOWR\r\n");
+        writeGbk(names, QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\r\nGAPILE=盟军兵营\r\n"));
+        const auto entries = [&] { return entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), names); };
+        QCOMPARE(entries(), QStringList{QStringLiteral("GAPOWR=盟军发电厂")});
+        QCOMPARE(entries(), QStringList{QStringLiteral("GAPOWR=盟军发电厂")});
+        writeGbk(names, QStringLiteral("[type]\r\nGAPOWR=发电厂\r\nGAPILE=兵营\r\n"));
+        QCOMPARE(entries(), QStringList{QStringLiteral("GAPOWR=发电厂")});
+        QVERIFY(zerabel::rules::WriteToINI(QStringLiteral("BuildingTypes"), QStringLiteral("2"),
+                                           QStringLiteral("GAPILE"), rules));
+        QCOMPARE(entries(), (QStringList{QStringLiteral("GAPOWR=发电厂"), QStringLiteral("GAPILE=兵营")}));
+        QVERIFY(QFile::remove(names));
+        QCOMPARE(entries(), (QStringList{QStringLiteral("GAPOWR="), QStringLiteral("GAPILE=")}));
+    }
+
     void ids_data()
     {
         QTest::addColumn<QString>("text");
