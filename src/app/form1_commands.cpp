@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPlainTextEdit>
 #include <QScreen>
 
@@ -75,6 +76,29 @@ private:
 
 } // namespace
 
+namespace {
+
+// What a new rules file holds: the template and a line end. The template
+// comes from the profile's copy in memory, checked against the disk once a
+// command; the content is made again only when the template changed.
+std::optional<QByteArray> newFileContent(const QString& templatePath)
+{
+    static QHash<QString, std::pair<QByteArray, QByteArray>> made; // template -> its bytes, the content
+    const std::optional<QByteArray> bytes = rules::wholeFile(templatePath);
+    if (!bytes) {
+        made.remove(templatePath);
+        return std::nullopt;
+    }
+    auto& [source, content] = made[templatePath];
+    if (source.constData() != bytes->constData() || source.size() != bytes->size()) {
+        source = *bytes;
+        content = *bytes + "\r\n";
+    }
+    return content;
+}
+
+} // namespace
+
 void MainWindow::newRulesFile(rules::Edition edition)
 {
     if (!mayLeaveRulesFile())
@@ -101,25 +125,19 @@ void MainWindow::newRulesFile(rules::Edition edition)
     // The template is read before the target is touched, so that a missing
     // template leaves the chosen file as it was.
     const QString templateName = QString::fromUtf16(command.templateName);
-    QFile templateFile(context_.programFile(templateName));
-    if (!templateFile.open(QIODevice::ReadOnly)) {
+    const QString templatePath = context_.programFile(templateName);
+    const std::optional<QByteArray> made = newFileContent(templatePath);
+    if (!made) {
+        const bool opens = QFile(templatePath).open(QIODevice::ReadOnly);
         context_.dialogs().message(this,
-                                   QStringLiteral("对不起！找不到模板文件 ") + templateName +
-                                       QStringLiteral("，或者无法读取它，没有新建配置文件。请重新安装！"),
+                                   opens ? QStringLiteral("对不起！无法读取模板文件 ") + templateName +
+                                           QStringLiteral("，没有新建配置文件。请重新安装！")
+                                         : QStringLiteral("对不起！找不到模板文件 ") + templateName +
+                                           QStringLiteral("，或者无法读取它，没有新建配置文件。请重新安装！"),
                                    QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
         return;
     }
-    QByteArray content = templateFile.readAll();
-    const bool readFailed = templateFile.error() != QFileDevice::NoError;
-    templateFile.close();
-    if (readFailed) {
-        context_.dialogs().message(this,
-                                   QStringLiteral("对不起！无法读取模板文件 ") + templateName +
-                                       QStringLiteral("，没有新建配置文件。请重新安装！"),
-                                   QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
-        return;
-    }
-    content.append("\r\n");
+    const QByteArray& content = *made;
 
     // A file that is there already is replaced only when the user says so,
     // and only once it is kept as a backup beside itself.

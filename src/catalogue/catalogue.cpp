@@ -122,9 +122,11 @@ struct NamedList {
     QStringList entries;
 };
 
+// The same bytes: shared, or read again with nothing changed (a file made
+// anew from the same template, or touched by another program).
 bool sameBytes(const QByteArray& kept, const QByteArray& now)
 {
-    return kept.constData() == now.constData() && kept.size() == now.size();
+    return (kept.constData() == now.constData() && kept.size() == now.size()) || kept == now;
 }
 
 } // namespace
@@ -142,9 +144,12 @@ QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeLis
     const QString key = rulesPath + u'\n' + typeList + u'\n' + keyedCatalogue;
     if (!rulesBytes) {
         named.remove(key);
-    } else if (const auto kept = named.constFind(key); kept != named.cend() && kept->tables == tables &&
+    } else if (const auto kept = named.find(key); kept != named.end() && kept->tables == tables &&
                sameBytes(kept->rules, *rulesBytes) && kept->catalogue.has_value() == catalogueBytes.has_value() &&
                (!catalogueBytes || sameBytes(*kept->catalogue, *catalogueBytes))) {
+        // Kept with the bytes of now, so that an older copy is let go.
+        kept->rules = *rulesBytes;
+        kept->catalogue = catalogueBytes;
         return kept->entries;
     }
     const QString catalogueFile = QFileInfo(keyedCatalogue).fileName();

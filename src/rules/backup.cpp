@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -46,14 +47,11 @@ bool removeBackup(const QString& path)
     return QFile::remove(path);
 }
 
-// Removes the oldest backups beyond KeptBackups, never \a made.
-void removeOldBackups(const QFileInfo& file, const QString& made)
-{
-    QFileInfoList backups = backupsOf(file);
-    backups.removeIf([&](const QFileInfo& b) { return b.absoluteFilePath() == QFileInfo(made).absoluteFilePath(); });
-    while (backups.size() + 1 > KeptBackups)
-        removeBackup(backups.takeFirst().absoluteFilePath());
-}
+// How long a listing of a folder's backups is trusted: a run that backs a
+// file up again soon after (New over it once more) knows what it made and
+// removed meanwhile, and listing a folder costs more than a command may take
+// on some systems. What another program did there shows at the next listing.
+constexpr qint64 RelistMs = 60'000;
 
 QString withCounter(const QString& name, int counter)
 {
@@ -129,7 +127,7 @@ BackupResult Backups::beforeSave(const QString& file)
     // second, or any file of that name) gets a counter, and is never
     // overwritten.
     const QString plain = backupName(key, clock_());
-    for (int counter = 1; counter <= MaxCounter; ++counter) {
+    for (int counter = lastCounter_.value(plain) + 1; counter <= MaxCounter; ++counter) {
         const QString name = withCounter(plain, counter);
         const platform::FileResult made = maker_(name, original.bytes, key);
         if (made.error == platform::FileError::Exists)
@@ -141,12 +139,33 @@ BackupResult Backups::beforeSave(const QString& file)
             return fail(statusOf(made.error), made.systemMessage);
         }
         done_.insert(key);
+        lastCounter_.insert(plain, counter);
         result.made = name;
-        removeOldBackups(info, name);
+        for (const QString& old : backupsToPrune(info, name))
+            removeBackup(old);
         return result;
     }
     return fail(WriteStatus::SystemError,
                 QStringLiteral("备份的名字 %1 等都已被占用").arg(QFileInfo(plain).fileName()));
+}
+
+QStringList Backups::backupsToPrune(const QFileInfo& file, const QString& made)
+{
+    const QString key = file.absoluteFilePath();
+    Known& known = known_[key];
+    if (known.relist.hasExpired() || known.backups.isEmpty()) {
+        known.backups.clear();
+        for (const QFileInfo& b : backupsOf(file))
+            known.backups << b.absoluteFilePath();
+        known.relist = QDeadlineTimer(RelistMs);
+    }
+    const QString madePath = QFileInfo(made).absoluteFilePath();
+    known.backups.removeAll(madePath);
+    known.backups << madePath; // the newest
+    QStringList removed;
+    while (known.backups.size() > KeptBackups)
+        removed << known.backups.takeFirst();
+    return removed;
 }
 
 BackupResult Backups::beforeReplace(const QString& file)
@@ -159,7 +178,10 @@ void Backups::saveFailed(const QString& file, const QString& made)
 {
     if (made.isEmpty())
         return;
-    done_.remove(QFileInfo(file).absoluteFilePath());
+    const QString key = QFileInfo(file).absoluteFilePath();
+    done_.remove(key);
+    if (const auto known = known_.find(key); known != known_.end())
+        known->backups.removeAll(QFileInfo(made).absoluteFilePath());
     removeBackup(made);
 }
 

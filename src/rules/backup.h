@@ -9,9 +9,14 @@
 #include "profile.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <functional>
+
+class QFileInfo;
 
 namespace zerabel::rules {
 
@@ -62,7 +67,17 @@ public:
     void setFileMaker(FileMaker maker) { maker_ = std::move(maker); }
 
 private:
+    /// The backups of one file as this run last listed them, oldest first,
+    /// with those it made since; listed again once the deadline has passed.
+    struct Known {
+        QStringList backups;
+        QDeadlineTimer relist;
+    };
+    QStringList backupsToPrune(const QFileInfo& file, const QString& made);
+
     QSet<QString> done_;
+    QHash<QString, Known> known_;
+    QHash<QString, int> lastCounter_; // per plain name: the counter this run took last
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
     FileMaker maker_ = platform::createNewFile;
 };

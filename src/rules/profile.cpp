@@ -676,7 +676,12 @@ platform::FileResult replaceWhole(const QString& file, const QByteArray& bytes)
     for (CachedFile& other : c.files)
         other.checkedInScope = 0;
     if (c.enabled) {
-        IniDocument document{QByteArray(bytes)};
+        // The copy it replaces may hold these very bytes (a new file made
+        // from the template again): its reading of them is taken over.
+        const auto replaced = c.files.find(path);
+        IniDocument document = replaced != c.files.end() && replaced->document.bytes() == bytes
+            ? std::move(replaced->document)
+            : IniDocument{QByteArray(bytes)};
         const Shape shape = shapeOf(document);
         c.files.insert(path,
                        CachedFile{seen(replacement.written()), replacedAt, SettledAlways, std::move(document),

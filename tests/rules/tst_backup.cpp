@@ -171,6 +171,36 @@ private slots:
         QCOMPARE(filesIn(dir.path()).size(), 3);
     }
 
+    // New over the same file again and again within one second: each
+    // backup takes the next counter, the ten newest stay, and a backup taken
+    // back by a failed save is not one of them.
+    void repeatedReplacementsKeepTheTenNewest()
+    {
+        QTemporaryDir dir;
+        const QString rules = dir.filePath(QStringLiteral("rules.ini"));
+        Backups run;
+        run.setClock([] { return Noon; });
+        QStringList made;
+        for (int i = 0; i < KeptBackups + 4; ++i) {
+            writeBytes(rules, QByteArray::number(i));
+            const BackupResult backup = run.beforeReplace(rules);
+            QVERIFY(backup.ok);
+            made << backup.made;
+        }
+        QCOMPARE(made.at(1), dir.filePath(QStringLiteral("rules.ini.20261222-120005-2.bak")));
+        QCOMPARE(filesIn(dir.path()).size(), KeptBackups + 1);
+        for (int i = 0; i < made.size(); ++i)
+            QCOMPARE(QFile::exists(made.at(i)), i >= 4);
+        QCOMPARE(readBytes(made.constLast()), QByteArray::number(KeptBackups + 3));
+
+        run.saveFailed(rules, made.constLast());
+        QCOMPARE(filesIn(dir.path()).size(), KeptBackups);
+        const BackupResult again = run.beforeReplace(rules);
+        QVERIFY(again.ok && QFile::exists(again.made));
+        QCOMPARE(filesIn(dir.path()).size(), KeptBackups + 1);
+        QVERIFY(QFile::exists(made.at(4)));
+    }
+
     void failuresStopTheSave()
     {
         QTemporaryDir dir;
