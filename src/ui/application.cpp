@@ -10,14 +10,17 @@ namespace zerabel {
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
-    // Qt's raster painter splits every fill of more than a few dozen lines
-    // (a window's background around its controls, a list's rows) across the
+#ifdef Q_OS_WIN
+    // Qt splits some of its image work (large conversions and scalings, and
+    // in the stock Qt every fill of more than a few dozen lines) across the
     // global thread pool and waits for the pieces. The program's windows are
-    // small, so the split saves next to nothing, while each hand-over wakes a
-    // thread: on Windows, and more so under Wine, that is a system call per
-    // piece and per thread, a few milliseconds a command. One helper thread
-    // keeps the pool's work off the interface thread with a single wake-up.
+    // small, so the split saves next to nothing, while on Windows, and more
+    // so under Wine, each hand-over wakes a thread through a system call: a
+    // few milliseconds a command with a thread per core. One helper thread
+    // takes the pieces with a single wake-up. (On Linux a wake-up costs next
+    // to nothing, and the pool keeps its size.)
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+#endif
 }
 
 bool Application::isUserInput(QEvent::Type type)

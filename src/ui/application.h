@@ -3,8 +3,8 @@
 // drop, closing a window) runs inside one freshness scope of the profile
 // layer, so that the rules file is checked against the disk once per command
 // rather than once per value, and a change made by another program is seen
-// by the next command. It also keeps Qt's own worker threads to one (see
-// the constructor).
+// by the next command. On Windows it also keeps Qt's own worker threads to
+// one (see the constructor).
 
 #include <QApplication>
 
