@@ -241,11 +241,19 @@ void IniDocument::parse(std::optional<Encoding> known)
     std::sort(names_.begin(), names_.end(), [](const Name& a, const Name& b) {
         return a.hash != b.hash ? a.hash < b.hash : a.section < b.section;
     });
+    crlfLines_ = crlf;
+    lfLines_ = lf;
+    crLines_ = cr;
+    chooseLineBreak();
+}
+
+void IniDocument::chooseLineBreak()
+{
     // Added lines take the line break most lines of the file end with, CR LF
     // when the file has none or when two kinds are equally common.
-    if (lf > crlf && lf >= cr)
+    if (lfLines_ > crlfLines_ && lfLines_ >= crLines_)
         lineBreak_ = "\n";
-    else if (cr > crlf && cr > lf)
+    else if (crLines_ > crlfLines_ && crLines_ > lfLines_)
         lineBreak_ = "\r";
     else
         lineBreak_ = "\r\n";
@@ -636,12 +644,60 @@ std::vector<IniDocument::Block> IniDocument::sectionBlocks(const QString& sectio
     return blocks;
 }
 
+bool IniDocument::keepsStructure(const std::vector<Splice>& splices) const
+{
+    const char* data = bytes_.constData();
+    const qsizetype size = bytes_.size();
+    const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
+    // A line starts at \a at: the file's start, or after a line break (not
+    // between the CR and the LF of one).
+    const auto lineStart = [&](qsizetype at) {
+        if (at == 0 || at == size)
+            return true;
+        return data[at - 1] == '\n' || (data[at - 1] == '\r' && data[at] != '\n');
+    };
+    if (hasByteOrderMark(bytes_) && !splices.empty() && splices.front().begin < 3)
+        return false;
+    for (const Splice& sp : splices) {
+        if (std::any_of(sp.bytes.cbegin(), sp.bytes.cend(), isBreak) || sp.bytes.startsWith('['))
+            return false;
+        // No header within the bytes replaced, nor one that starts right after them.
+        const auto header = std::lower_bound(headers_.cbegin(), headers_.cend(), sp.begin);
+        if (header != headers_.cend() && *header < sp.end)
+            return false;
+        const bool breaks = std::any_of(data + sp.begin, data + sp.end, isBreak);
+        if (breaks && !(sp.bytes.isEmpty() && lineStart(sp.begin) && lineStart(sp.end)))
+            return false;
+        // Text put at the start of a line could make it a header.
+        if (!sp.bytes.isEmpty() && lineStart(sp.begin))
+            return false;
+    }
+    return true;
+}
+
 void IniDocument::splice(std::vector<Splice> splices)
 {
     applyPending();
     if (splices.empty())
         return;
     std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
+    const bool inPlace = keepsStructure(splices);
+    if (inPlace) {
+        // The line breaks of the whole lines removed no longer count.
+        for (const Splice& sp : splices) {
+            const char* data = bytes_.constData();
+            for (qsizetype i = sp.begin; i < sp.end; ++i) {
+                if (data[i] == '\r' && i + 1 < sp.end && data[i + 1] == '\n') {
+                    --crlfLines_;
+                    ++i;
+                } else if (data[i] == '\r') {
+                    --crLines_;
+                } else if (data[i] == '\n') {
+                    --lfLines_;
+                }
+            }
+        }
+    }
     QByteArray out;
     qsizetype size = bytes_.size();
     for (const Splice& s : splices)
@@ -655,8 +711,24 @@ void IniDocument::splice(std::vector<Splice> splices)
     }
     out.append(QByteArrayView(bytes_).sliced(from));
     bytes_ = std::move(out);
-    // The edits were made in the file's encoding, which they keep.
-    parse(encoding_);
+    if (!inPlace) {
+        // The edits were made in the file's encoding, which they keep.
+        parse(encoding_);
+        return;
+    }
+    // The headers after a splice move by what it added or took away; the
+    // keys of every section are read again when next asked.
+    std::size_t next = 0;
+    qsizetype delta = 0;
+    for (qsizetype& header : headers_) {
+        for (; next < splices.size() && splices[next].end <= header; ++next)
+            delta += splices[next].bytes.size() - (splices[next].end - splices[next].begin);
+        header += delta;
+    }
+    keyIndexes_.clear();
+    scans_.clear();
+    lastSection_ = -1;
+    chooseLineBreak();
 }
 
 bool IniDocument::hasNamedSection() const

@@ -82,7 +82,9 @@ public:
         QByteArray bytes;
     };
     /// Replaces byte ranges of the file (pending set()s are applied first);
-    /// the ranges must not overlap. The file is parsed again afterwards.
+    /// the ranges must not overlap. The file reads afterwards as if parsed
+    /// again: values and whole lines are spliced in place, anything else is
+    /// parsed again.
     void splice(std::vector<Splice> splices);
 
     /// How many section headers the file holds (edits not counted).
@@ -155,9 +157,16 @@ private:
     /// The stored bytes of a key's value (trimmed), or nullopt when missing.
     std::optional<QByteArrayView> storedValue(const QString& section, const QString& key) const;
 
+    /// The kind of line break added lines take, from how many lines end with each.
+    void chooseLineBreak();
+    /// Whether the splices leave every section header, the byte-order mark
+    /// and every line break other than those of whole lines removed as they were.
+    bool keepsStructure(const std::vector<Splice>& splices) const;
+
     QByteArray bytes_;
     Encoding encoding_ = Encoding::Gbk;
     QByteArrayView lineBreak_ = "\r\n";
+    qsizetype crlfLines_ = 0, lfLines_ = 0, crLines_ = 0; // lines by their line break
     std::vector<qsizetype> headers_; // first byte of each section's "[name]" line, in file order
     std::vector<Name> names_;        // by hash, then by section
     mutable QHash<int, KeyIndex> keyIndexes_;

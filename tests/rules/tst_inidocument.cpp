@@ -5,6 +5,7 @@
 #include "rules/gbk.h"
 #include "rules/inidocument.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -170,6 +171,96 @@ private slots:
             for (IniDocument* doc : {&many, &again})
                 doc->set(QStringLiteral("B"), QStringLiteral("later"), "later", "B", "1");
             QCOMPARE(many.bytes(), again.bytes());
+        }
+    }
+
+    // Splices of values and whole lines are made in place, anything else by
+    // a new parse: either way the document reads as a fresh parse of its
+    // bytes, down to the line break added lines take and where they go.
+    void splicedReadsAsParsedAgain_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("CR LF, repeated section, no break at the end")
+            << QByteArray("; head\r\n[A]\r\nk=1\r\nj = 2 ; two\r\n\r\n[B]\r\nx=1\r\ny=2\r\n[a]\r\nk=3\r\nz=4");
+        // Three lines of each kind: which one added lines take turns with every removal.
+        QTest::newRow("mixed breaks") << QByteArray("[A]\r\nk=1\r\nj=2\n[B]\nx=1\r\ny=2\nz=3\n");
+        QTest::newRow("CR") << QByteArray("[A]\rk=1\rj=2\r[B]\rx=1\r");
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\n") +
+                QStringLiteral("[甲]\r\n名=值\r\n").toUtf8();
+        QTest::newRow("lines that look like headers")
+            << QByteArray("[A]\r\nk=[x]\r\n [B] \r\n[C\r\nq=1\r\n[D]\r\n=v\r\n");
+        for (const QString& file : corpusFiles())
+            QTest::newRow(qPrintable(QFileInfo(file).fileName())) << readBytes(file);
+    }
+
+    void splicedReadsAsParsedAgain()
+    {
+        QFETCH(QByteArray, before);
+        struct Line {
+            qsizetype begin, end, next; // start, end of its text, start of the next line
+        };
+        QRandomGenerator random(99);
+        const int runs = before.size() > 100000 ? 6 : 80;
+        for (int run = 0; run < runs; ++run) {
+            IniDocument doc(before);
+            const QByteArray bytes = doc.bytes();
+            std::vector<Line> lines;
+            QStringList names;
+            // The byte-order mark stays: it tells the encoding a fresh parse reads.
+            for (qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0; pos < bytes.size();) {
+                qsizetype end = pos;
+                while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+                    ++end;
+                qsizetype next = end;
+                if (next < bytes.size())
+                    next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
+                lines.push_back({pos, end, next});
+                const QByteArray text = bytes.mid(pos, end - pos).trimmed();
+                if (text.startsWith('[') && text.contains(']'))
+                    names << QString::fromUtf8(text.mid(1, text.indexOf(']') - 1)).trimmed();
+                pos = next;
+            }
+            // Some lines: removed whole, their text after "=" replaced, or
+            // (now and then) a splice that changes what the lines are.
+            std::vector<IniDocument::Splice> splices;
+            const int count = 1 + int(random.bounded(before.size() > 100000 ? 200 : 4));
+            for (const Line& line : lines) {
+                if (int(random.bounded(int(lines.size()))) >= count)
+                    continue;
+                const qsizetype eq = bytes.indexOf('=', line.begin);
+                const bool entry = eq >= 0 && eq < line.end && bytes[line.begin] != '[';
+                switch (random.bounded(entry ? 5 : 2)) {
+                case 0: splices.push_back({line.begin, line.next, {}}); break;
+                case 1:
+                    if (random.bounded(4) == 0)
+                        splices.push_back({line.begin, line.begin, random.bounded(2) ? "[New]" : "k=1\r\n"});
+                    break;
+                default: splices.push_back({eq + 1, line.end, QByteArray::number(random.bounded(1000))}); break;
+                }
+            }
+            doc.splice(splices);
+            const IniDocument fresh(doc.bytes());
+            QCOMPARE(doc.sectionCount(), fresh.sectionCount());
+            QCOMPARE(doc.lineBreak(), fresh.lineBreak());
+            names << QStringLiteral("New");
+            for (const QString& name : std::as_const(names)) {
+                QCOMPARE(doc.sectionValues(name), fresh.sectionValues(name));
+                const auto blocks = doc.sectionBlocks(name);
+                const auto freshBlocks = fresh.sectionBlocks(name);
+                QCOMPARE(blocks.size(), freshBlocks.size());
+                for (std::size_t b = 0; b < blocks.size(); ++b) {
+                    QCOMPARE(blocks[b].header, freshBlocks[b].header);
+                    QCOMPARE(blocks[b].body, freshBlocks[b].body);
+                    QCOMPARE(blocks[b].end, freshBlocks[b].end);
+                }
+                for (const char* key : {"k", "j", "x", "z", "q", "名"})
+                    QCOMPARE(doc.value(name, QString::fromUtf8(key)), fresh.value(name, QString::fromUtf8(key)));
+            }
+            // A later edit of the spliced document lands where a fresh parse puts it.
+            IniDocument again(doc.bytes());
+            for (IniDocument* d : {&doc, &again})
+                d->set(QStringLiteral("B"), QStringLiteral("later"), "later", "B", "1");
+            QCOMPARE(doc.bytes(), again.bytes());
         }
     }
 
