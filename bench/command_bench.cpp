@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -125,9 +126,14 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
     registerWindows(context);
     WindowRegistry& windows = context.windows();
     PaintWatch watch;
+    // The start: the main window made, shown and painted, and the idle work
+    // it does then (the building editor made and painted off the screen once).
+    QElapsedTimer started;
+    started.start();
     auto* mainWindow = new MainWindow(context);
     mainWindow->show();
     watch.settle(mainWindow);
+    figures << Figure{QStringLiteral("start_main_window"), {started.nsecsElapsed() / 1e6}};
 
     auto action = [&](const char16_t* name) {
         auto* found = mainWindow->findChild<QAction*>(QString::fromUtf16(name));

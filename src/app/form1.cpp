@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zerabel {
@@ -274,6 +275,18 @@ QString droppedRulesFile(const QMimeData* data)
 }
 
 } // namespace
+
+bool MainWindow::event(QEvent* event)
+{
+    // Once the window is on the screen, and while the user reaches for the
+    // menu, the building editor that Open shows is made and painted off the
+    // screen once: its first showing then finds fonts and style ready.
+    if (event->type() == QEvent::Paint && !warmedUp_) {
+        warmedUp_ = true;
+        QTimer::singleShot(0, this, [this] { context_.windows().warmUp(WindowId::Formx2); });
+    }
+    return QMainWindow::event(event);
+}
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {

@@ -54,11 +54,13 @@ public:
     void applyEdition(rules::Edition edition);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool warmedUp_ = false;
     void newRedAlert2File() { newRulesFile(rules::Edition::RedAlert2); }
     void newYurisRevengeFile() { newRulesFile(rules::Edition::YurisRevenge); }
     void buildMenus();

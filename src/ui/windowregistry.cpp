@@ -2,6 +2,11 @@
 
 #include "formwindow.h"
 
+#include <QImage>
+#include <QLayout>
+
+#include <memory>
+
 namespace zerabel {
 
 QString windowName(WindowId id)
@@ -41,6 +46,24 @@ QWidget* WindowRegistry::window(WindowId id)
     if (auto* form = qobject_cast<FormWindow*>(created))
         form->formLoad();
     return slot;
+}
+
+void WindowRegistry::warmUp(WindowId id)
+{
+    const auto i = static_cast<std::size_t>(id);
+    if (windows_[i] || !factories_[i])
+        return;
+    const std::unique_ptr<QWidget> made(factories_[i](context_));
+    made->setObjectName(windowName(id));
+    made->ensurePolished();
+    if (QLayout* layout = made->layout())
+        layout->activate();
+    // At the screen's scale, so that the glyphs kept are the ones the window will draw.
+    const qreal scale = made->devicePixelRatioF();
+    QImage image((QSizeF(made->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    made->render(&image);
 }
 
 QWidget* WindowRegistry::existing(WindowId id) const

@@ -45,6 +45,12 @@ public:
         return qobject_cast<T*>(existing(id));
     }
 
+    /// Makes the window once without showing it, paints it into an image and
+    /// drops it, without its load step: the fonts, glyphs and pieces of
+    /// style its first real showing needs are ready then. Nothing happens
+    /// when the window exists.
+    void warmUp(WindowId id);
+
     /// Takes a window made elsewhere (the main window, made by main()).
     void adopt(WindowId id, QWidget* window);
     /// Drops a window that is closing, so the next use creates a new one.

@@ -4,6 +4,7 @@
 #include "ui/appcontext.h"
 #include "ui/formwindow.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 
@@ -27,6 +28,24 @@ protected:
 private:
     int& loads_;
     int& unloads_;
+};
+
+class PaintCounter : public QObject {
+public:
+    PaintCounter(int& count, QObject* parent)
+        : QObject(parent)
+        , count_(count)
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count_;
+        return false;
+    }
+
+private:
+    int& count_;
 };
 } // namespace
 
@@ -65,6 +84,38 @@ private slots:
         windows.destroyAllButMain();
         QCOMPARE(unloads, 1);
         QVERIFY(!windows.existing(WindowId::Form6));
+    }
+
+    // A warm-up makes and paints the window off the screen, then drops it:
+    // no load or closing step, no window left, no placement remembered; a
+    // window that exists is left alone.
+    void warmUpLeavesNothingBehind()
+    {
+        TestApp app;
+        int loads = 0;
+        int unloads = 0;
+        int made = 0;
+        int painted = 0;
+        WindowRegistry& windows = app.context().windows();
+        windows.setFactory(WindowId::Form6, [&](AppContext& c) {
+            ++made;
+            auto* window = new CountingWindow(c, loads, unloads);
+            auto* label = new QLabel(QStringLiteral("防御："), window);
+            label->installEventFilter(new PaintCounter(painted, label));
+            return window;
+        });
+        windows.warmUp(WindowId::Form6);
+        QCOMPARE(made, 1);
+        QVERIFY(painted > 0);
+        QCOMPARE(loads, 0);
+        QCOMPARE(unloads, 0);
+        QVERIFY(!windows.existing(WindowId::Form6));
+        QVERIFY(app.context().settings().windowGeometry(QStringLiteral("Form6")).isEmpty());
+
+        QWidget* shown = windows.window(WindowId::Form6);
+        windows.warmUp(WindowId::Form6);
+        QCOMPARE(made, 2);
+        QCOMPARE(windows.existing(WindowId::Form6), shown);
     }
 };
 
