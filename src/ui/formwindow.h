@@ -23,6 +23,9 @@ public:
 
     /// The window's load step, run once when the registry creates it.
     virtual void formLoad() {}
+    /// Fills the window, made only to be painted off the screen once, with
+    /// what its first showing will look like, without reading a rules file.
+    virtual void fillForWarmUp() { }
 
     /// Asked, while the window stays (shown or hidden), before the rules file
     /// it works on is left: Open, a new file, the end of the program. It asks

@@ -55,6 +55,8 @@ void WindowRegistry::warmUp(WindowId id)
         return;
     const std::unique_ptr<QWidget> made(factories_[i](context_));
     made->setObjectName(windowName(id));
+    if (auto* form = qobject_cast<FormWindow*>(made.get()))
+        form->fillForWarmUp();
     made->ensurePolished();
     if (QLayout* layout = made->layout())
         layout->activate();

@@ -7,6 +7,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/stringtables.h"
 #include "rules/editions.h"
+#include "rules/inidocument.h"
 #include "rules/profile.h"
 #include "rules/texts.h"
 #include "rules/values.h"
@@ -484,6 +485,21 @@ void BuildingEditor::formLoad()
     combos_[5]->setCurrentIndex(-1);
     if (const QString names = catalogue::namesHint(rulesPath_); !names.isEmpty())
         showHint(names);
+}
+
+void BuildingEditor::fillForWarmUp()
+{
+    // The names a list of the game's own buildings shows, from the catalogue.
+    QStringList entries;
+    rules::readDocument(context().programFile(latin1(variant_.buildingCatalogue)),
+                        [&](const rules::IniDocument& catalogue) {
+                            const QString type = QStringLiteral("type");
+                            for (const QString& value : catalogue.sectionValues(type).value_or(QStringList()))
+                                entries << value;
+                        });
+    const QSignalBlocker block(list1_);
+    list1_->addItems(entries);
+    combos_[5]->addItems(entries);
 }
 
 QLineEdit* BuildingEditor::box(const char* name) const

@@ -78,6 +78,7 @@ public:
     BuildingEditor(AppContext& context, const BuildingEditorVariant& variant);
 
     void formLoad() override;
+    void fillForWarmUp() override;
 
     // The edition tag (hidden Typee, Formx2 only): "1" Red Alert 2, "2" Yuri's Revenge.
     /// Enables Text16, Text21 and Check11 (in this order).
