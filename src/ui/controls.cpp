@@ -222,6 +222,21 @@ void setComboCaption(QComboBox* combo, const QString& caption)
         edit->setAccessibleName(caption);
 }
 
+void setComboItems(QComboBox* combo, const QStringList& items)
+{
+    bool same = combo->count() == items.size();
+    for (qsizetype i = 0; same && i < items.size(); ++i)
+        same = combo->itemText(int(i)) == items[i];
+    if (!same) {
+        combo->clear();
+        combo->addItems(items);
+    } else if (items.isEmpty()) {
+        combo->clearEditText();
+    } else {
+        combo->setCurrentIndex(0);
+    }
+}
+
 void showValue(QLineEdit* box, const QString& text)
 {
     box->setText(text);

@@ -26,6 +26,12 @@ void useSingleLineRows(QListWidget* list);
 /// its caption ("使用装甲：") whatever text it holds ("steel").
 void setComboCaption(QComboBox* combo, const QString& caption);
 
+/// Gives a combo exactly \a items, as clear() and addItems() do, but keeps
+/// the items it holds when they are these already (a list of weapons shown
+/// again for the next object): the current item is then the first, as after
+/// a refill.
+void setComboItems(QComboBox* combo, const QStringList& items);
+
 /// Puts a value read from the rules file into a box, showing its start: a
 /// long list shows its first entries, not its end.
 void showValue(QLineEdit* box, const QString& text);

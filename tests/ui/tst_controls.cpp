@@ -69,6 +69,40 @@ class ControlsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The items a combo is given again stay the same items; other items, or
+    // none, replace them as a refill does. Either way the combo then stands
+    // as after clear() and addItems(): on its first item, or empty.
+    void comboItemsAreKeptWhenTheSame()
+    {
+        QComboBox combo;
+        combo.setEditable(true);
+        int inserted = 0;
+        connect(combo.model(), &QAbstractItemModel::rowsInserted, this, [&] { ++inserted; });
+        const QStringList weapons{QStringLiteral("M60"), QStringLiteral("120mm"), QStringLiteral("Comet")};
+        setComboItems(&combo, weapons);
+        QCOMPARE(inserted, 1);
+        combo.setCurrentIndex(2);
+        combo.setEditText(QStringLiteral("typed"));
+        setComboItems(&combo, weapons);
+        QCOMPARE(inserted, 1);
+        QCOMPARE(combo.currentIndex(), 0);
+        QCOMPARE(combo.currentText(), QStringLiteral("M60"));
+
+        const QStringList other{QStringLiteral("M60"), QStringLiteral("Comet")};
+        setComboItems(&combo, other);
+        QCOMPARE(inserted, 2);
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.itemText(1), QStringLiteral("Comet"));
+        QCOMPARE(combo.currentIndex(), 0);
+
+        setComboItems(&combo, {});
+        QCOMPARE(combo.count(), 0);
+        QCOMPARE(combo.currentText(), QString());
+        combo.setEditText(QStringLiteral("typed"));
+        setComboItems(&combo, {});
+        QCOMPARE(combo.currentText(), QString());
+    }
+
     void filterKeepsIdOrNameMatches_data()
     {
         QTest::addColumn<QString>("text");

@@ -601,13 +601,13 @@ void BuildingEditor::clearBuildingControls()
 
 void BuildingEditor::List1_Click()
 {
-    for (int i = 0; i < 5; ++i)
-        combos_[i]->clear();
     const int row = chosenRow();
     const QListWidgetItem* item = row >= 0 ? list1_->item(row) : nullptr;
     const QString id = item ? catalogue::entryId(item->text()) : QString();
     if (id.isEmpty()) {
         // An entry without "=" names no building: nothing stays selected.
+        for (int i = 0; i < 5; ++i)
+            combos_[i]->clear();
         clearBuildingControls();
         setShownObject(row, QString());
         return;
@@ -617,11 +617,11 @@ void BuildingEditor::List1_Click()
     // A missing weapon catalogue leaves the weapon lists empty; the rest loads.
     const catalogue::LineCatalogue weapons =
         catalogue::readLineCatalogue(context().programFile(latin1(variant_.weaponCatalogue)));
-    combos_[0]->addItems(weapons.lines);
-    combos_[1]->addItems(weapons.lines);
-    combos_[2]->addItems(rules::armorItems());
-    combos_[3]->addItems(rules::techLevelItems());
-    combos_[4]->addItems(rules::requiredHousesChoices(variant_.yuriHouseChoiceByTag && isYurisRevenge()));
+    setComboItems(combos_[0], weapons.lines);
+    setComboItems(combos_[1], weapons.lines);
+    setComboItems(combos_[2], rules::armorItems());
+    setComboItems(combos_[3], rules::techLevelItems());
+    setComboItems(combos_[4], rules::requiredHousesChoices(variant_.yuriHouseChoiceByTag && isYurisRevenge()));
 
     for (const BuildingKey& k : BuildingKeys) {
         const QString value = readGameValue(id, latin1(k.readKey), rulesPath_);
