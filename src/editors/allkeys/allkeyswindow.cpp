@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -231,12 +232,15 @@ void AllKeysWindow::reload()
 void AllKeysWindow::refreshKeyChoices()
 {
     const QString typed = newKey_->currentText();
-    newKey_->clear();
+    // The keys the object has, folded once: the dictionary has hundreds.
+    QSet<QString> present;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        present.insert(rules::foldName(model_->key(row)));
     QStringList items;
     for (const catalogue::KeyInfo* info : shippedKeyDictionary(context()).forObjects(kind_))
-        if (model_->rowOfKey(info->key) < 0)
+        if (!present.contains(rules::foldName(info->key)))
             items << info->key + QStringLiteral("=") + info->captionFor(kind_);
-    newKey_->addItems(items);
+    setComboItems(newKey_, items);
     newKey_->setEditText(typed);
 }
 
