@@ -90,7 +90,11 @@ QString AppContext::ownFile(const QString& name)
     if (QFileInfo::exists(user))
         return user;
     const QString shipped = programFile(name);
-    const bool programDirWritable = programDirWritable_ ? *programDirWritable_ : folderTakesNewFiles(programDir_);
+    if (!programDirWritable_ && (!programDirTookFile_ || programDirLookAgain_.hasExpired())) {
+        programDirTookFile_ = folderTakesNewFiles(programDir_);
+        programDirLookAgain_ = QDeadlineTimer(60'000);
+    }
+    const bool programDirWritable = programDirWritable_ ? *programDirWritable_ : *programDirTookFile_;
     if (programDirWritable && (!QFileInfo::exists(shipped) || QFileInfo(shipped).isWritable()))
         return shipped;
     // The user's own copy starts as the shipped file.

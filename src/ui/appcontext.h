@@ -12,6 +12,7 @@
 #include "rules/platform.h"
 #include "rules/referencecache.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -99,6 +100,11 @@ private:
     QString programDir_;
     QString userDataDir_;
     std::optional<bool> programDirWritable_;
+    // What the last look at the program folder found, trusted for a minute:
+    // the look makes and removes a file, and the wizard and the unit editor
+    // ask several times a command.
+    std::optional<bool> programDirTookFile_;
+    QDeadlineTimer programDirLookAgain_;
     std::unique_ptr<QTemporaryDir> temporaryDir_;
     std::unique_ptr<ProgramSettings> settings_;
     QString rulesPath_;
