@@ -74,10 +74,6 @@ private:
     QWidget* box_;
 };
 
-} // namespace
-
-namespace {
-
 // What a new rules file holds: the template and a line end. The template
 // comes from the profile's copy in memory, checked against the disk once a
 // command; the content is made again only when the template changed.
@@ -90,7 +86,7 @@ std::optional<QByteArray> newFileContent(const QString& templatePath)
         return std::nullopt;
     }
     auto& [source, content] = made[templatePath];
-    if (source.constData() != bytes->constData() || source.size() != bytes->size()) {
+    if (!rules::sameCopy(source, *bytes)) {
         source = *bytes;
         content = *bytes + "\r\n";
     }

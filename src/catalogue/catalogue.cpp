@@ -68,7 +68,7 @@ LineCatalogue readLineCatalogue(const QString& path)
         return result;
     }
     DecodedCatalogue& known = decoded[path];
-    if (known.bytes.constData() != bytes->constData() || known.bytes.size() != bytes->size())
+    if (!rules::sameCopy(known.bytes, *bytes))
         known = DecodedCatalogue{*bytes, linesOf(*bytes)};
     result.lines = known.lines;
     return result;
@@ -126,7 +126,7 @@ struct NamedList {
 // anew from the same template, or touched by another program).
 bool sameBytes(const QByteArray& kept, const QByteArray& now)
 {
-    return (kept.constData() == now.constData() && kept.size() == now.size()) || kept == now;
+    return rules::sameCopy(kept, now) || kept == now;
 }
 
 } // namespace

@@ -780,10 +780,6 @@ bool isBlankByte(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-} // namespace
-
-namespace {
-
 std::optional<NotRulesFile> problemOf(const IniDocument& document)
 {
     QByteArrayView bytes(document.bytes());

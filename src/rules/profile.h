@@ -259,4 +259,12 @@ QStringList sectionValues(const QString& section, const QString& file);
 /// cannot be read. The same bytes are shared while the file is unchanged.
 std::optional<QByteArray> wholeFile(const QString& file);
 
+/// Whether \a kept, a copy kept of what wholeFile() gave, is still the copy
+/// \a now it gives: a kept copy shares the bytes, so a change of the file, or
+/// a read of it anew, gives other ones.
+inline bool sameCopy(const QByteArray& kept, const QByteArray& now)
+{
+    return kept.constData() == now.constData() && kept.size() == now.size();
+}
+
 } // namespace zerabel::rules
