@@ -9,8 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace zerabel::bench
-{
+namespace zerabel::bench {
 
 /// One measured figure: every sample of it in milliseconds, in the order taken.
 struct Figure {

@@ -9,7 +9,7 @@
 #include "rules/sectionentries.h"
 #include "ui/appcontext.h"
 #include "ui/dialogs.h"
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "ui/windowregistry.h"
 #include "rules/profile.h"
 
@@ -28,92 +28,88 @@
 #include <QTableView>
 #include <QTextStream>
 
-namespace zerabel::bench
-{
+namespace zerabel::bench {
 
-namespace
-{
+namespace {
 
-    /// Answers as a user who goes on: file dialogs choose the path the benchmark
-    /// set, every box is answered OK (a warning that offers to ignore is ignored,
-    /// changes left unsaved are not saved).
-    /// Errors and refusals are kept so that a command that did not do its work
-    /// is not timed as if it had.
-    class BenchDialogs final : public Dialogs
+/// Answers as a user who goes on: file dialogs choose the path the benchmark
+/// set, every box is answered OK (a warning that offers to ignore is ignored,
+/// changes left unsaved are not saved).
+/// Errors and refusals are kept so that a command that did not do its work
+/// is not timed as if it had.
+class BenchDialogs final : public Dialogs {
+public:
+    QString nextFile;
+    QStringList refusals;
+
+    MessageAnswer message(QWidget*, const QString& prompt, const QString& title, MessageIcon,
+                          MessageButtons buttons) override
     {
-    public:
-        QString nextFile;
-        QStringList refusals;
-
-        MessageAnswer message(
-            QWidget*, const QString& prompt, const QString& title, MessageIcon, MessageButtons buttons) override
-        {
-            if (title == u"发生错误" || title == u"对不起")
-                refusals << title + QStringLiteral(": ") + prompt;
-            switch (buttons) {
-            case MessageButtons::AbortRetryIgnore: return MessageAnswer::Ignore;
-            // Every command saves its own changes; what is left unsaved is the benchmark's.
-            case MessageButtons::SaveDiscardCancel: return MessageAnswer::Discard;
-            default: return MessageAnswer::Ok;
-            }
+        if (title == u"发生错误" || title == u"对不起")
+            refusals << title + QStringLiteral(": ") + prompt;
+        switch (buttons) {
+        case MessageButtons::AbortRetryIgnore: return MessageAnswer::Ignore;
+        // Every command saves its own changes; what is left unsaved is the benchmark's.
+        case MessageButtons::SaveDiscardCancel: return MessageAnswer::Discard;
+        default: return MessageAnswer::Ok;
         }
-        std::optional<QString> chooseFile(QWidget*, const FileDialogRequest&) override { return nextFile; }
-        void beep() override { }
-    };
+    }
+    std::optional<QString> chooseFile(QWidget*, const FileDialogRequest&) override { return nextFile; }
+    void beep() override { }
+};
 
-    /// Sees every paint and update request of the application.
-    class PaintWatch final : public QObject
+/// Sees every paint and update request of the application.
+class PaintWatch final : public QObject {
+public:
+    PaintWatch() { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+    /// Runs the event loop until nothing more is painted and \a window (when
+    /// given) has been painted at least once.
+    bool settle(QWidget* window)
     {
-    public:
-        PaintWatch() { qApp->installEventFilter(this); }
-        ~PaintWatch() override { qApp->removeEventFilter(this); }
-
-        /// Runs the event loop until nothing more is painted and \a window (when
-        /// given) has been painted at least once.
-        bool settle(QWidget* window)
-        {
-            painted_.clear();
-            for (int pass = 0; pass < 200; ++pass) {
-                const int before = events_;
-                QCoreApplication::processEvents();
-                if (events_ == before && (!window || painted_.contains(window)))
-                    return true;
-            }
-            return !window || painted_.contains(window);
+        painted_.clear();
+        for (int pass = 0; pass < 200; ++pass) {
+            const int before = events_;
+            QCoreApplication::processEvents();
+            if (events_ == before && (!window || painted_.contains(window)))
+                return true;
         }
-
-    protected:
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) {
-                ++events_;
-                if (event->type() == QEvent::Paint && watched->isWidgetType())
-                    painted_.insert(static_cast<QWidget*>(watched)->window());
-            }
-            return false;
-        }
-
-    private:
-        int events_ = 0;
-        QSet<QWidget*> painted_;
-    };
-
-    template <class T> T* child(QWidget* window, const char* name)
-    {
-        T* found = window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-        if (!found)
-            qFatal("benchmark: %s has no %s", window ? qPrintable(window->objectName()) : "(no window)", name);
-        return found;
+        return !window || painted_.contains(window);
     }
 
-    /// A fresh name for the wizard: "Bz" and four letters.
-    QString wizardName(int n)
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QString name = QStringLiteral("Bz");
-        for (int i = 0; i < 4; ++i, n /= 26)
-            name += QChar(u'A' + n % 26);
-        return name;
+        if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) {
+            ++events_;
+            if (event->type() == QEvent::Paint && watched->isWidgetType())
+                painted_.insert(static_cast<QWidget*>(watched)->window());
+        }
+        return false;
     }
+
+private:
+    int events_ = 0;
+    QSet<QWidget*> painted_;
+};
+
+template <class T> T* child(QWidget* window, const char* name)
+{
+    T* found = window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    if (!found)
+        qFatal("benchmark: %s has no %s", window ? qPrintable(window->objectName()) : "(no window)", name);
+    return found;
+}
+
+/// A fresh name for the wizard: "Bz" and four letters.
+QString wizardName(int n)
+{
+    QString name = QStringLiteral("Bz");
+    for (int i = 0; i < 4; ++i, n /= 26)
+        name += QChar(u'A' + n % 26);
+    return name;
+}
 
 } // namespace
 
@@ -174,7 +170,8 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
             }
             QWidget* target = shown();
             if (!watch.settle(target))
-                QTextStream(stderr) << "benchmark: " << name << ": " << (target ? target->objectName() : QString()) << " was not painted\n";
+                QTextStream(stderr) << "benchmark: " << name << ": " << (target ? target->objectName() : QString())
+                                    << " was not painted\n";
         });
         if (!checkDone(name))
             return;
@@ -390,8 +387,8 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
         WindowId editor;
     };
     for (const NewFile& file :
-        { NewFile { "new_file_yuris_revenge", u"新建尤里的复仇配置文件", "new/RulesMD.ini", WindowId::Formx2 },
-            NewFile { "new_file_red_alert_2", u"新建红色警戒配置文件", "new/Rules.ini", WindowId::Form2 } }) {
+         {NewFile{"new_file_yuris_revenge", u"新建尤里的复仇配置文件", "new/RulesMD.ini", WindowId::Formx2},
+          NewFile{"new_file_red_alert_2", u"新建红色警戒配置文件", "new/Rules.ini", WindowId::Form2}}) {
         dir.mkpath(QStringLiteral("new"));
         measure(
             QString::fromLatin1(file.figure), runs,

@@ -28,8 +28,7 @@
 #include <malloc.h>
 #endif
 
-namespace zerabel::bench
-{
+namespace zerabel::bench {
 
 double Figure::median() const
 {
@@ -57,20 +56,19 @@ std::vector<double> timeRuns(int runs, const std::function<void()>& setup, const
     return times;
 }
 
-namespace
-{
+namespace {
 
-    qint64 statusField(const char* field)
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-            return 0;
-        const QByteArray prefix = QByteArray(field) + ':';
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith(prefix))
-                return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+qint64 statusField(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
         return 0;
-    }
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
 
 } // namespace
 
@@ -96,8 +94,7 @@ void resetPeakResident()
 
 } // namespace zerabel::bench
 
-namespace
-{
+namespace {
 
 QString corpusFile()
 {
@@ -106,7 +103,7 @@ QString corpusFile()
         return dir.filePath(QStringLiteral("yr-large-mod.ini"));
     QString best;
     qint64 size = -1;
-    for (const QFileInfo& info : dir.entryInfoList({ QStringLiteral("*.ini") }, QDir::Files))
+    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.ini")}, QDir::Files))
         if (info.size() > size) {
             size = info.size();
             best = info.filePath();
@@ -192,14 +189,14 @@ int main(int argc, char* argv[])
     ageFile(rules);
 
     Figures figures;
-    figures << Figure { QStringLiteral("floor"), timeRuns(runs, nullptr, [&] {
-                           QFile f(rules);
-                           if (!f.open(QIODevice::ReadOnly))
-                               return;
-                           const QByteArray all = f.readAll();
-                           volatile qsizetype lines = all.count('\n');
-                           (void)lines;
-                       }) };
+    figures << Figure{QStringLiteral("floor"), timeRuns(runs, nullptr, [&] {
+                          QFile f(rules);
+                          if (!f.open(QIODevice::ReadOnly))
+                              return;
+                          const QByteArray all = f.readAll();
+                          volatile qsizetype lines = all.count('\n');
+                          (void)lines;
+                      })};
     // Before the writes of the rules-file layer's figures: the check sees the file as given.
     referenceFigures(figures, rules, runs);
     profileFigures(figures, rules, tmp.path(), runs);

@@ -7,7 +7,7 @@
 #include "bench.h"
 
 #include "catalogue/catalogue.h"
-#include "catalogue/mix.h"
+#include "gamefiles/mix.h"
 #include "catalogue/stringtables.h"
 #include "rules/profile.h"
 

@@ -13,49 +13,70 @@
 
 #include <algorithm>
 
-namespace zerabel::bench
+namespace zerabel::bench {
+
+namespace {
+
+// The keyed catalogue for a type list: every ID of it with a name.
+void writeKeyedCatalogue(const QString& path, const QString& rules, const QString& typeList, int bound)
 {
+    QByteArray out = "[type]\r\n";
+    for (int n = 1; n <= bound; ++n) {
+        QString id = rules::GetFromINI(typeList, QString::number(n), rules);
+        id = id.section(u';', 0, 0).trimmed();
+        if (id.size() >= 2)
+            out += id.toLatin1() + "=Name " + QByteArray::number(n) + "\r\n";
+    }
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(out);
+}
 
-namespace
+QString firstSectionOf(const QString& rules, const QString& typeList)
 {
-
-    // The keyed catalogue for a type list: every ID of it with a name.
-    void writeKeyedCatalogue(const QString& path, const QString& rules, const QString& typeList, int bound)
-    {
-        QByteArray out = "[type]\r\n";
-        for (int n = 1; n <= bound; ++n) {
-            QString id = rules::GetFromINI(typeList, QString::number(n), rules);
-            id = id.section(u';', 0, 0).trimmed();
-            if (id.size() >= 2)
-                out += id.toLatin1() + "=Name " + QByteArray::number(n) + "\r\n";
-        }
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(out);
+    for (int n = 1; n < 100; ++n) {
+        const QString id = rules::GetFromINI(typeList, QString::number(n), rules).section(u';', 0, 0).trimmed();
+        if (id.size() >= 2)
+            return id;
     }
+    return QStringLiteral("Bench");
+}
 
-    QString firstSectionOf(const QString& rules, const QString& typeList)
-    {
-        for (int n = 1; n < 100; ++n) {
-            const QString id = rules::GetFromINI(typeList, QString::number(n), rules).section(u';', 0, 0).trimmed();
-            if (id.size() >= 2)
-                return id;
-        }
-        return QStringLiteral("Bench");
-    }
-
-    QList<rules::IniWrite> unitSave(const QString& unit, int round)
-    {
-        static const char* const keys[]
-            = { "Cost", "Strength", "Speed", "Sight", "Passengers", "Size", "Prerequisite", "Primary", "Secondary",
-                  "ElitePrimary", "EliteSecondary", "DeathWeapon", "Armor", "TechLevel", "RequiredHouses",
-                  "CrateGoodie", "Crusher", "SelfHealing", "Explodes", "C4", "Occupier", "Deployer", "DeployerFire",
-                  "ImmuneToPsionics", "AllowedToStartInMultiplayer", "CanDisguise", "PermaDisguise", "Owner" };
-        QList<rules::IniWrite> writes;
-        for (const char* key : keys)
-            writes.append({ unit, QString::fromLatin1(key), QString::number(round) });
-        return writes;
-    }
+QList<rules::IniWrite> unitSave(const QString& unit, int round)
+{
+    static const char* const keys[] = {"Cost",
+                                       "Strength",
+                                       "Speed",
+                                       "Sight",
+                                       "Passengers",
+                                       "Size",
+                                       "Prerequisite",
+                                       "Primary",
+                                       "Secondary",
+                                       "ElitePrimary",
+                                       "EliteSecondary",
+                                       "DeathWeapon",
+                                       "Armor",
+                                       "TechLevel",
+                                       "RequiredHouses",
+                                       "CrateGoodie",
+                                       "Crusher",
+                                       "SelfHealing",
+                                       "Explodes",
+                                       "C4",
+                                       "Occupier",
+                                       "Deployer",
+                                       "DeployerFire",
+                                       "ImmuneToPsionics",
+                                       "AllowedToStartInMultiplayer",
+                                       "CanDisguise",
+                                       "PermaDisguise",
+                                       "Owner"};
+    QList<rules::IniWrite> writes;
+    for (const char* key : keys)
+        writes.append({unit, QString::fromLatin1(key), QString::number(round)});
+    return writes;
+}
 
 } // namespace
 
@@ -82,39 +103,39 @@ void profileFigures(Figures& figures, const QString& rules, const QString& scrat
 
     // A list is built within one user command, which checks each file against
     // the disk once.
-    figures << Figure { QStringLiteral("parse_and_index"), timeRuns(runs, warmCatalogues, [&] {
-                           const rules::FreshnessScope command;
-                           rules::GetFromINI(QStringLiteral("BuildingTypes"), QStringLiteral("1"), rules);
-                       }) };
-    figures << Figure { QStringLiteral("formx2_building_list"), timeRuns(runs, warmCatalogues, [&] {
-                           const rules::FreshnessScope command;
-                           catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
-                       }) };
-    figures << Figure { QStringLiteral("formx3_unit_and_building_lists"), timeRuns(runs, warmCatalogues, [&] {
-                           const rules::FreshnessScope command;
-                           catalogue::entriesFromTypeList(rules, QStringLiteral("VehicleTypes"), ycar);
-                           catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
-                       }) };
+    figures << Figure{QStringLiteral("parse_and_index"), timeRuns(runs, warmCatalogues, [&] {
+                          const rules::FreshnessScope command;
+                          rules::GetFromINI(QStringLiteral("BuildingTypes"), QStringLiteral("1"), rules);
+                      })};
+    figures << Figure{QStringLiteral("formx2_building_list"), timeRuns(runs, warmCatalogues, [&] {
+                          const rules::FreshnessScope command;
+                          catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
+                      })};
+    figures << Figure{QStringLiteral("formx3_unit_and_building_lists"), timeRuns(runs, warmCatalogues, [&] {
+                          const rules::FreshnessScope command;
+                          catalogue::entriesFromTypeList(rules, QStringLiteral("VehicleTypes"), ycar);
+                          catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
+                      })};
     // What every save costs at least: the whole file written beside itself,
     // flushed to disk and put in place.
     QByteArray fileBytes;
     if (QFile f(rules); f.open(QIODevice::ReadOnly))
         fileBytes = f.readAll();
     const QString replaced = scratch.filePath(QStringLiteral("bench-replace.ini"));
-    figures << Figure { QStringLiteral("durable_replace"),
-        timeRuns(runs, nullptr, [&] { rules::replaceFileAtomically(replaced, fileBytes); }) };
+    figures << Figure{QStringLiteral("durable_replace"),
+                      timeRuns(runs, nullptr, [&] { rules::replaceFileAtomically(replaced, fileBytes); })};
     QFile::remove(replaced);
 
     int round = 0;
-    figures << Figure { QStringLiteral("single_key_write"), timeRuns(runs, nullptr, [&] {
-                           rules::WriteToINI(unit, QStringLiteral("Cost"), QString::number(1000 + ++round), rules);
-                       }) };
-    figures << Figure { QStringLiteral("save_28_keys"),
-        timeRuns(runs, nullptr, [&] { rules::WriteManyToINI(unitSave(unit, ++round), rules); }) };
+    figures << Figure{QStringLiteral("single_key_write"), timeRuns(runs, nullptr, [&] {
+                          rules::WriteToINI(unit, QStringLiteral("Cost"), QString::number(1000 + ++round), rules);
+                      })};
+    figures << Figure{QStringLiteral("save_28_keys"),
+                      timeRuns(runs, nullptr, [&] { rules::WriteManyToINI(unitSave(unit, ++round), rules); })};
 
     // Memory of a save from cold: the parse of the file and the write, against the file's size.
     const double fileSize = double(fileBytes.size());
-    Figure memory { QStringLiteral("save_28_keys_peak_memory_x_file"), {}, false };
+    Figure memory{QStringLiteral("save_28_keys_peak_memory_x_file"), {}, false};
     for (int i = 0; i < std::max(1, runs / 5); ++i) {
         rules::clearProfileCache();
         ageFile(rules);
@@ -132,9 +153,10 @@ void profileFigures(Figures& figures, const QString& rules, const QString& scrat
     // minutes on a file of several megabytes: measured on smaller files only.
     if (fileSize < 4e6) {
         rules::setProfileCacheEnabled(false);
-        figures << Figure { QStringLiteral("formx2_building_list_uncached"),
-            timeRuns(std::max(1, runs / 5), nullptr,
-                [&] { catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding); }) };
+        figures << Figure{QStringLiteral("formx2_building_list_uncached"),
+                          timeRuns(std::max(1, runs / 5), nullptr, [&] {
+                              catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
+                          })};
         rules::setProfileCacheEnabled(true);
     }
     rules::clearProfileCache();

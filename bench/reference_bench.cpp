@@ -4,7 +4,7 @@
 // second on a 20 MB file.
 #include "bench.h"
 
-#include "rules/referencecheck.h"
+#include "references/referencecheck.h"
 
 #include <QFile>
 

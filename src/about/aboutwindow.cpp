@@ -51,7 +51,8 @@ AboutWindow::AboutWindow(AppContext& context)
     image1_->setFocusPolicy(Qt::StrongFocus);
     image1_->installEventFilter(this);
 
-    auto* label1 = textLabel(this, "Label1", QStringLiteral("Zerabel 红色警戒2 / 尤里的复仇 配置文件编辑器 中文正式版"));
+    auto* label1 =
+        textLabel(this, "Label1", QStringLiteral("Zerabel 红色警戒2 / 尤里的复仇 配置文件编辑器 中文正式版"));
     QFont titleFont = label1->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);

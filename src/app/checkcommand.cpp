@@ -2,7 +2,7 @@
 
 #include "rules/platform.h"
 #include "rules/profile.h"
-#include "rules/referencecheck.h"
+#include "references/referencecheck.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,30 +24,22 @@ QString message(const rules::Finding& f, Languages languages)
 {
     const rules::ReferenceTable& table = rules::ReferenceTable::standard();
     switch (languages) {
-    case Languages::Chinese:
-        return rules::findingMessage(f, table, MessageLanguage::Chinese);
-    case Languages::English:
-        return rules::findingMessage(f, table, MessageLanguage::English);
-    case Languages::Both:
-        break;
+    case Languages::Chinese: return rules::findingMessage(f, table, MessageLanguage::Chinese);
+    case Languages::English: return rules::findingMessage(f, table, MessageLanguage::English);
+    case Languages::Both: break;
     }
-    return rules::findingMessage(f, table, MessageLanguage::English) + u" / "_s
-           + rules::findingMessage(f, table, MessageLanguage::Chinese);
+    return rules::findingMessage(f, table, MessageLanguage::English) + u" / "_s +
+        rules::findingMessage(f, table, MessageLanguage::Chinese);
 }
 
 QString countLine(qsizetype count, Languages languages)
 {
-    const QString en = count == 0   ? u"no findings"_s
-                       : count == 1 ? u"1 finding"_s
-                                    : u"%1 findings"_s.arg(count);
+    const QString en = count == 0 ? u"no findings"_s : count == 1 ? u"1 finding"_s : u"%1 findings"_s.arg(count);
     const QString zh = count == 0 ? u"没有发现问题"_s : u"共 %1 处问题"_s.arg(count);
     switch (languages) {
-    case Languages::Chinese:
-        return zh;
-    case Languages::English:
-        return en;
-    case Languages::Both:
-        break;
+    case Languages::Chinese: return zh;
+    case Languages::English: return en;
+    case Languages::Both: break;
     }
     return en + u" / "_s + zh;
 }
@@ -60,12 +52,10 @@ QString unreadableReason(const QString& file, Languages languages)
         return {};
     const bool zh = languages == Languages::Chinese;
     switch (*problem) {
-    case rules::NotRulesFile::Unreadable:
-        return zh ? u"无法读取"_s : u"cannot be read"_s;
+    case rules::NotRulesFile::Unreadable: return zh ? u"无法读取"_s : u"cannot be read"_s;
     case rules::NotRulesFile::NotRegularFile:
         return zh ? u"不是普通文件（是文件夹、设备或管道）"_s : u"not a regular file (a folder, a device or a pipe)"_s;
-    case rules::NotRulesFile::Empty:
-        return zh ? u"文件是空的"_s : u"the file is empty"_s;
+    case rules::NotRulesFile::Empty: return zh ? u"文件是空的"_s : u"the file is empty"_s;
     case rules::NotRulesFile::Utf16:
         return zh ? u"文件是 UTF-16 编码，不是配置文件"_s : u"the file is UTF-16 text, not a rules file"_s;
     case rules::NotRulesFile::Binary:
@@ -170,13 +160,14 @@ CheckOutput runCheck(const QStringList& arguments, bool systemChinese)
         QString& out = result.out;
         for (const rules::Finding& f : findings)
             out += u"%1:%2: [%3] %4=%5: %6\n"_s.arg(file).arg(f.line).arg(f.section, f.key, f.value,
-                                                                      message(f, languages));
+                                                                          message(f, languages));
         if (files.size() > 1)
             out += file + u": "_s;
         out += countLine(qsizetype(findings.size()), languages);
         if (!rules::checksNames(*model))
-            out += languages == Languages::Chinese ? u"（文件中没有类型列表，是配置文件的一部分：未检查引用）"_s
-                                                   : u" (the file has no type lists, a part of a rules file: names not checked)"_s;
+            out += languages == Languages::Chinese
+                ? u"（文件中没有类型列表，是配置文件的一部分：未检查引用）"_s
+                : u" (the file has no type lists, a part of a rules file: names not checked)"_s;
         out += u'\n';
     }
     if (json) {

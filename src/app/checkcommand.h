@@ -12,8 +12,8 @@ namespace zerabel {
 bool isCheckCommand(int argc, char** argv);
 
 struct CheckOutput {
-    QString out;  // the findings and their count, or the JSON
-    QString err;  // what could not be done (usage, a file that cannot be read)
+    QString out;    // the findings and their count, or the JSON
+    QString err;    // what could not be done (usage, a file that cannot be read)
     int status = 0; // 0: no finding, 1: findings, 2: a file could not be read or the arguments are wrong
 };
 

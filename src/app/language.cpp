@@ -29,8 +29,8 @@ public:
             const char16_t* chinese;
         };
         static constexpr Text texts[] = {
-            {"Folder", u"文件夹"}, {"File Folder", u"文件夹"}, {"Drive", u"驱动器"},
-            {"Shortcut", u"快捷方式"}, {"Alias", u"替身"},      {"Unknown", u"未知"},
+            {"Folder", u"文件夹"},     {"File Folder", u"文件夹"}, {"Drive", u"驱动器"},
+            {"Shortcut", u"快捷方式"}, {"Alias", u"替身"},         {"Unknown", u"未知"},
         };
         if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
             return QString();

@@ -2,7 +2,7 @@
 #include "app/checkcommand.h"
 #include "ui/appcontext.h"
 #include "ui/application.h"
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "app/language.h"
 #include "rules/platform.h"
 #include "rules/profile.h"

@@ -193,7 +193,8 @@ QString numberWithSign(int number)
 
 QString loadErrorMessage(int error)
 {
-    return QStringLiteral("对不起！载入过程中发生一个错误，错误代码为") + numberWithSign(error) + QStringLiteral("。请重新安装！");
+    return QStringLiteral("对不起！载入过程中发生一个错误，错误代码为") + numberWithSign(error) +
+        QStringLiteral("。请重新安装！");
 }
 
 QString unitLoadErrorMessage(int error)

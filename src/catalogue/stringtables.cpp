@@ -1,7 +1,7 @@
 #include "stringtables.h"
 
 #include "catalogue.h"
-#include "mix.h"
+#include "gamefiles/mix.h"
 #include "rules/inidocument.h"
 #include "rules/profile.h"
 

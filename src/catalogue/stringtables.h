@@ -15,7 +15,7 @@
 // are checked against the disk once per user command (FreshnessScope) and
 // read again when one of them changed or appeared.
 
-#include "csf.h"
+#include "gamefiles/csf.h"
 #include "rules/editions.h"
 
 #include <QHash>

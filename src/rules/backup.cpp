@@ -97,8 +97,8 @@ WriteStatus statusOf(platform::FileError error)
 QString backupName(const QString& file, const QDateTime& when)
 {
     const QFileInfo info(file);
-    return info.absoluteDir().filePath(info.fileName() + u'.' + when.toString(QStringLiteral("yyyyMMdd-HHmmss"))
-                                       + QStringLiteral(".bak"));
+    return info.absoluteDir().filePath(info.fileName() + u'.' + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                                       QStringLiteral(".bak"));
 }
 
 BackupResult Backups::beforeSave(const QString& file)

@@ -16,10 +16,10 @@ Edition detectEdition(const QString& rulesPath);
 Edition editionFromName(const QString& generalName);
 
 struct House {
-    const char* key;        // country key as the rules file spells it
+    const char* key;         // country key as the rules file spells it
     const char16_t* caption; // check-box caption
-    int buildingBox;        // number of the building editor's check box (CheckN)
-    int unitBox;            // number of the unit editor's check box
+    int buildingBox;         // number of the building editor's check box (CheckN)
+    int unitBox;             // number of the unit editor's check box
     bool yuriOnly;
 };
 
@@ -32,9 +32,9 @@ QStringList requiredHousesChoices(bool withYuriCountry);
 
 /// Values that depend on the edition.
 struct EditionValues {
-    const char16_t* newFileName;  // proposed name of a new rules file
-    const char* templateFile;     // shipped template for a new rules file
-    const char* nukeSection;      // section of the nuclear missile timer
+    const char16_t* newFileName; // proposed name of a new rules file
+    const char* templateFile;    // shipped template for a new rules file
+    const char* nukeSection;     // section of the nuclear missile timer
 };
 const EditionValues& editionValues(Edition edition);
 

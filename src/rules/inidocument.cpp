@@ -238,9 +238,8 @@ void IniDocument::parse(std::optional<Encoding> known)
         }
         pos = next;
     }
-    std::sort(names_.begin(), names_.end(), [](const Name& a, const Name& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.section < b.section;
-    });
+    std::sort(names_.begin(), names_.end(),
+              [](const Name& a, const Name& b) { return a.hash != b.hash ? a.hash < b.hash : a.section < b.section; });
     crlfLines_ = crlf;
     lfLines_ = lf;
     crLines_ = cr;
@@ -321,8 +320,8 @@ int IniDocument::findSection(const QString& section) const
         lastSection_ = int(headers_.size());
         const QString folded = foldName(section);
         const quint32 hash = nameHash(folded);
-        auto it = std::lower_bound(names_.begin(), names_.end(), hash,
-                                   [](const Name& n, quint32 h) { return n.hash < h; });
+        auto it =
+            std::lower_bound(names_.begin(), names_.end(), hash, [](const Name& n, quint32 h) { return n.hash < h; });
         for (; it != names_.end() && it->hash == hash; ++it)
             if (foldBytes(sectionName(it->section), encoding_) == folded) {
                 lastSection_ = it->section;
@@ -359,8 +358,8 @@ IniDocument::Slot IniDocument::locate(const QString& section, const QString& key
     }
     if (pending_.grown.empty())
         return slot;
-    slot.growth = slot.section >= 0 ? pending_.grownOf.value(slot.section, -1)
-                                    : pending_.createdOf.value(foldName(section), -1);
+    slot.growth =
+        slot.section >= 0 ? pending_.grownOf.value(slot.section, -1) : pending_.createdOf.value(foldName(section), -1);
     if (slot.growth >= 0)
         slot.added = pending_.grown[std::size_t(slot.growth)].keys.value(folded, -1);
     return slot;

@@ -127,16 +127,16 @@ private:
         std::vector<Replacement> replaced;
         QHash<qsizetype, int> replacedAt; // start of the entry's line -> index in replaced
         std::vector<Growth> grown;
-        QHash<int, int> grownOf;          // existing section -> index in grown
-        QHash<QString, int> createdOf;    // folded name of a new section -> index in grown
+        QHash<int, int> grownOf;       // existing section -> index in grown
+        QHash<QString, int> createdOf; // folded name of a new section -> index in grown
         bool empty() const { return replaced.empty() && grown.empty(); }
     };
     // Where a key is, or would go.
     struct Slot {
-        int section = -1;     // the existing section, or -1
-        qsizetype line = -1;  // start of the key's line in that section, or -1
-        int growth = -1;      // the section's pending growth, or -1
-        int added = -1;       // the key's line in that growth, or -1
+        int section = -1;    // the existing section, or -1
+        qsizetype line = -1; // start of the key's line in that section, or -1
+        int growth = -1;     // the section's pending growth, or -1
+        int added = -1;      // the key's line in that growth, or -1
     };
 
     /// Indexes the bytes; the encoding is detected unless it is given.
@@ -167,8 +167,8 @@ private:
     Encoding encoding_ = Encoding::Gbk;
     QByteArrayView lineBreak_ = "\r\n";
     qsizetype crlfLines_ = 0, lfLines_ = 0, crLines_ = 0; // lines by their line break
-    std::vector<qsizetype> headers_; // first byte of each section's "[name]" line, in file order
-    std::vector<Name> names_;        // by hash, then by section
+    std::vector<qsizetype> headers_;                      // first byte of each section's "[name]" line, in file order
+    std::vector<Name> names_;                             // by hash, then by section
     mutable QHash<int, KeyIndex> keyIndexes_;
     // How often a section without an index was looked through for a key: a
     // list reads one or two keys of each of hundreds of sections, where an

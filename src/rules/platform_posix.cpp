@@ -85,7 +85,7 @@ FileResult folderFailure(int error)
 // Whether the folder takes a new file, by its bits and this user's access.
 FileResult folderTakesFiles(const QByteArray& folder)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(folder.constData(), &st) != 0)
         return failed(FileError::FolderMissing, errno);
     if (!S_ISDIR(st.st_mode))
@@ -110,7 +110,7 @@ void flushFolder(const QByteArray& folder)
 
 FileIdentity fileIdentity(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(native(path).constData(), &st) != 0)
         return {};
     return identityOf(st);
@@ -196,7 +196,7 @@ bool fileHoldsBytes(const QString& path, QByteArrayView expected)
 FileResult checkReplaceable(const QString& path)
 {
     const QByteArray file = native(path);
-    struct stat st {};
+    struct stat st { };
     if (::stat(file.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return failed(FileError::Other, EISDIR);
@@ -247,7 +247,7 @@ FileResult Replacement::write(const QByteArray& bytes)
 {
     Impl& d = *impl_;
     d.discard();
-    struct stat original {};
+    struct stat original { };
     const bool exists = ::stat(d.target.constData(), &original) == 0;
     mode_t mode;
     if (exists) {
@@ -284,7 +284,7 @@ FileResult Replacement::write(const QByteArray& bytes)
         done += n;
     }
 
-    struct stat made {};
+    struct stat made { };
     if (::fstat(d.fd, &made) != 0) {
         const FileResult result = failed(FileError::Other, errno);
         d.discard();
@@ -505,8 +505,8 @@ bool removeUnusedTemporaryFile(const QString& path)
     if (fd < 0)
         return false;
     bool removed = false;
-    struct stat opened {};
-    struct stat named {};
+    struct stat opened { };
+    struct stat named { };
     // A running replacement holds the lock on its temporary file; the name
     // must still be the file that was locked, and it must be this user's.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_uid == ::geteuid() &&

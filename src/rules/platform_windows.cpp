@@ -46,9 +46,9 @@ QString folderOf(const QString& path)
 QString systemText(DWORD error)
 {
     wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                              FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, error, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, error, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     QString text = length > 0 ? QString::fromWCharArray(buffer, int(length)).trimmed() : QString::number(error);
     if (buffer)
         ::LocalFree(buffer);
@@ -66,25 +66,19 @@ FileError kindOf(DWORD error, FileError denied)
 {
     switch (error) {
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return FileError::DiskFull;
-    case ERROR_FILE_NOT_FOUND:
-        return FileError::FileMissing;
+    case ERROR_HANDLE_DISK_FULL: return FileError::DiskFull;
+    case ERROR_FILE_NOT_FOUND: return FileError::FileMissing;
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-        return FileError::FolderMissing;
-    case ERROR_ACCESS_DENIED:
-        return denied;
-    case ERROR_WRITE_PROTECT:
-        return FileError::ReadOnly;
+    case ERROR_INVALID_DRIVE: return FileError::FolderMissing;
+    case ERROR_ACCESS_DENIED: return denied;
+    case ERROR_WRITE_PROTECT: return FileError::ReadOnly;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_USER_MAPPED_FILE:
     case ERROR_UNABLE_TO_REMOVE_REPLACED: return FileError::InUse;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: return FileError::Exists;
-    default:
-        return FileError::Other;
+    default: return FileError::Other;
     }
 }
 
@@ -322,8 +316,8 @@ FileResult checkReplaceable(const QString& path)
         if (attributes & FILE_ATTRIBUTE_READONLY)
             return FileResult{FileError::ReadOnly, {}}; // the attribute says so, not the system
         // Write access as this user has it; opening for writing changes nothing.
-        const HANDLE handle =
-            ::CreateFileW(file.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             return lastFailure(FileError::ReadOnly);
         ::CloseHandle(handle);
@@ -387,9 +381,8 @@ FileResult Replacement::write(const QByteArray& bytes)
         const std::wstring name = wide(path);
         // No delete sharing: while a save runs, no leftover sweep can remove
         // its temporary file; others may still open it and set its times.
-        d.handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        d.handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (d.handle != INVALID_HANDLE_VALUE) {
             d.temporary = name;
             d.temporaryPath = path;
@@ -454,10 +447,10 @@ FileResult Replacement::commit()
     const auto move = [&] {
         return ::MoveFileExW(d.temporary.c_str(), d.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     };
-    BOOL moved = replacing ? ::ReplaceFileW(d.target.c_str(), d.temporary.c_str(), nullptr,
-                                            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                                            nullptr)
-                           : move();
+    BOOL moved = replacing
+        ? ::ReplaceFileW(d.target.c_str(), d.temporary.c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)
+        : move();
     if (!moved && replacing) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
@@ -557,8 +550,7 @@ SaveLock::SaveLock(const QString& target)
         return; // no folder: the save reports what is missing
     // Windows paths ignore letter case, and so does the name of the lock.
     const QByteArray key =
-        QCryptographicHash::hash(QDir::toNativeSeparators(folder).toLower().toUtf8(), QCryptographicHash::Sha1)
-            .toHex();
+        QCryptographicHash::hash(QDir::toNativeSeparators(folder).toLower().toUtf8(), QCryptographicHash::Sha1).toHex();
     for (const char* scope : {"Global", "Local"}) {
         const std::wstring name =
             (QString::fromLatin1(scope) + QStringLiteral("\\zerabel-save-") + QString::fromLatin1(key)).toStdWString();
@@ -707,8 +699,7 @@ std::optional<QByteArray> toCodePage936(QStringView text)
     if (n <= 0 || usedDefault)
         return std::nullopt;
     QByteArray bytes(n, Qt::Uninitialized);
-    ::WideCharToMultiByte(Gbk, WC_NO_BEST_FIT_CHARS, source, int(text.size()), bytes.data(), n, nullptr,
-                          &usedDefault);
+    ::WideCharToMultiByte(Gbk, WC_NO_BEST_FIT_CHARS, source, int(text.size()), bytes.data(), n, nullptr, &usedDefault);
     // A character the code page only resembles is no round trip: refused.
     if (usedDefault || fromCodePage936(bytes) != text)
         return std::nullopt;

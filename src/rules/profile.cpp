@@ -52,8 +52,7 @@ std::int64_t timeStepNs = 0;
 
 std::int64_t nowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -99,8 +98,8 @@ Shape shapeOf(const IniDocument& document)
 }
 
 struct CachedFile {
-    Identity identity;         // none when the bytes were read while the file changed
-    std::int64_t readAtNs = 0; // when the bytes were last known to match the file
+    Identity identity;             // none when the bytes were read while the file changed
+    std::int64_t readAtNs = 0;     // when the bytes were last known to match the file
     std::int64_t stillSinceNs = 0; // since when they are known to be the file's (settleNowNs)
     IniDocument document;
     quint64 checkedInScope = 0; // the freshness scope in which it was last checked
@@ -383,8 +382,8 @@ std::optional<EncodedWrite> encode(const IniWrite& w, const IniDocument& documen
     const QStringView key = trimBlanks(w.key);
     // A key holding "=" or a section holding "]" would be read back under
     // another name; one starting with ";" would read as a comment.
-    if (section.isEmpty() || key.isEmpty() || section.contains(u']') || key.contains(u'=') ||
-        key.startsWith(u';') || key.startsWith(u'[')) {
+    if (section.isEmpty() || key.isEmpty() || section.contains(u']') || key.contains(u'=') || key.startsWith(u';') ||
+        key.startsWith(u'[')) {
         *refusal = Refusal::BadName;
         return std::nullopt;
     }
@@ -445,25 +444,17 @@ Checked checkAgainst(const IniDocument& document, const QList<IniWrite>& writes)
 WriteStatus statusOf(platform::FileError error)
 {
     switch (error) {
-    case platform::FileError::None:
-        return WriteStatus::Ok;
-    case platform::FileError::ReadOnly:
-        return WriteStatus::ReadOnly;
-    case platform::FileError::FileMissing:
-        return WriteStatus::FileMissing;
-    case platform::FileError::FolderMissing:
-        return WriteStatus::FolderMissing;
-    case platform::FileError::FolderNotWritable:
-        return WriteStatus::FolderNotWritable;
-    case platform::FileError::DiskFull:
-        return WriteStatus::DiskFull;
-    case platform::FileError::OwnerWouldChange:
-        return WriteStatus::OwnerWouldChange;
+    case platform::FileError::None: return WriteStatus::Ok;
+    case platform::FileError::ReadOnly: return WriteStatus::ReadOnly;
+    case platform::FileError::FileMissing: return WriteStatus::FileMissing;
+    case platform::FileError::FolderMissing: return WriteStatus::FolderMissing;
+    case platform::FileError::FolderNotWritable: return WriteStatus::FolderNotWritable;
+    case platform::FileError::DiskFull: return WriteStatus::DiskFull;
+    case platform::FileError::OwnerWouldChange: return WriteStatus::OwnerWouldChange;
     case platform::FileError::InUse: return WriteStatus::InUse;
     case platform::FileError::AnotherCopySaving: return WriteStatus::AnotherCopySaving;
     case platform::FileError::Exists:
-    case platform::FileError::Other:
-        break;
+    case platform::FileError::Other: break;
     }
     return WriteStatus::SystemError;
 }

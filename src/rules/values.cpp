@@ -57,8 +57,7 @@ QString buildOwnerList(const QStringList& tickedHouseKeys)
     return tickedHouseKeys.join(u',');
 }
 
-QString buildOwnerList(const QStringList& tickedHouseKeys, const QString& fileList,
-                       const QStringList& shownHouseKeys)
+QString buildOwnerList(const QStringList& tickedHouseKeys, const QString& fileList, const QStringList& shownHouseKeys)
 {
     if (tickedHouseKeys.isEmpty())
         return QString();

@@ -18,8 +18,14 @@ QString withGameValue(QStringView stored, const QString& value);
 
 /// A flag is set only by the exact text "yes", as the game reads the value
 /// (a comment after it does not count).
-inline bool isYes(const QString& value) { return gameValue(value) == u"yes"; }
-inline QString yesNo(bool set) { return set ? QStringLiteral("yes") : QStringLiteral("no"); }
+inline bool isYes(const QString& value)
+{
+    return gameValue(value) == u"yes";
+}
+inline QString yesNo(bool set)
+{
+    return set ? QStringLiteral("yes") : QStringLiteral("no");
+}
 
 /// True when one entry of the owner list is the house key (case-sensitive,
 /// blanks around the entries and a ";" comment ignored): "Russians2", a
@@ -37,8 +43,7 @@ QString buildOwnerList(const QStringList& tickedHouseKeys);
 /// list does not name yet are added at its end, in the order given. Entries
 /// that name no box (a mod's own countries) and the comment stay as they were.
 /// Empty when no house is ticked.
-QString buildOwnerList(const QStringList& tickedHouseKeys, const QString& fileList,
-                       const QStringList& shownHouseKeys);
+QString buildOwnerList(const QStringList& tickedHouseKeys, const QString& fileList, const QStringList& shownHouseKeys);
 
 /// Items of the armor combos.
 const QStringList& armorItems();

@@ -147,8 +147,7 @@ QString writeFailureText(const rules::WriteResult& result)
     // The system's own words, where it gave them, after the cause.
     const QString system = words.isEmpty() ? QString() : QStringLiteral("（系统提示：") + words + QStringLiteral("）");
     switch (result.status) {
-    case WriteStatus::Ok:
-        return QString();
+    case WriteStatus::Ok: return QString();
     case WriteStatus::Refused:
         switch (result.refusal) {
         case rules::Refusal::LineBreak:
@@ -158,28 +157,26 @@ QString writeFailureText(const rules::WriteResult& result)
         case rules::Refusal::NotEncodable:
             return QStringLiteral("对不起！要保存的内容中有配置文件的编码无法保存的文字。") + notSaved;
         case rules::Refusal::BadName:
-        case rules::Refusal::None:
-            break;
+        case rules::Refusal::None: break;
         }
         return QStringLiteral("对不起！要保存的节名或键名无效，无法写入配置文件。") + notSaved;
-    case WriteStatus::ReadOnly:
-        return QStringLiteral("对不起！配置文件是只读的，无法写入。") + system + notSaved;
+    case WriteStatus::ReadOnly: return QStringLiteral("对不起！配置文件是只读的，无法写入。") + system + notSaved;
     case WriteStatus::FileMissing:
         return QStringLiteral("对不起！配置文件已经不存在（可能被移走或删除了），无法写入。") + notSaved;
     case WriteStatus::FolderMissing:
         return QStringLiteral("对不起！配置文件所在的文件夹已经不存在，无法写入。") + notSaved;
     case WriteStatus::FolderNotWritable:
-        return QStringLiteral("对不起！配置文件所在的文件夹不可写入：保存时要在这个文件夹里先写一个临时文件。") + system +
-            notSaved;
+        return QStringLiteral("对不起！配置文件所在的文件夹不可写入：保存时要在这个文件夹里先写一个临时文件。") +
+            system + notSaved;
     case WriteStatus::DiskFull:
         return QStringLiteral("对不起！磁盘已满（或超出了磁盘配额），无法写入配置文件。") + notSaved +
             QStringLiteral("请腾出一些空间，然后重新保存。");
     case WriteStatus::ChangedOnDisk:
-        return QStringLiteral("对不起！配置文件刚被另一个程序修改过，为了不覆盖那些修改，这次什么也没有写入。") + notSaved +
-            QStringLiteral("请检查该文件，然后重新保存。");
+        return QStringLiteral("对不起！配置文件刚被另一个程序修改过，为了不覆盖那些修改，这次什么也没有写入。") +
+            notSaved + QStringLiteral("请检查该文件，然后重新保存。");
     case WriteStatus::OwnerWouldChange:
-        return QStringLiteral("对不起！保存会改变配置文件的所有者或所属组，而本程序无权保留原来的，所以没有写入。") + system +
-            notSaved;
+        return QStringLiteral("对不起！保存会改变配置文件的所有者或所属组，而本程序无权保留原来的，所以没有写入。") +
+            system + notSaved;
     case WriteStatus::DanglingLink:
         return QStringLiteral("对不起！配置文件是一个指向不存在的文件的链接，无法写入。") + notSaved;
     case WriteStatus::BeingWritten:
@@ -195,8 +192,7 @@ QString writeFailureText(const rules::WriteResult& result)
     case WriteStatus::AnotherCopySaving:
         return QStringLiteral("对不起！另一个正在运行的 Zerabel 正在保存这个配置文件，等了几秒它还没有保存完。") +
             notSaved + QStringLiteral("请稍后重新保存。");
-    case WriteStatus::SystemError:
-        break;
+    case WriteStatus::SystemError: break;
     }
     return QStringLiteral("对不起！无法写入配置文件：") +
         (words.isEmpty() ? QStringLiteral("系统报告了一个错误") : words) + QStringLiteral("。") + notSaved;

@@ -10,7 +10,7 @@
 #include "rules/profile.h"
 #include "rules/backup.h"
 #include "rules/platform.h"
-#include "rules/referencecache.h"
+#include "references/referencecache.h"
 
 #include <QDeadlineTimer>
 #include <QString>

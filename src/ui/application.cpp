@@ -43,10 +43,8 @@ bool Application::isUserInput(QEvent::Type type)
     case QEvent::ContextMenu:
     case QEvent::InputMethod:
     case QEvent::Drop:
-    case QEvent::Close:
-        return true;
-    default:
-        return false;
+    case QEvent::Close: return true;
+    default: return false;
     }
 }
 

@@ -58,8 +58,7 @@ private:
             const QFontMetrics& metrics = fontMetrics();
             // A window may ask for wider combos than the usual width.
             const int characters = std::max(ValueComboCharacters, minimumContentsLength());
-            const QSize text(characters * metrics.horizontalAdvance(u'X'),
-                             std::max(metrics.height(), 14) + 2);
+            const QSize text(characters * metrics.horizontalAdvance(u'X'), std::max(metrics.height(), 14) + 2);
             QStyleOptionComboBox option;
             initStyleOption(&option);
             hint_ = style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);

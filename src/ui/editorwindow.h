@@ -70,7 +70,7 @@ public:
     /// the tag's text and the Yuri-only controls follow it.
     void takeCurrentEdition();
     /// Enables the controls that only Yuri's Revenge has.
-    virtual void setYuriControlsEnabled(bool) {}
+    virtual void setYuriControlsEnabled(bool) { }
 
     /// Empties the hint line (another rules file was opened).
     void clearHintLine();
@@ -106,7 +106,7 @@ protected:
     /// Ctrl+S and Enter: saves the unsaved changes, or says there are none.
     void saveCommand();
     /// Loads the object of the row chosen in the object list.
-    virtual void loadChosenObject() {}
+    virtual void loadChosenObject() { }
     /// The section of the object shown ("" when none), and how to read it
     /// again: after another window saved that section, a window without
     /// unsaved changes shows the new values.

@@ -22,7 +22,7 @@ public:
     explicit FormWindow(AppContext& context, QWidget* parent = nullptr);
 
     /// The window's load step, run once when the registry creates it.
-    virtual void formLoad() {}
+    virtual void formLoad() { }
     /// Fills the window, made only to be painted off the screen once, with
     /// what its first showing will look like, without reading a rules file.
     virtual void fillForWarmUp() { }
@@ -36,7 +36,7 @@ public:
 protected:
     /// The window's closing step (close box or an exit button); not run when
     /// the whole program ends.
-    virtual void formUnload() {}
+    virtual void formUnload() { }
     /// Asked before the window closes by the user's command or close box (not
     /// when the program ends): false keeps it open.
     virtual bool mayClose() { return true; }

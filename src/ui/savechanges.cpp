@@ -31,15 +31,11 @@ QString shown(const QWidget* control)
 QString refusalText(const rules::WriteResult& refused, const rules::IniWrite& write, const QString& caption)
 {
     switch (refused.refusal) {
-    case rules::Refusal::LineBreak:
-        return QStringLiteral("“%1”中含有换行符").arg(caption);
-    case rules::Refusal::Nul:
-        return QStringLiteral("“%1”中含有空字符").arg(caption);
-    case rules::Refusal::NotEncodable:
-        return QStringLiteral("“%1”中含有配置文件的编码无法保存的字符").arg(caption);
+    case rules::Refusal::LineBreak: return QStringLiteral("“%1”中含有换行符").arg(caption);
+    case rules::Refusal::Nul: return QStringLiteral("“%1”中含有空字符").arg(caption);
+    case rules::Refusal::NotEncodable: return QStringLiteral("“%1”中含有配置文件的编码无法保存的字符").arg(caption);
     case rules::Refusal::BadName:
-    case rules::Refusal::None:
-        break;
+    case rules::Refusal::None: break;
     }
     // The keys are the editors' own: a bad name is the object's section.
     return QStringLiteral("“%1”不能用作配置文件中的节名").arg(write.section);
@@ -139,8 +135,8 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
 
     // Every value is checked before the backup and the write.
     const rules::WriteResult checked = rules::checkWrites(writes, file);
-    if (checked.status == rules::WriteStatus::Refused && checked.refusedIndex >= 0
-        && checked.refusedIndex < writes.size()) {
+    if (checked.status == rules::WriteStatus::Refused && checked.refusedIndex >= 0 &&
+        checked.refusedIndex < writes.size()) {
         const qsizetype i = checked.refusedIndex;
         tellError(context, parent,
                   QStringLiteral("无法保存：%1。\n没有写入任何内容，配置文件未改动。")

@@ -33,8 +33,7 @@ public:
     /// combo texts drop line breaks as they are typed or pasted: each is saved
     /// as one line.
     void watch(QWidget* control);
-    template <class Range>
-    void watchAll(const Range& controls)
+    template <class Range> void watchAll(const Range& controls)
     {
         for (QWidget* control : controls)
             if (control)

@@ -31,19 +31,11 @@ public:
 
     /// The window, created (and its load step run) when it does not exist.
     QWidget* window(WindowId id);
-    template <class T>
-    T* window(WindowId id)
-    {
-        return qobject_cast<T*>(window(id));
-    }
+    template <class T> T* window(WindowId id) { return qobject_cast<T*>(window(id)); }
 
     /// The window if it exists, else nullptr.
     QWidget* existing(WindowId id) const;
-    template <class T>
-    T* existing(WindowId id) const
-    {
-        return qobject_cast<T*>(existing(id));
-    }
+    template <class T> T* existing(WindowId id) const { return qobject_cast<T*>(existing(id)); }
 
     /// Makes the window once without showing it, paints it into an image and
     /// drops it, without its load step: the fonts, glyphs and pieces of

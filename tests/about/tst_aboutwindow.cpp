@@ -18,10 +18,7 @@ class AboutWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        QVERIFY(liveTopLevelWindows().isEmpty());
-    }
+    void cleanup() { QVERIFY(liveTopLevelWindows().isEmpty()); }
 
     void showsTitleVersionAndNotes()
     {

@@ -52,8 +52,7 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         zerabel::test::writeBytes(dir_.filePath(u"broken.ini"_s), Broken);
-        zerabel::test::writeBytes(dir_.filePath(u"clean.ini"_s),
-                                  "[BuildingTypes]\n1=GAPOWR\n[GAPOWR]\nPrimary=none\n");
+        zerabel::test::writeBytes(dir_.filePath(u"clean.ini"_s), "[BuildingTypes]\n1=GAPOWR\n[GAPOWR]\nPrimary=none\n");
         zerabel::test::writeBytes(dir_.filePath(u"binary.ini"_s), QByteArray("[A]\0\0\0", 6));
     }
 
@@ -62,9 +61,10 @@ private slots:
         const QString file = dir_.filePath(u"broken.ini"_s);
         const Run run = runProgram({u"--check"_s, u"--lang=en"_s, file});
         QCOMPARE(run.status, 1);
-        QCOMPARE(run.out, file + u":4: [GAPOWR] Primary=Laser: no weapon \"Laser\" is defined\n"_s + file
-                              + u":7: [GAPOWR] Strength=2: key Strength stands twice in this section (the game reads line 6)\n"
-                                "2 findings\n"_s);
+        QCOMPARE(run.out,
+                 file + u":4: [GAPOWR] Primary=Laser: no weapon \"Laser\" is defined\n"_s + file +
+                     u":7: [GAPOWR] Strength=2: key Strength stands twice in this section (the game reads line 6)\n"
+                     "2 findings\n"_s);
         QCOMPARE(run.err, QString());
 
         const Run chinese = runProgram({u"--check"_s, u"--lang=zh"_s, file});
@@ -87,11 +87,10 @@ private slots:
         QTest::newRow("missing") << QStringList{u"missing.ini"_s} << 2 << u"missing.ini: cannot be read"_s;
         QTest::newRow("folder") << QStringList{u"."_s} << 2 << u".: not a regular file"_s;
         QTest::newRow("not text") << QStringList{u"binary.ini"_s} << 2 << u"binary.ini: the file is not text"_s;
-        QTest::newRow("one of two missing") << QStringList{u"clean.ini"_s, u"missing.ini"_s} << 2
-                                            << u"missing.ini: cannot be read"_s;
+        QTest::newRow("one of two missing")
+            << QStringList{u"clean.ini"_s, u"missing.ini"_s} << 2 << u"missing.ini: cannot be read"_s;
         QTest::newRow("no file") << QStringList{} << 2 << u"usage: zerabel --check"_s;
-        QTest::newRow("unknown option") << QStringList{u"--fast"_s, u"clean.ini"_s} << 2
-                                        << u"unknown option --fast"_s;
+        QTest::newRow("unknown option") << QStringList{u"--fast"_s, u"clean.ini"_s} << 2 << u"unknown option --fast"_s;
     }
     void theExitStatusTellsTheOutcome()
     {

@@ -5,7 +5,7 @@
 #include "widgets.h"
 
 #include "ui/appcontext.h"
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "editors/buildings/buildingeditor.h"
 #include "editors/units/uniteditor.h"
 #include "rules/platform.h"
@@ -327,7 +327,8 @@ private slots:
         QTest::addColumn<QString>("unit");
         QTest::newRow("no VehicleTypes") << QByteArray(yrRules) << QString();
         QTest::newRow("VehicleTypes without HTNK")
-            << QByteArray(yrRules) + "[VehicleTypes]\r\n1=MTNK\r\n[MTNK]\r\nCost=700\r\n" << QStringLiteral("MTNK");
+            << QByteArray(yrRules) + "[VehicleTypes]\r\n1=MTNK\r\n[MTNK]\r\nCost=700\r\n"
+            << QStringLiteral("MTNK");
     }
     void unitOfTheFirstFileStaysBehind()
     {
@@ -336,9 +337,10 @@ private slots:
         TestApp app(true);
         const QString first = app.file(QStringLiteral("yr-rules.ini"));
         const QString other = app.file(QStringLiteral("other.ini"));
-        writeBytes(first, QByteArray(yrRules) +
-                              "[VehicleTypes]\r\n1=MTNK\r\n2=HTNK\r\n[MTNK]\r\nCost=700\r\n[HTNK]\r\nCost=1750\r\n"
-                              "Strength=800\r\nPrimary=120mmx\r\n");
+        writeBytes(first,
+                   QByteArray(yrRules) +
+                       "[VehicleTypes]\r\n1=MTNK\r\n2=HTNK\r\n[MTNK]\r\nCost=700\r\n[HTNK]\r\nCost=1750\r\n"
+                       "Strength=800\r\nPrimary=120mmx\r\n");
         writeBytes(other, second);
         app.open(first);
         click(app.context().windows().existing(WindowId::Formx2), "Command6");

@@ -4,7 +4,7 @@
 #include "scripteddialogs.h"
 
 #include "ui/appcontext.h"
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "editors/buildings/buildingeditor.h"
 #include "rules/backup.h"
 #include "rules/profile.h"
@@ -24,9 +24,10 @@ using namespace zerabel::test;
 namespace {
 
 const QByteArray ra2Template =
-    "[General]\r\nName=Red Alert 2 -Rules\r\n[MultiplayerDialogSettings]\r\nMaxMoney=10000\r\n[BuildingTypes]\r\n1=GAPOWR\r\n";
-const QByteArray yrTemplate =
-    "[General]\r\nName=Yuri's Revenge Rules\r\n[MultiplayerDialogSettings]\r\nMaxMoney=10000\r\n[BuildingTypes]\r\n1=YAPOWR";
+    "[General]\r\nName=Red Alert 2 "
+    "-Rules\r\n[MultiplayerDialogSettings]\r\nMaxMoney=10000\r\n[BuildingTypes]\r\n1=GAPOWR\r\n";
+const QByteArray yrTemplate = "[General]\r\nName=Yuri's Revenge "
+                              "Rules\r\n[MultiplayerDialogSettings]\r\nMaxMoney=10000\r\n[BuildingTypes]\r\n1=YAPOWR";
 
 void trigger(MainWindow& main, const QString& action)
 {
@@ -122,8 +123,8 @@ private slots:
         QCOMPARE(readBytes(target), content + "\r\n");
         QCOMPARE(app.context().rulesPath(), target);
         QVERIFY(!main.isVisible());
-        QWidget* shown = app.context().windows().existing(editor == QStringLiteral("Form2") ? WindowId::Form2
-                                                                                            : WindowId::Formx2);
+        QWidget* shown =
+            app.context().windows().existing(editor == QStringLiteral("Form2") ? WindowId::Form2 : WindowId::Formx2);
         QVERIFY(shown);
         QVERIFY(shown->isVisible());
         if (existingTarget) {
@@ -214,8 +215,8 @@ private slots:
             QVERIFY(QFile::remove(app.file(QStringLiteral("sys1.dat"))));
         else
             writeBytes(app.file(QStringLiteral("sys1.dat")), ra2Template);
-        const QString target =
-            app.file(failure == QStringLiteral("no folder") ? QStringLiteral("nowhere/Rules.ini") : QStringLiteral("Rules.ini"));
+        const QString target = app.file(failure == QStringLiteral("no folder") ? QStringLiteral("nowhere/Rules.ini")
+                                                                               : QStringLiteral("Rules.ini"));
         const QByteArray old = "[General]\r\nName=keep me\r\n";
         if (failure != QStringLiteral("no folder"))
             writeBytes(target, old);
@@ -234,8 +235,8 @@ private slots:
 
         QCOMPARE(app.dialogs().beeps(), beeps);
         QList<DialogCall> messages = app.dialogs().messages();
-        const bool asked = failure == QStringLiteral("read-only") || failure == QStringLiteral("not wanted")
-                           || failure == QStringLiteral("no backup");
+        const bool asked = failure == QStringLiteral("read-only") || failure == QStringLiteral("not wanted") ||
+            failure == QStringLiteral("no backup");
         QCOMPARE(!messages.isEmpty() && messages[0].title == u"确认", asked);
         if (asked)
             messages.removeFirst();

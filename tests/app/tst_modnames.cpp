@@ -6,7 +6,7 @@
 #include "gamefiles.h"
 #include "widgets.h"
 
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "catalogue/stringtables.h"
 #include "editors/buildings/buildingeditor.h"
 #include "ui/appcontext.h"

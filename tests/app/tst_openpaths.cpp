@@ -4,7 +4,7 @@
 #include "scripteddialogs.h"
 
 #include "ui/appcontext.h"
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "editors/buildings/buildingeditor.h"
 
 #include <QAction>
@@ -186,7 +186,7 @@ private slots:
         main.openRulesFile(); // cancelled
         app.open(inA);
         app.context().windows().existing(WindowId::Formx2)->close();
-        main.openRulesFile(); // cancelled
+        main.openRulesFile();                                                        // cancelled
         main.findChild<QAction*>(QStringLiteral("新建红色警戒配置文件"))->trigger(); // cancelled
         app.dialogs().files << app.file(QStringLiteral("b/Rules.ini"));
         main.findChild<QAction*>(QStringLiteral("新建红色警戒配置文件"))->trigger();
@@ -194,8 +194,9 @@ private slots:
         main.openRulesFile();
 
         const QString a = QFileInfo(inA).absolutePath();
-        QCOMPARE(startFolders(), (QStringList{QDir::homePath(), QDir::homePath(), a, a, a,
-                                              QFileInfo(app.file(QStringLiteral("b/Rules.ini"))).absolutePath()}));
+        QCOMPARE(startFolders(),
+                 (QStringList{QDir::homePath(), QDir::homePath(), a, a, a,
+                              QFileInfo(app.file(QStringLiteral("b/Rules.ini"))).absolutePath()}));
     }
 };
 

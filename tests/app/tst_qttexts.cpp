@@ -128,8 +128,9 @@ private slots:
         inspectFileDialog([&] { chosen = dialogs.chooseFile(nullptr, request); },
                           [&](QFileDialog* dialog) {
                               QCOMPARE(dialog->windowTitle(), request.title);
-                              QCOMPARE(items(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))),
-                                       (QStringList{QStringLiteral("配置文件(*.ini)"), QStringLiteral("所有文件(*.*)")}));
+                              QCOMPARE(
+                                  items(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))),
+                                  (QStringList{QStringLiteral("配置文件(*.ini)"), QStringLiteral("所有文件(*.*)")}));
                               QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
                               if (chinese) {
                                   QCOMPARE(labelText(dialog, "lookInLabel"), QStringLiteral("查找范围："));
@@ -163,29 +164,29 @@ private slots:
         QString prompt;
         QStringList promptButtons;
         std::optional<QString> chosen;
-        inspectFileDialog([&] { chosen = dialogs.chooseFile(nullptr, request); },
-                          [&](QFileDialog* dialog) {
-                              QCOMPARE(items(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))),
-                                       QStringList{QStringLiteral("红警配置文件(Rules.ini)")});
-                              QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(),
-                                       QStringLiteral("Rules.ini"));
-                              QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
-                              // Listed by the pattern, not by the name in the description.
-                              QTRY_COMPARE(listedNames(dialog), QStringList{QStringLiteral("other.ini")});
-                              // Choosing the existing file asks before replacing it; "No" keeps the dialog.
-                              dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                                  ->setText(QStringLiteral("other.ini"));
-                              QTimer::singleShot(0, qApp, [&] {
-                                  QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
-                                  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                                  prompt = box->text();
-                                  for (QAbstractButton* b : box->buttons())
-                                      promptButtons << b->text();
-                                  box->button(QMessageBox::No)->click();
-                              });
-                              static_cast<QDialog*>(dialog)->accept();
-                              QVERIFY(dialog->isVisible());
-                          });
+        inspectFileDialog(
+            [&] { chosen = dialogs.chooseFile(nullptr, request); },
+            [&](QFileDialog* dialog) {
+                QCOMPARE(items(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))),
+                         QStringList{QStringLiteral("红警配置文件(Rules.ini)")});
+                QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(),
+                         QStringLiteral("Rules.ini"));
+                QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+                // Listed by the pattern, not by the name in the description.
+                QTRY_COMPARE(listedNames(dialog), QStringList{QStringLiteral("other.ini")});
+                // Choosing the existing file asks before replacing it; "No" keeps the dialog.
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("other.ini"));
+                QTimer::singleShot(0, qApp, [&] {
+                    QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    prompt = box->text();
+                    for (QAbstractButton* b : box->buttons())
+                        promptButtons << b->text();
+                    box->button(QMessageBox::No)->click();
+                });
+                static_cast<QDialog*>(dialog)->accept();
+                QVERIFY(dialog->isVisible());
+            });
         QCOMPARE(chosen, std::nullopt);
         QVERIFY2(prompt.contains(QStringLiteral("other.ini")), qPrintable(prompt));
         if (chinese) {

@@ -6,7 +6,7 @@
 #include "scripteddialogs.h"
 #include "widgets.h"
 
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "editors/advanced/advancedwindow.h"
 #include "editors/wizard/wizardsteps.h"
 #include "ui/appcontext.h"

@@ -5,7 +5,7 @@
 #include "scripteddialogs.h"
 #include "widgets.h"
 
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "rules/profile.h"
 #include "ui/appcontext.h"
 

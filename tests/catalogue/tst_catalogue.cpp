@@ -23,11 +23,14 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("CR LF, final break gives no entry")
-            << QByteArray("GAPOWR=a\r\nGAPILE=b\r\n") << QStringList{QStringLiteral("GAPOWR=a"), QStringLiteral("GAPILE=b")};
+            << QByteArray("GAPOWR=a\r\nGAPILE=b\r\n")
+            << QStringList{QStringLiteral("GAPOWR=a"), QStringLiteral("GAPILE=b")};
         QTest::newRow("LF") << QByteArray("a\nb\n") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
-        QTest::newRow("no final break") << QByteArray("a\r\nb") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("no final break") << QByteArray("a\r\nb")
+                                        << QStringList{QStringLiteral("a"), QStringLiteral("b")};
         QTest::newRow("blank line inside is an empty entry")
-            << QByteArray("a\r\n\r\nb\r\n") << QStringList{QStringLiteral("a"), QStringLiteral(""), QStringLiteral("b")};
+            << QByteArray("a\r\n\r\nb\r\n")
+            << QStringList{QStringLiteral("a"), QStringLiteral(""), QStringLiteral("b")};
         QTest::newRow("lines stay untrimmed") << QByteArray(" a = b \r\n") << QStringList{QStringLiteral(" a = b ")};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
         QTest::newRow("GBK") << QByteArray("GAPOWR=\xC3\xCB\xBE\xFC\xB7\xA2\xB5\xE7\xB3\xA7\r\n")
@@ -86,8 +89,9 @@ private slots:
         const QString rules = dir_.filePath(QStringLiteral("rules.ini"));
         const QString names = dir_.filePath(QStringLiteral("ybuiding.dat"));
         writeBytes(rules, typeList);
-        writeGbk(names, QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\r\nGAPILE=盟军兵营\r\nNAPOWR=磁能反应炉\r\n"
-                                       "NADEPT=苏军维修厂\r\n"));
+        writeGbk(names,
+                 QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\r\nGAPILE=盟军兵营\r\nNAPOWR=磁能反应炉\r\n"
+                                "NADEPT=苏军维修厂\r\n"));
         QCOMPARE(entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), names), entries);
 
         // Without the keyed catalogue the entries have empty names; no failure.
@@ -123,11 +127,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("entryId");
         QTest::addColumn<QString>("idPart");
-        QTest::newRow("entry") << QStringLiteral("GAPOWR=盟军发电厂") << "GAPOWR" << "GAPOWR";
-        QTest::newRow("two =") << "A=B=C" << "A" << "A";
-        QTest::newRow("no =") << "GAPOWR" << "" << "GAPOWR";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("empty ID") << "=name" << "" << "";
+        QTest::newRow("entry") << QStringLiteral("GAPOWR=盟军发电厂") << "GAPOWR"
+                               << "GAPOWR";
+        QTest::newRow("two =") << "A=B=C"
+                               << "A"
+                               << "A";
+        QTest::newRow("no =") << "GAPOWR"
+                              << ""
+                              << "GAPOWR";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("empty ID") << "=name"
+                                  << ""
+                                  << "";
     }
     void ids()
     {

@@ -4,7 +4,7 @@
 // kinds' checks accept and refuse as the game reads numbers.
 #include "catalogue/keydictionary.h"
 #include "files.h"
-#include "rules/referencemodel.h"
+#include "references/referencemodel.h"
 
 #include <QFile>
 #include <QTest>

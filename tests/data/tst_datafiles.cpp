@@ -28,7 +28,7 @@ const QString CorpusDir = QStringLiteral(ZERABEL_CORPUS_DIR);
 
 const char* const TypeLists[] = {"BuildingTypes", "VehicleTypes", "InfantryTypes", "AircraftTypes"};
 
-QByteArray readBytes(const QString &path)
+QByteArray readBytes(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -41,7 +41,7 @@ QByteArray readBytes(const QString &path)
 // use area, without always raising its error flag, so the text is checked too.
 // A Qt without a GBK codec (the Windows build) reads them as the program
 // does there, through the system's code page 936.
-QString gbkProblem(const QByteArray &bytes, QString *decoded = nullptr)
+QString gbkProblem(const QByteArray& bytes, QString* decoded = nullptr)
 {
     QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
     const QString text = decoder.isValid() ? decoder.decode(bytes) : zerabel::rules::fromGbk(bytes);
@@ -53,15 +53,14 @@ QString gbkProblem(const QByteArray &bytes, QString *decoded = nullptr)
         const char16_t c = text.at(i).unicode();
         const bool control = c < 0x20 && c != u'\r' && c != u'\n' && c != u'\t';
         if (c == 0xFFFD || (c >= 0xE000 && c <= 0xF8FF) || control)
-            return u"undecodable or control character U+%1 at character %2"_s
-                .arg(int(c), 4, 16, QLatin1Char('0'))
+            return u"undecodable or control character U+%1 at character %2"_s.arg(int(c), 4, 16, QLatin1Char('0'))
                 .arg(i);
     }
     return {};
 }
 
 // Where a line break other than CR LF occurs, or an empty string.
-QString lineEndProblem(const QByteArray &bytes)
+QString lineEndProblem(const QByteArray& bytes)
 {
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (bytes.at(i) == '\r' && (i + 1 >= bytes.size() || bytes.at(i + 1) != '\n'))
@@ -73,7 +72,7 @@ QString lineEndProblem(const QByteArray &bytes)
 }
 
 // The lines of a CR LF text; a final line break ends the last line.
-QStringList crlfLines(const QString &text)
+QStringList crlfLines(const QString& text)
 {
     QStringList lines = text.split(u"\r\n"_s);
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -82,7 +81,7 @@ QStringList crlfLines(const QString &text)
 }
 
 // Decoded GBK text of a shipped file; fails the calling test when it is not clean.
-QString shippedText(const QString &name)
+QString shippedText(const QString& name)
 {
     QString text;
     const QByteArray bytes = readBytes(DataDir + u'/' + name);
@@ -95,51 +94,50 @@ QString shippedText(const QString &name)
 // A rules file as the game reads it: names and keys without regard to case,
 // a value up to its first ";", blanks around keys and values removed.
 // Sections met twice are merged.
-struct Rules
-{
-    QStringList order;                                   // lower-case section names, file order
+struct Rules {
+    QStringList order;                                       // lower-case section names, file order
     QHash<QString, QList<QPair<QString, QString>>> sections; // lower-case name -> (key, value)
     QList<std::tuple<QString, QString, QString>> entries;    // every entry in file order
 
-    bool has(const QString &section) const { return sections.contains(section.toLower()); }
+    bool has(const QString& section) const { return sections.contains(section.toLower()); }
 
-    QString value(const QString &section, const QString &key) const
+    QString value(const QString& section, const QString& key) const
     {
         QString found;
-        for (const auto &[k, v] : sections.value(section.toLower()))
+        for (const auto& [k, v] : sections.value(section.toLower()))
             if (k.compare(key, Qt::CaseInsensitive) == 0)
                 found = v;
         return found;
     }
 
-    QSet<QString> keys(const QString &section) const
+    QSet<QString> keys(const QString& section) const
     {
         QSet<QString> out;
-        for (const auto &[k, v] : sections.value(section.toLower()))
+        for (const auto& [k, v] : sections.value(section.toLower()))
             out.insert(k.toLower());
         return out;
     }
 
     // IDs of a type list: numbered keys, values of at least two characters,
     // the ID is the text before ";" without the blanks around it.
-    QStringList typeList(const QString &section) const
+    QStringList typeList(const QString& section) const
     {
         QStringList ids;
         static const QRegularExpression number(u"^[0-9]+$"_s);
-        for (const auto &[k, v] : sections.value(section.toLower()))
+        for (const auto& [k, v] : sections.value(section.toLower()))
             if (number.match(k).hasMatch() && v.size() >= 2)
                 ids.append(v);
         return ids;
     }
 };
 
-Rules parseRules(const QString &text)
+Rules parseRules(const QString& text)
 {
     Rules rules;
     static const QRegularExpression lineBreak(u"\r\n|\r|\n"_s);
     QString current;
     bool inSection = false;
-    for (const QString &raw : text.split(lineBreak)) {
+    for (const QString& raw : text.split(lineBreak)) {
         const QString s = raw.trimmed();
         if (s.startsWith(u'[') && s.contains(u']')) {
             current = s.mid(1, s.indexOf(u']') - 1).trimmed().toLower();
@@ -171,21 +169,21 @@ bool haveCorpus()
     return QFileInfo::exists(CorpusDir + u"/ra2-rules.ini"_s) && QFileInfo::exists(CorpusDir + u"/yr-rules.ini"_s);
 }
 
-Rules corpusFile(const QString &name)
+Rules corpusFile(const QString& name)
 {
     return parseRules(QString::fromLatin1(readBytes(CorpusDir + u'/' + name)));
 }
 
-QSet<QString> lowerSet(const QStringList &ids)
+QSet<QString> lowerSet(const QStringList& ids)
 {
     QSet<QString> out;
-    for (const QString &id : ids)
+    for (const QString& id : ids)
         out.insert(id.toLower());
     return out;
 }
 
 // "missing: A, B; extra: C" for two ID sets that should be equal.
-QString setDifference(const QSet<QString> &expected, const QSet<QString> &actual)
+QString setDifference(const QSet<QString>& expected, const QSet<QString>& actual)
 {
     QStringList missing = (expected - actual).values();
     QStringList extra = (actual - expected).values();
@@ -195,16 +193,16 @@ QString setDifference(const QSet<QString> &expected, const QSet<QString> &actual
 }
 
 // IDs of a catalogue: the text before "=" of each entry line (the [type] header skipped).
-QStringList catalogueIds(const QString &name)
+QStringList catalogueIds(const QString& name)
 {
     QStringList ids;
-    for (const QString &line : crlfLines(shippedText(name)))
+    for (const QString& line : crlfLines(shippedText(name)))
         if (!line.startsWith(u'['))
             ids.append(line.section(u'=', 0, 0));
     return ids;
 }
 
-quint32 bigEndian32(const QByteArray &bytes, qsizetype at)
+quint32 bigEndian32(const QByteArray& bytes, qsizetype at)
 {
     quint32 v = 0;
     for (int i = 0; i < 4; ++i)
@@ -214,8 +212,7 @@ quint32 bigEndian32(const QByteArray &bytes, qsizetype at)
 
 } // namespace
 
-class TestDataFiles : public QObject
-{
+class TestDataFiles : public QObject {
     Q_OBJECT
 
 private slots:
@@ -290,7 +287,7 @@ void TestDataFiles::lineCatalogues()
     QVERIFY(!lines.isEmpty());
     QSet<QString> seen;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
+        const QString& line = lines.at(i);
         const QString where = u"line %1 \"%2\""_s.arg(i + 1).arg(line);
         QVERIFY2(!line.isEmpty(), qPrintable(where + u": blank line"_s));
         QVERIFY2(line == line.trimmed(), qPrintable(where + u": blanks at an end"_s));
@@ -311,7 +308,7 @@ void TestDataFiles::lineCatalogues()
 void TestDataFiles::keyedCatalogues_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : {"ybuiding.dat", "ycar.dat", "ysol.dat", "ypla.dat"})
+    for (const char* name : {"ybuiding.dat", "ycar.dat", "ysol.dat", "ypla.dat"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -323,7 +320,7 @@ void TestDataFiles::keyedCatalogues()
     QCOMPARE(lines.first(), u"[type]"_s);
     QSet<QString> seen;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
+        const QString& line = lines.at(i);
         const QString where = u"line %1 \"%2\""_s.arg(i + 1).arg(line);
         QVERIFY2(!line.startsWith(u'[') && !line.startsWith(u';'), qPrintable(where + u": only [type] may be here"_s));
         const qsizetype eq = line.indexOf(u'=');
@@ -341,8 +338,8 @@ void TestDataFiles::templates_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("redAlert2");
     QTest::addColumn<QStringList>("objects"); // a few sections every stock file of the edition has
-    const QStringList both{u"GAPOWR"_s, u"NACNST"_s, u"ATESLA"_s, u"MTNK"_s, u"APOC"_s, u"ZEP"_s,
-                           u"E1"_s, u"YURI"_s, u"ORCA"_s, u"BEAG"_s};
+    const QStringList both{u"GAPOWR"_s, u"NACNST"_s, u"ATESLA"_s, u"MTNK"_s, u"APOC"_s,
+                           u"ZEP"_s,    u"E1"_s,     u"YURI"_s,   u"ORCA"_s, u"BEAG"_s};
     QTest::newRow("sys1") << u"sys1.dat"_s << true << both;
     QTest::newRow("sys2") << u"sys2.dat"_s << false
                           << both + QStringList{u"YACNST"_s, u"YAPOWR"_s, u"INIT"_s, u"YTNK"_s, u"BPLN"_s};
@@ -358,11 +355,11 @@ void TestDataFiles::templates()
     // Name in General is "-", and as Yuri's Revenge otherwise.
     const QString gameName = rules.value(u"General"_s, u"Name"_s);
     QCOMPARE(gameName.size() >= 13 && gameName.at(12) == u'-', redAlert2);
-    for (const QString &section : {u"General"_s, u"MultiplayerDialogSettings"_s, u"CrateRules"_s})
+    for (const QString& section : {u"General"_s, u"MultiplayerDialogSettings"_s, u"CrateRules"_s})
         QVERIFY2(rules.has(section), qPrintable(section));
     for (const char* list : TypeLists)
         QVERIFY2(!rules.typeList(QString::fromLatin1(list)).isEmpty(), list);
-    for (const QString &object : objects)
+    for (const QString& object : objects)
         QVERIFY2(rules.has(object), qPrintable(object));
     QVERIFY(!rules.value(u"MultiplayerDialogSettings"_s, u"MaxMoney"_s).isEmpty());
 }
@@ -405,8 +402,8 @@ void TestDataFiles::keyedCataloguesMatchCorpus()
         QSKIP("the rules files of ../shared/corpus are not here");
     QFETCH(QString, name);
     QFETCH(QString, typeList);
-    const QSet<QString> expected = lowerSet(corpusFile(u"ra2-rules.ini"_s).typeList(typeList))
-        | lowerSet(corpusFile(u"yr-rules.ini"_s).typeList(typeList));
+    const QSet<QString> expected = lowerSet(corpusFile(u"ra2-rules.ini"_s).typeList(typeList)) |
+        lowerSet(corpusFile(u"yr-rules.ini"_s).typeList(typeList));
     const QSet<QString> actual = lowerSet(catalogueIds(name));
     QVERIFY2(actual == expected, qPrintable(setDifference(expected, actual)));
 }
@@ -429,18 +426,18 @@ void TestDataFiles::weaponCataloguesMatchCorpus()
     const QSet<QString> weaponKeys{u"primary"_s, u"secondary"_s, u"eliteprimary"_s, u"elitesecondary"_s,
                                    u"deathweapon"_s};
     QSet<QString> named;
-    for (const auto &[section, key, value] : rules.entries)
+    for (const auto& [section, key, value] : rules.entries)
         if (weaponKeys.contains(key))
             named.insert(value.toLower());
 
     const QSet<QString> ids = lowerSet(catalogueIds(name));
-    for (const QString &id : ids) {
+    for (const QString& id : ids) {
         QVERIFY2(rules.has(id), qPrintable(id + u" is no section of "_s + source));
         const QSet<QString> keys = rules.keys(id);
         QVERIFY2(named.contains(id) || (keys.contains(u"damage"_s) && keys.contains(u"warhead"_s)),
                  qPrintable(id + u" is no weapon"_s));
     }
-    for (const QString &section : rules.order) {
+    for (const QString& section : rules.order) {
         const QSet<QString> keys = rules.keys(section);
         if (keys.contains(u"damage"_s) && keys.contains(u"warhead"_s))
             QVERIFY2(ids.contains(section), qPrintable(section + u" is missing"_s));
@@ -469,7 +466,7 @@ void TestDataFiles::templatesKeepEveryEntry()
     QCOMPARE(shipped.entries.size(), original.entries.size());
     for (qsizetype i = 0; i < original.entries.size(); ++i) {
         if (shipped.entries.at(i) != original.entries.at(i)) {
-            const auto &[section, key, value] = original.entries.at(i);
+            const auto& [section, key, value] = original.entries.at(i);
             QFAIL(qPrintable(u"entry %1 differs: [%2] %3=%4"_s.arg(i).arg(section, key, value)));
         }
     }

@@ -52,9 +52,9 @@ private slots:
         const QString other = dir.filePath(QStringLiteral("rulesmd.ini"));
         writeBytes(other, "yr");
         QCOMPARE(backups.beforeSave(other).made, dir.filePath(QStringLiteral("rulesmd.ini.20261222-120105.bak")));
-        QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("rules.ini"), QStringLiteral("rules.ini.20261222-120005.bak"),
-                                                   QStringLiteral("rulesmd.ini"),
-                                                   QStringLiteral("rulesmd.ini.20261222-120105.bak")}));
+        QCOMPARE(filesIn(dir.path()),
+                 (QStringList{QStringLiteral("rules.ini"), QStringLiteral("rules.ini.20261222-120005.bak"),
+                              QStringLiteral("rulesmd.ini"), QStringLiteral("rulesmd.ini.20261222-120105.bak")}));
 
         // A save that wrote nothing after all takes its backup back.
         backups.saveFailed(other, dir.filePath(QStringLiteral("rulesmd.ini.20261222-120105.bak")));
@@ -78,7 +78,8 @@ private slots:
 #ifdef Q_OS_WIN
         QSKIP("Windows keeps no owner/group/other permission bits; the backup inherits the folder's access rules");
 #endif
-        QCOMPARE(QFile::permissions(result.made) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+        QCOMPARE(QFile::permissions(result.made) &
+                     ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
                  ownerOnly);
     }
 
@@ -251,7 +252,8 @@ private slots:
             QSKIP("this user may write into any folder");
         QVERIFY(!result.ok);
         QVERIFY2(result.error.contains(QStringLiteral("文件夹")), qPrintable(result.error));
-        QVERIFY2(result.error.contains(QDir::toNativeSeparators(QDir(dir.path()).absolutePath())), qPrintable(result.error));
+        QVERIFY2(result.error.contains(QDir::toNativeSeparators(QDir(dir.path()).absolutePath())),
+                 qPrintable(result.error));
     }
 };
 

@@ -53,18 +53,26 @@ private slots:
         QTest::addColumn<QString>("fileList");
         QTest::addColumn<QString>("expected");
         const QStringList ticked{QStringLiteral("British"), QStringLiteral("Russians")};
-        QTest::newRow("order kept, unticked removed") << ticked << "Russians,Americans,British" << "Russians,British";
-        QTest::newRow("ticked added at the end") << ticked << "Americans,Russians" << "Russians,British";
-        QTest::newRow("a mod's countries stay, in their order")
-            << ticked << "Americans,Special2 , Russians,Special" << "Special2 , Russians,Special,British";
+        QTest::newRow("order kept, unticked removed") << ticked << "Russians,Americans,British"
+                                                      << "Russians,British";
+        QTest::newRow("ticked added at the end") << ticked << "Americans,Russians"
+                                                 << "Russians,British";
+        QTest::newRow("a mod's countries stay, in their order") << ticked << "Americans,Special2 , Russians,Special"
+                                                                << "Special2 , Russians,Special,British";
         QTest::newRow("the comment stays") << ticked << "Russians,Neutral ; mod houses"
                                            << "Russians,Neutral,British ; mod houses";
-        QTest::newRow("a house without a box stays") << ticked << "Americans,YuriCountry" << "YuriCountry,British,Russians";
-        QTest::newRow("blanks after a removed entry") << ticked << "Americans, British" << "British,Russians";
-        QTest::newRow("a trailing comma takes the added house") << ticked << "British," << "British,Russians";
-        QTest::newRow("twice listed, once kept twice") << ticked << "British,Arabs,British" << "British,British,Russians";
-        QTest::newRow("no list yet") << ticked << "" << "British,Russians";
-        QTest::newRow("nothing ticked writes nothing") << QStringList{} << "Special" << "";
+        QTest::newRow("a house without a box stays") << ticked << "Americans,YuriCountry"
+                                                     << "YuriCountry,British,Russians";
+        QTest::newRow("blanks after a removed entry") << ticked << "Americans, British"
+                                                      << "British,Russians";
+        QTest::newRow("a trailing comma takes the added house") << ticked << "British,"
+                                                                << "British,Russians";
+        QTest::newRow("twice listed, once kept twice") << ticked << "British,Arabs,British"
+                                                       << "British,British,Russians";
+        QTest::newRow("no list yet") << ticked << ""
+                                     << "British,Russians";
+        QTest::newRow("nothing ticked writes nothing") << QStringList{} << "Special"
+                                                       << "";
     }
     void ownerListKeepsWhatTheBoxesDoNotShow()
     {
@@ -86,16 +94,36 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("game");
         QTest::addColumn<QString>("replaced"); // with "850"
-        QTest::newRow("plain") << "800" << "800" << "850";
-        QTest::newRow("comment after blanks") << "800      ; price" << "800" << "850      ; price";
-        QTest::newRow("comment after a tab") << "800\t; price" << "800" << "850\t; price";
-        QTest::newRow("comment without blank") << "800;price" << "800" << "850;price";
-        QTest::newRow("blanks inside stay") << "GAPOWR, GAPILE ; x" << "GAPOWR, GAPILE" << "850 ; x";
-        QTest::newRow("only a comment") << "; none" << "" << "850; none";
-        QTest::newRow("blanks before the value") << " \t.7 ; general" << ".7" << " \t850 ; general";
-        QTest::newRow("second semicolon") << "1;2;3" << "1" << "850;2;3";
-        QTest::newRow("empty") << "" << "" << "850";
-        QTest::newRow("flag") << "yes ; I can Occupy" << "yes" << "850 ; I can Occupy";
+        QTest::newRow("plain") << "800"
+                               << "800"
+                               << "850";
+        QTest::newRow("comment after blanks") << "800      ; price"
+                                              << "800"
+                                              << "850      ; price";
+        QTest::newRow("comment after a tab") << "800\t; price"
+                                             << "800"
+                                             << "850\t; price";
+        QTest::newRow("comment without blank") << "800;price"
+                                               << "800"
+                                               << "850;price";
+        QTest::newRow("blanks inside stay") << "GAPOWR, GAPILE ; x"
+                                            << "GAPOWR, GAPILE"
+                                            << "850 ; x";
+        QTest::newRow("only a comment") << "; none"
+                                        << ""
+                                        << "850; none";
+        QTest::newRow("blanks before the value") << " \t.7 ; general"
+                                                 << ".7"
+                                                 << " \t850 ; general";
+        QTest::newRow("second semicolon") << "1;2;3"
+                                          << "1"
+                                          << "850;2;3";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "850";
+        QTest::newRow("flag") << "yes ; I can Occupy"
+                              << "yes"
+                              << "850 ; I can Occupy";
     }
     void gameValues()
     {
@@ -131,14 +159,25 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("expected");
         QTest::newRow("first") << "" << QStringLiteral("GAPOWR=盟军发电厂") << "GAPOWR";
-        QTest::newRow("second") << "GAPOWR" << "GAPILE=x" << "GAPOWR,GAPILE";
-        QTest::newRow("trailing comma stays") << "GAPOWR," << "GAPILE=" << "GAPOWR,,GAPILE";
-        QTest::newRow("no =") << "GAPOWR" << "GAPILE" << "GAPOWR";
+        QTest::newRow("second") << "GAPOWR"
+                                << "GAPILE=x"
+                                << "GAPOWR,GAPILE";
+        QTest::newRow("trailing comma stays") << "GAPOWR,"
+                                              << "GAPILE="
+                                              << "GAPOWR,,GAPILE";
+        QTest::newRow("no =") << "GAPOWR"
+                              << "GAPILE"
+                              << "GAPOWR";
         // The stock files comment their lists; the game stops reading at ";".
-        QTest::newRow("before a comment") << "YACNST,PROC; REFN can't be prereq" << "GATECH=x"
+        QTest::newRow("before a comment") << "YACNST,PROC; REFN can't be prereq"
+                                          << "GATECH=x"
                                           << "YACNST,PROC,GATECH; REFN can't be prereq";
-        QTest::newRow("blanks before the comment stay") << "POWER\t ; a" << "GATECH=x" << "POWER,GATECH\t ; a";
-        QTest::newRow("only a comment") << " ;none yet" << "GATECH=x" << "GATECH ;none yet";
+        QTest::newRow("blanks before the comment stay") << "POWER\t ; a"
+                                                        << "GATECH=x"
+                                                        << "POWER,GATECH\t ; a";
+        QTest::newRow("only a comment") << " ;none yet"
+                                        << "GATECH=x"
+                                        << "GATECH ;none yet";
     }
     void prerequisites()
     {

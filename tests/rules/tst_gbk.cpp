@@ -26,11 +26,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("Chinese") << QByteArray("\xD6\xD0\xCE\xC4") << QStringLiteral("中文");
         QTest::newRow("trail byte like ]") << QByteArray("\x81\x5D]") << chars({0x4E5A, u']'});
-        QTest::newRow("trail byte like a letter") << QByteArray("\x81\x61" "a") << chars({0x4E64, u'a'});
+        QTest::newRow("trail byte like a letter") << QByteArray("\x81\x61"
+                                                                "a")
+                                                  << chars({0x4E64, u'a'});
         QTest::newRow("lead byte before a blank") << QByteArray("\x81 x") << chars({0xFFFD, u' ', u'x'});
         QTest::newRow("lead byte before DEL") << QByteArray("\x81\x7Fx") << chars({0xFFFD, 0x7F, u'x'});
         QTest::newRow("lone lead byte at the end") << QByteArray("ab\x81") << chars({u'a', u'b', 0xFFFD});
-        QTest::newRow("euro sign") << QByteArray("a\x80" "b") << chars({u'a', 0x20AC, u'b'});
+        QTest::newRow("euro sign") << QByteArray("a\x80"
+                                                 "b")
+                                   << chars({u'a', 0x20AC, u'b'});
         QTest::newRow("user-defined area") << QByteArray("\xAA\xA1") << chars({0xE000});
         QTest::newRow("ASCII") << QByteArray("Cost=800 ; x") << QStringLiteral("Cost=800 ; x");
     }
@@ -56,7 +60,8 @@ private slots:
         QTest::newRow("yen sign") << QStringLiteral("100") + QChar(0xA5) << QByteArray();
         QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray();
         QTest::newRow("half a pair at the end") << QStringLiteral("盟") + QChar(0xD83D) << QByteArray();
-        QTest::newRow("half a pair inside") << QStringLiteral("盟") + QChar(0xDE00) + QStringLiteral("军") << QByteArray();
+        QTest::newRow("half a pair inside")
+            << QStringLiteral("盟") + QChar(0xDE00) + QStringLiteral("军") << QByteArray();
     }
 
     void writing()

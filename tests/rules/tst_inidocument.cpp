@@ -43,8 +43,7 @@ private slots:
         QTest::newRow("cut at the end") << QByteArray("k=\xE4\xB8") << Encoding::Gbk;
         QTest::newRow("UTF-8 after a long ASCII run")
             << QByteArray(QByteArray(1000, 'x') + QStringLiteral("中").toUtf8()) << Encoding::Utf8;
-        QTest::newRow("no UTF-8 after a long ASCII run") << QByteArray(QByteArray(1000, 'x') + "\xB8")
-                                                         << Encoding::Gbk;
+        QTest::newRow("no UTF-8 after a long ASCII run") << QByteArray(QByteArray(1000, 'x') + "\xB8") << Encoding::Gbk;
         // 稹安 in GBK is F0A1 B0B2, also one rare four-byte UTF-8 character.
         QTest::newRow("GBK that is valid four-byte UTF-8")
             << *toGbk(QStringLiteral("[A]\r\nk=稹安\r\n")) << Encoding::Gbk;
@@ -136,8 +135,8 @@ private slots:
     void manyEditsEqualEditsOneByOne()
     {
         QFETCH(QByteArray, before);
-        const QStringList sections{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("C"),
-                                   QStringLiteral("甲"), QStringLiteral("D")};
+        const QStringList sections{QStringLiteral("A"), QStringLiteral("a"),  QStringLiteral("B"),
+                                   QStringLiteral("C"), QStringLiteral("甲"), QStringLiteral("D")};
         const QStringList keys{QStringLiteral("k"), QStringLiteral("K"), QStringLiteral("j"), QStringLiteral("x"),
                                QStringLiteral("new")};
         const QStringList values{QString(), QStringLiteral("1"), QStringLiteral("22"), QStringLiteral("1 ; one"),

@@ -85,74 +85,121 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QByteArray types = "[BuildingTypes]\r\n1=GAPOWR\r\n2=NAPOWR ; Soviet\r\n";
-        QTest::newRow("key with a blank in front") << types << "BuildingTypes" << " 1" << "GAPOWR";
-        QTest::newRow("blanks around the names") << types << "  BuildingTypes " << "2  " << "NAPOWR ; Soviet";
-        QTest::newRow("section case") << types << "buildingtypes" << "1" << "GAPOWR";
-        QTest::newRow("key case") << QByteArray("[GAPOWR]\r\ncost=800\r\n") << "GAPOWR" << "Cost" << "800";
-        QTest::newRow("comment stays, outer blanks go")
-            << QByteArray("[A]\r\nCost=  100  ; cheap  \r\n") << "A" << "Cost" << "100  ; cheap";
-        QTest::newRow("blanks and tabs around =") << QByteArray("[A]\r\nCost \t=\t 7 \t\r\n") << "A" << "Cost" << "7";
-        QTest::newRow("missing key") << types << "BuildingTypes" << "3" << "";
-        QTest::newRow("missing section") << types << "General" << "Name" << "";
-        QTest::newRow("key before any section") << QByteArray("Name=x\r\n[A]\r\n") << "A" << "Name" << "";
-        QTest::newRow("first of two sections")
-            << QByteArray("[A]\r\nk=1\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\nj=4\r\n") << "A" << "k" << "1";
+        QTest::newRow("key with a blank in front") << types << "BuildingTypes"
+                                                   << " 1"
+                                                   << "GAPOWR";
+        QTest::newRow("blanks around the names") << types << "  BuildingTypes "
+                                                 << "2  "
+                                                 << "NAPOWR ; Soviet";
+        QTest::newRow("section case") << types << "buildingtypes"
+                                      << "1"
+                                      << "GAPOWR";
+        QTest::newRow("key case") << QByteArray("[GAPOWR]\r\ncost=800\r\n") << "GAPOWR"
+                                  << "Cost"
+                                  << "800";
+        QTest::newRow("comment stays, outer blanks go") << QByteArray("[A]\r\nCost=  100  ; cheap  \r\n") << "A"
+                                                        << "Cost"
+                                                        << "100  ; cheap";
+        QTest::newRow("blanks and tabs around =") << QByteArray("[A]\r\nCost \t=\t 7 \t\r\n") << "A"
+                                                  << "Cost"
+                                                  << "7";
+        QTest::newRow("missing key") << types << "BuildingTypes"
+                                     << "3"
+                                     << "";
+        QTest::newRow("missing section") << types << "General"
+                                         << "Name"
+                                         << "";
+        QTest::newRow("key before any section") << QByteArray("Name=x\r\n[A]\r\n") << "A"
+                                                << "Name"
+                                                << "";
+        QTest::newRow("first of two sections") << QByteArray("[A]\r\nk=1\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\nj=4\r\n") << "A"
+                                               << "k"
+                                               << "1";
         // Two names the section index files under one number.
         const QByteArray collide("[s618190]\r\nk=1\r\n[s31597]\r\nk=2\r\n");
-        QTest::newRow("sections filed alike, first") << collide << "S618190" << "k" << "1";
-        QTest::newRow("sections filed alike, second") << collide << "s31597" << "k" << "2";
+        QTest::newRow("sections filed alike, first") << collide << "S618190"
+                                                     << "k"
+                                                     << "1";
+        QTest::newRow("sections filed alike, second") << collide << "s31597"
+                                                      << "k"
+                                                      << "2";
         QTest::newRow("key only in the second section of that name")
-            << QByteArray("[A]\r\nk=1\r\n[A]\r\nj=4\r\n") << "A" << "j" << "";
-        QTest::newRow("first of two keys") << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << "A" << "k" << "1";
-        QTest::newRow("LF line ends") << QByteArray("[A]\nk=1\nj=2\n") << "A" << "j" << "2";
-        QTest::newRow("no final line break") << QByteArray("[A]\r\nk=1\r\nj=2") << "A" << "j" << "2";
-        QTest::newRow("CR line ends") << QByteArray("[A]\rk=1\rj=2\r[B]\rj=3") << "A" << "j" << "2";
-        QTest::newRow("a lone CR ends a line") << QByteArray("[A]\r\nk=1\r[B]\r\nj=3\r\n") << "B" << "j" << "3";
-        QTest::newRow("value after the first =") << QByteArray("[A]\r\nk=a=b\r\n") << "A" << "k" << "a=b";
-        QTest::newRow("comment line is no entry") << QByteArray("[A]\r\n;k=1\r\nk=2\r\n") << "A" << ";k" << "";
-        QTest::newRow("empty value") << QByteArray("[A]\r\nk=\r\n") << "A" << "k" << "";
-        QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\n") << "A" << "k" << "1";
-        QTest::newRow("GBK value") << gbk(QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\r\n")) << "type" << "GAPOWR"
-                                   << QStringLiteral("盟军发电厂");
+            << QByteArray("[A]\r\nk=1\r\n[A]\r\nj=4\r\n") << "A"
+            << "j"
+            << "";
+        QTest::newRow("first of two keys") << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << "A"
+                                           << "k"
+                                           << "1";
+        QTest::newRow("LF line ends") << QByteArray("[A]\nk=1\nj=2\n") << "A"
+                                      << "j"
+                                      << "2";
+        QTest::newRow("no final line break") << QByteArray("[A]\r\nk=1\r\nj=2") << "A"
+                                             << "j"
+                                             << "2";
+        QTest::newRow("CR line ends") << QByteArray("[A]\rk=1\rj=2\r[B]\rj=3") << "A"
+                                      << "j"
+                                      << "2";
+        QTest::newRow("a lone CR ends a line") << QByteArray("[A]\r\nk=1\r[B]\r\nj=3\r\n") << "B"
+                                               << "j"
+                                               << "3";
+        QTest::newRow("value after the first =") << QByteArray("[A]\r\nk=a=b\r\n") << "A"
+                                                 << "k"
+                                                 << "a=b";
+        QTest::newRow("comment line is no entry") << QByteArray("[A]\r\n;k=1\r\nk=2\r\n") << "A"
+                                                  << ";k"
+                                                  << "";
+        QTest::newRow("empty value") << QByteArray("[A]\r\nk=\r\n") << "A"
+                                     << "k"
+                                     << "";
+        QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\n") << "A"
+                                               << "k"
+                                               << "1";
+        QTest::newRow("GBK value") << gbk(QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\r\n")) << "type"
+                                   << "GAPOWR" << QStringLiteral("盟军发电厂");
         // 0x81 0x5D is one character whose second byte looks like "]".
-        QTest::newRow("GBK trail byte like ]") << gbk(QStringLiteral("[乚x]\r\nk=1\r\n")) << QStringLiteral("乚x")
-                                               << "k" << "1";
+        QTest::newRow("GBK trail byte like ]")
+            << gbk(QStringLiteral("[乚x]\r\nk=1\r\n")) << QStringLiteral("乚x") << "k"
+            << "1";
         // 0x81 0x41 and 0x81 0x61 are two characters, not one in two letter cases.
         QTest::newRow("GBK trail byte like a letter")
             << gbk(QStringLiteral("[A]\r\n乤=1\r\n")) << "A" << QStringLiteral("丄") << "";
-        QTest::newRow("254 of 300 bytes") << QByteArray("[A]\r\nk=" + QByteArray(300, 'x') + "\r\n") << "A" << "k"
-                                          << QString(254, u'x');
-        QTest::newRow("a lone lead byte at the end") << QByteArray("[A]\r\nk=caf\xE9\r\n") << "A" << "k"
-                                                     << QStringLiteral("caf\uFFFD");
+        QTest::newRow("254 of 300 bytes") << QByteArray("[A]\r\nk=" + QByteArray(300, 'x') + "\r\n") << "A"
+                                          << "k" << QString(254, u'x');
+        QTest::newRow("a lone lead byte at the end") << QByteArray("[A]\r\nk=caf\xE9\r\n") << "A"
+                                                     << "k" << QStringLiteral("caf\uFFFD");
         QTest::newRow("cut on a whole character")
-            << QByteArray("[A]\r\nk=" + QByteArray(253, 'x') + gbk(QStringLiteral("中文")) + "\r\n") << "A" << "k"
-            << QString(253, u'x');
+            << QByteArray("[A]\r\nk=" + QByteArray(253, 'x') + gbk(QStringLiteral("中文")) + "\r\n") << "A"
+            << "k" << QString(253, u'x');
         // Only space and tab are blanks around a name; U+3000 and a vertical
         // tab are part of it.
-        QTest::newRow("tabs around the names") << types << "\tBuildingTypes\t" << "\t1 " << "GAPOWR";
+        QTest::newRow("tabs around the names") << types << "\tBuildingTypes\t"
+                                               << "\t1 "
+                                               << "GAPOWR";
         QTest::newRow("a full-width space is part of the key")
             << gbk(QStringLiteral("[A]\r\n\u3000k=1\r\nk=2\r\n")) << "A" << QStringLiteral("\u3000k") << "1";
         QTest::newRow("a full-width space around the caller's key is kept")
             << gbk(QStringLiteral("[A]\r\nk=2\r\n")) << "A" << QStringLiteral("k\u3000") << "";
-        QTest::newRow("a vertical tab is part of the value") << QByteArray("[A]\r\nk= \v1\v \r\n") << "A" << "k"
+        QTest::newRow("a vertical tab is part of the value") << QByteArray("[A]\r\nk= \v1\v \r\n") << "A"
+                                                             << "k"
                                                              << "\v1\v";
 
         // UTF-8 files, told by their mark or by valid UTF-8 holding non-ASCII text.
         const QString chinese = QStringLiteral("[类型]\r\nGAPOWR=盟军发电厂 ; 注释\r\n");
         QTest::newRow("UTF-8 with mark") << bom + utf8(chinese) << QStringLiteral("类型") << "GAPOWR"
                                          << QStringLiteral("盟军发电厂 ; 注释");
-        QTest::newRow("UTF-8 without mark") << utf8(chinese) << QStringLiteral("类型") << "GAPOWR"
-                                            << QStringLiteral("盟军发电厂 ; 注释");
+        QTest::newRow("UTF-8 without mark")
+            << utf8(chinese) << QStringLiteral("类型") << "GAPOWR" << QStringLiteral("盟军发电厂 ; 注释");
         // The last byte of 中 in UTF-8 (E4 B8 AD) would pair with "]" or a letter in GBK.
         QTest::newRow("UTF-8 section ending in a GBK lead byte")
-            << utf8(QStringLiteral("[中]\r\nk=1\r\n")) << QStringLiteral("中") << "k" << "1";
+            << utf8(QStringLiteral("[中]\r\nk=1\r\n")) << QStringLiteral("中") << "k"
+            << "1";
         QTest::newRow("UTF-8 key case after a non-ASCII character")
             << utf8(QStringLiteral("[S]\r\n中a=1\r\n")) << "S" << QStringLiteral("中A") << "1";
         QTest::newRow("UTF-8 cut on a whole character")
-            << QByteArray("[A]\r\nk=" + QByteArray(253, 'x') + utf8(QStringLiteral("中文")) + "\r\n") << "A" << "k"
-            << QString(253, u'x');
-        QTest::newRow("UTF-8 mark with bytes that are no UTF-8")
-            << QByteArray(bom + "[A]\r\nk=caf\xE9\r\n") << "A" << "k" << QStringLiteral("caf\uFFFD");
+            << QByteArray("[A]\r\nk=" + QByteArray(253, 'x') + utf8(QStringLiteral("中文")) + "\r\n") << "A"
+            << "k" << QString(253, u'x');
+        QTest::newRow("UTF-8 mark with bytes that are no UTF-8") << QByteArray(bom + "[A]\r\nk=caf\xE9\r\n") << "A"
+                                                                 << "k" << QStringLiteral("caf\uFFFD");
     }
 
     void read()
@@ -177,7 +224,8 @@ private slots:
         QCOMPARE(readGameValue(QStringLiteral("A"), QStringLiteral("Long"), path()), QString::fromLatin1(value));
         QCOMPARE(readGameValue(QStringLiteral("A"), QStringLiteral("Flag"), path()), QStringLiteral("yes"));
         QCOMPARE(readGameValue(QStringLiteral("A"), QStringLiteral("Missing"), path()), QString());
-        QCOMPARE(readGameValue(QStringLiteral("A"), QStringLiteral("Long"), path(QStringLiteral("none.ini"))), QString());
+        QCOMPARE(readGameValue(QStringLiteral("A"), QStringLiteral("Long"), path(QStringLiteral("none.ini"))),
+                 QString());
     }
 
     // A write of the value the game reads replaces only that part of the
@@ -192,19 +240,20 @@ private slots:
                                               << QByteArray("[A]\r\nCost=850      ; price\r\n");
         QTest::newRow("tabs and blanks around") << QByteArray("[A]\r\nCost = \t800\t ;\tprice \r\n") << "9"
                                                 << QByteArray("[A]\r\nCost = \t9\t ;\tprice \r\n");
-        QTest::newRow("no comment, blanks after") << QByteArray("[A]\r\nCost=800  \r\n") << "850"
-                                                  << QByteArray("[A]\r\nCost=850  \r\n");
-        QTest::newRow("only a comment") << QByteArray("[A]\r\nCost=;none\n") << "5" << QByteArray("[A]\r\nCost=5;none\n");
+        QTest::newRow("no comment, blanks after")
+            << QByteArray("[A]\r\nCost=800  \r\n") << "850" << QByteArray("[A]\r\nCost=850  \r\n");
+        QTest::newRow("only a comment") << QByteArray("[A]\r\nCost=;none\n") << "5"
+                                        << QByteArray("[A]\r\nCost=5;none\n");
         QTest::newRow("emptied") << QByteArray("[A]\r\nCost=800 ; price\r\n") << ""
                                  << QByteArray("[A]\r\nCost= ; price\r\n");
-        QTest::newRow("missing key added") << QByteArray("[A]\r\nX=1\r\n") << "850"
-                                           << QByteArray("[A]\r\nX=1\r\ncost=850\r\n");
+        QTest::newRow("missing key added")
+            << QByteArray("[A]\r\nX=1\r\n") << "850" << QByteArray("[A]\r\nX=1\r\ncost=850\r\n");
         QTest::newRow("comment in GBK") << QByteArray("[A]\r\nCost=800 ;") + gbk(QStringLiteral("价格")) + "\r\n"
                                         << QStringLiteral("九百")
-                                        << QByteArray("[A]\r\nCost=") + gbk(QStringLiteral("九百")) + " ;"
-                                               + gbk(QStringLiteral("价格")) + "\r\n";
-        QTest::newRow("bytes that are no text stay") << QByteArray("[A]\r\nCost=800 ;\x80\xFF\r\n") << "850"
-                                                     << QByteArray("[A]\r\nCost=850 ;\x80\xFF\r\n");
+                                        << QByteArray("[A]\r\nCost=") + gbk(QStringLiteral("九百")) + " ;" +
+                gbk(QStringLiteral("价格")) + "\r\n";
+        QTest::newRow("bytes that are no text stay")
+            << QByteArray("[A]\r\nCost=800 ;\x80\xFF\r\n") << "850" << QByteArray("[A]\r\nCost=850 ;\x80\xFF\r\n");
         QTest::newRow("long value") << QByteArray("[A]\r\nList=") + QByteArray("A,").repeated(300) + "B ; c\r\n"
                                     << QString::fromLatin1(QByteArray("A,").repeated(300) + "C")
                                     << QByteArray("[A]\r\nList=") + QByteArray("A,").repeated(300) + "C ; c\r\n";
@@ -217,7 +266,8 @@ private slots:
         writeBytes(path(), before);
         // Keys are matched as names: "cost" addresses "Cost".
         const QString key = before.contains("List=") ? QStringLiteral("List") : QStringLiteral("cost");
-        const WriteResult written = writeMany({IniWrite{QStringLiteral("A"), key, value, WriteForm::GameValue}}, path());
+        const WriteResult written =
+            writeMany({IniWrite{QStringLiteral("A"), key, value, WriteForm::GameValue}}, path());
         QVERIFY(written.ok());
         QCOMPARE(readBytes(path()), after);
         // Writing back what the game reads changes nothing.
@@ -245,69 +295,92 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("after");
 
-        QTest::newRow("replace in place")
-            << QByteArray("[A]\r\nk=1\r\nj=2\r\n") << "A" << "k" << "10" << QByteArray("[A]\r\nk=10\r\nj=2\r\n");
-        QTest::newRow("key text, spacing and line end stay")
-            << QByteArray("[A]\n  Cost = 100 \t\n") << "a" << "cost" << "800" << QByteArray("[A]\n  Cost = 800 \t\n");
-        QTest::newRow("comment is part of the value")
-            << QByteArray("[A]\r\nk=1 ; one\r\n") << "A" << "k" << "2" << QByteArray("[A]\r\nk=2\r\n");
-        QTest::newRow("same value leaves the line")
-            << QByteArray("[A]\r\nk =  1 ; one\r\n") << "A" << "k" << "1 ; one" << QByteArray("[A]\r\nk =  1 ; one\r\n");
-        QTest::newRow("empty value") << QByteArray("[A]\r\nk=1\r\n") << "A" << "k" << "" << QByteArray("[A]\r\nk=\r\n");
+        QTest::newRow("replace in place") << QByteArray("[A]\r\nk=1\r\nj=2\r\n") << "A"
+                                          << "k"
+                                          << "10" << QByteArray("[A]\r\nk=10\r\nj=2\r\n");
+        QTest::newRow("key text, spacing and line end stay") << QByteArray("[A]\n  Cost = 100 \t\n") << "a"
+                                                             << "cost"
+                                                             << "800" << QByteArray("[A]\n  Cost = 800 \t\n");
+        QTest::newRow("comment is part of the value") << QByteArray("[A]\r\nk=1 ; one\r\n") << "A"
+                                                      << "k"
+                                                      << "2" << QByteArray("[A]\r\nk=2\r\n");
+        QTest::newRow("same value leaves the line") << QByteArray("[A]\r\nk =  1 ; one\r\n") << "A"
+                                                    << "k"
+                                                    << "1 ; one" << QByteArray("[A]\r\nk =  1 ; one\r\n");
+        QTest::newRow("empty value") << QByteArray("[A]\r\nk=1\r\n") << "A"
+                                     << "k"
+                                     << "" << QByteArray("[A]\r\nk=\r\n");
         QTest::newRow("new key after the last entry")
-            << QByteArray("[A]\r\nk=1\r\n\r\n; next\r\n[B]\r\n") << "A" << "j" << "2"
-            << QByteArray("[A]\r\nk=1\r\nj=2\r\n\r\n; next\r\n[B]\r\n");
-        QTest::newRow("new key in a section without entries")
-            << QByteArray("[A]\r\n\r\n[B]\r\n") << "A" << "j" << "2" << QByteArray("[A]\r\nj=2\r\n\r\n[B]\r\n");
-        QTest::newRow("new key in an LF file takes LF")
-            << QByteArray("[A]\nk=1\n") << "A" << "j" << "2" << QByteArray("[A]\nk=1\nj=2\n");
-        QTest::newRow("new section in an LF file takes LF")
-            << QByteArray("[A]\nk=1\n") << "B" << "j" << "2" << QByteArray("[A]\nk=1\n[B]\nj=2\n");
-        QTest::newRow("LF file without final break gets LF")
-            << QByteArray("[A]\nk=1") << "A" << "j" << "2" << QByteArray("[A]\nk=1\nj=2\n");
-        QTest::newRow("most lines decide the line end")
-            << QByteArray("[A]\r\nk=1\nx=2\n[B]\n") << "A" << "j" << "3" << QByteArray("[A]\r\nk=1\nx=2\nj=3\n[B]\n");
-        QTest::newRow("a CR file takes CR")
-            << QByteArray("[A]\rk=1\r[B]\rx=2") << "A" << "j" << "3" << QByteArray("[A]\rk=1\rj=3\r[B]\rx=2");
-        QTest::newRow("replace in a CR file")
-            << QByteArray("[A]\rk=1\rj=2\r") << "A" << "j" << "30" << QByteArray("[A]\rk=1\rj=30\r");
-        QTest::newRow("new section after a CR file without final break")
-            << QByteArray("[A]\rk=1") << "B" << "j" << "2" << QByteArray("[A]\rk=1\r[B]\rj=2\r");
-        QTest::newRow("new key after a last line without break")
-            << QByteArray("[A]\r\nk=1") << "A" << "j" << "2" << QByteArray("[A]\r\nk=1\r\nj=2\r\n");
-        QTest::newRow("new section at the end")
-            << QByteArray("[A]\r\nk=1\r\n") << "B" << "j" << "2" << QByteArray("[A]\r\nk=1\r\n[B]\r\nj=2\r\n");
-        QTest::newRow("new section after a last line without break")
-            << QByteArray("[A]\r\nk=1") << "B" << "j" << "" << QByteArray("[A]\r\nk=1\r\n[B]\r\nj=\r\n");
-        QTest::newRow("names are trimmed") << QByteArray("") << " B " << " j " << " v "
-                                           << QByteArray("[B]\r\nj= v \r\n");
-        QTest::newRow("first of duplicated sections")
-            << QByteArray("[A]\r\nk=1\r\n[A]\r\nk=2\r\n") << "A" << "k" << "3"
-            << QByteArray("[A]\r\nk=3\r\n[A]\r\nk=2\r\n");
+            << QByteArray("[A]\r\nk=1\r\n\r\n; next\r\n[B]\r\n") << "A"
+            << "j"
+            << "2" << QByteArray("[A]\r\nk=1\r\nj=2\r\n\r\n; next\r\n[B]\r\n");
+        QTest::newRow("new key in a section without entries") << QByteArray("[A]\r\n\r\n[B]\r\n") << "A"
+                                                              << "j"
+                                                              << "2" << QByteArray("[A]\r\nj=2\r\n\r\n[B]\r\n");
+        QTest::newRow("new key in an LF file takes LF") << QByteArray("[A]\nk=1\n") << "A"
+                                                        << "j"
+                                                        << "2" << QByteArray("[A]\nk=1\nj=2\n");
+        QTest::newRow("new section in an LF file takes LF") << QByteArray("[A]\nk=1\n") << "B"
+                                                            << "j"
+                                                            << "2" << QByteArray("[A]\nk=1\n[B]\nj=2\n");
+        QTest::newRow("LF file without final break gets LF") << QByteArray("[A]\nk=1") << "A"
+                                                             << "j"
+                                                             << "2" << QByteArray("[A]\nk=1\nj=2\n");
+        QTest::newRow("most lines decide the line end") << QByteArray("[A]\r\nk=1\nx=2\n[B]\n") << "A"
+                                                        << "j"
+                                                        << "3" << QByteArray("[A]\r\nk=1\nx=2\nj=3\n[B]\n");
+        QTest::newRow("a CR file takes CR") << QByteArray("[A]\rk=1\r[B]\rx=2") << "A"
+                                            << "j"
+                                            << "3" << QByteArray("[A]\rk=1\rj=3\r[B]\rx=2");
+        QTest::newRow("replace in a CR file") << QByteArray("[A]\rk=1\rj=2\r") << "A"
+                                              << "j"
+                                              << "30" << QByteArray("[A]\rk=1\rj=30\r");
+        QTest::newRow("new section after a CR file without final break") << QByteArray("[A]\rk=1") << "B"
+                                                                         << "j"
+                                                                         << "2" << QByteArray("[A]\rk=1\r[B]\rj=2\r");
+        QTest::newRow("new key after a last line without break") << QByteArray("[A]\r\nk=1") << "A"
+                                                                 << "j"
+                                                                 << "2" << QByteArray("[A]\r\nk=1\r\nj=2\r\n");
+        QTest::newRow("new section at the end") << QByteArray("[A]\r\nk=1\r\n") << "B"
+                                                << "j"
+                                                << "2" << QByteArray("[A]\r\nk=1\r\n[B]\r\nj=2\r\n");
+        QTest::newRow("new section after a last line without break") << QByteArray("[A]\r\nk=1") << "B"
+                                                                     << "j"
+                                                                     << "" << QByteArray("[A]\r\nk=1\r\n[B]\r\nj=\r\n");
+        QTest::newRow("names are trimmed") << QByteArray("") << " B "
+                                           << " j "
+                                           << " v " << QByteArray("[B]\r\nj= v \r\n");
+        QTest::newRow("first of duplicated sections") << QByteArray("[A]\r\nk=1\r\n[A]\r\nk=2\r\n") << "A"
+                                                      << "k"
+                                                      << "3" << QByteArray("[A]\r\nk=3\r\n[A]\r\nk=2\r\n");
         QTest::newRow("new key goes to the first of duplicated sections")
-            << QByteArray("[A]\r\nk=1\r\n[A]\r\nk=2\r\n") << "A" << "j" << "3"
-            << QByteArray("[A]\r\nk=1\r\nj=3\r\n[A]\r\nk=2\r\n");
-        QTest::newRow("first of duplicated keys")
-            << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << "A" << "K" << "3" << QByteArray("[A]\r\nk=3\r\nK=2\r\n");
-        QTest::newRow("GBK value") << QByteArray("[type]\r\n") << "type" << "GAPOWR" << QStringLiteral("盟军发电厂")
+            << QByteArray("[A]\r\nk=1\r\n[A]\r\nk=2\r\n") << "A"
+            << "j"
+            << "3" << QByteArray("[A]\r\nk=1\r\nj=3\r\n[A]\r\nk=2\r\n");
+        QTest::newRow("first of duplicated keys") << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << "A"
+                                                  << "K"
+                                                  << "3" << QByteArray("[A]\r\nk=3\r\nK=2\r\n");
+        QTest::newRow("GBK value") << QByteArray("[type]\r\n") << "type"
+                                   << "GAPOWR" << QStringLiteral("盟军发电厂")
                                    << QByteArray("[type]\r\n" + gbk(QStringLiteral("GAPOWR=盟军发电厂")) + "\r\n");
         QTest::newRow("a value that is no GBK text written back as read stays")
-            << QByteArray("[A]\r\nk=caf\xE9\r\n") << "A" << "k" << QStringLiteral("caf\uFFFD")
-            << QByteArray("[A]\r\nk=caf\xE9\r\n");
-        QTest::newRow("bytes that are not GBK stay")
-            << QByteArray("[A]\r\n; caf\xE9\r\nk=1\r\n") << "A" << "k" << "2"
-            << QByteArray("[A]\r\n; caf\xE9\r\nk=2\r\n");
+            << QByteArray("[A]\r\nk=caf\xE9\r\n") << "A"
+            << "k" << QStringLiteral("caf\uFFFD") << QByteArray("[A]\r\nk=caf\xE9\r\n");
+        QTest::newRow("bytes that are not GBK stay") << QByteArray("[A]\r\n; caf\xE9\r\nk=1\r\n") << "A"
+                                                     << "k"
+                                                     << "2" << QByteArray("[A]\r\n; caf\xE9\r\nk=2\r\n");
         QTest::newRow("a full-width space names another key")
             << QByteArray("[A]\r\nk=1\r\n") << "A" << QStringLiteral("\u3000k") << "2"
             << gbk(QStringLiteral("[A]\r\nk=1\r\n\u3000k=2\r\n"));
-        QTest::newRow("ASCII file gets GBK") << QByteArray("[A]\r\nk=1\r\n") << "A" << "k" << QStringLiteral("新值")
-                                             << gbk(QStringLiteral("[A]\r\nk=新值\r\n"));
+        QTest::newRow("ASCII file gets GBK")
+            << QByteArray("[A]\r\nk=1\r\n") << "A"
+            << "k" << QStringLiteral("新值") << gbk(QStringLiteral("[A]\r\nk=新值\r\n"));
         QTest::newRow("GBK that is also UTF-8 reads back as GBK")
-            << QByteArray("[A]\r\nk=1\r\n") << "A" << "k" << QStringLiteral("值")
-            << gbk(QStringLiteral("[A]\r\nk=值\r\n"));
+            << QByteArray("[A]\r\nk=1\r\n") << "A"
+            << "k" << QStringLiteral("值") << gbk(QStringLiteral("[A]\r\nk=值\r\n"));
         QTest::newRow("GBK file with Chinese stays GBK")
-            << gbk(QStringLiteral("[A]\r\n; 注释\r\nk=1\r\n")) << "A" << "j" << QStringLiteral("新值")
-            << gbk(QStringLiteral("[A]\r\n; 注释\r\nk=1\r\nj=新值\r\n"));
+            << gbk(QStringLiteral("[A]\r\n; 注释\r\nk=1\r\n")) << "A"
+            << "j" << QStringLiteral("新值") << gbk(QStringLiteral("[A]\r\n; 注释\r\nk=1\r\nj=新值\r\n"));
         QTest::newRow("UTF-8 file with mark keeps it")
             << bom + utf8(QStringLiteral("[甲]\r\nk=旧值 ; 注释\r\n")) << QStringLiteral("甲") << "k"
             << QStringLiteral("新值") << bom + utf8(QStringLiteral("[甲]\r\nk=新值\r\n"));
@@ -315,15 +388,16 @@ private slots:
             << utf8(QStringLiteral("[甲]\r\nk=旧值\r\n")) << QStringLiteral("甲") << QStringLiteral("名字")
             << QStringLiteral("新值") << utf8(QStringLiteral("[甲]\r\nk=旧值\r\n名字=新值\r\n"));
         QTest::newRow("UTF-8 file holds what GBK cannot")
-            << utf8(QStringLiteral("[A]\r\nk=旧值\r\n")) << QStringLiteral("乙") << "k" << QString::fromUtf8("\xF0\x9F\x98\x80")
+            << utf8(QStringLiteral("[A]\r\nk=旧值\r\n")) << QStringLiteral("乙") << "k"
+            << QString::fromUtf8("\xF0\x9F\x98\x80")
             << utf8(QStringLiteral("[A]\r\nk=旧值\r\n[乙]\r\nk=\U0001F600\r\n"));
         QTest::newRow("UTF-8 value written back as read stays")
-            << QByteArray(bom + "[A]\r\nk=caf\xE9\r\n") << "A" << "k" << QStringLiteral("caf\uFFFD")
-            << QByteArray(bom + "[A]\r\nk=caf\xE9\r\n");
+            << QByteArray(bom + "[A]\r\nk=caf\xE9\r\n") << "A"
+            << "k" << QStringLiteral("caf\uFFFD") << QByteArray(bom + "[A]\r\nk=caf\xE9\r\n");
         const QByteArray longValue(300, 'x');
         QTest::newRow("a long value written back as read stays whole")
-            << QByteArray("[A]\r\nk=" + longValue + "\r\n") << "A" << "k" << QString(254, u'x')
-            << QByteArray("[A]\r\nk=" + longValue + "\r\n");
+            << QByteArray("[A]\r\nk=" + longValue + "\r\n") << "A"
+            << "k" << QString(254, u'x') << QByteArray("[A]\r\nk=" + longValue + "\r\n");
     }
 
     void write()
@@ -398,17 +472,37 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<Refusal>("reason");
-        QTest::newRow("LF in value") << "A" << "k" << "1\n[B]" << Refusal::LineBreak;
-        QTest::newRow("CR in value") << "A" << "k" << "1\r" << Refusal::LineBreak;
-        QTest::newRow("NUL in value") << "A" << "k" << QString(QStringLiteral("1") + QChar(0) + u'2') << Refusal::Nul;
-        QTest::newRow("LF in key") << "A" << "k\nx" << "1" << Refusal::LineBreak;
-        QTest::newRow("LF in section") << "A]\n[B" << "k" << "1" << Refusal::LineBreak;
-        QTest::newRow("= in key") << "A" << "k=x" << "1" << Refusal::BadName;
-        QTest::newRow("] in section") << "A]B" << "k" << "1" << Refusal::BadName;
-        QTest::newRow("; starting a key") << "A" << ";k" << "1" << Refusal::BadName;
-        QTest::newRow("empty key") << "A" << "  " << "1" << Refusal::BadName;
-        QTest::newRow("empty section") << "" << "k" << "1" << Refusal::BadName;
-        QTest::newRow("not GBK") << "A" << "k" << QString::fromUtf8("\xF0\x9F\x98\x80") << Refusal::NotEncodable;
+        QTest::newRow("LF in value") << "A"
+                                     << "k"
+                                     << "1\n[B]" << Refusal::LineBreak;
+        QTest::newRow("CR in value") << "A"
+                                     << "k"
+                                     << "1\r" << Refusal::LineBreak;
+        QTest::newRow("NUL in value") << "A"
+                                      << "k" << QString(QStringLiteral("1") + QChar(0) + u'2') << Refusal::Nul;
+        QTest::newRow("LF in key") << "A"
+                                   << "k\nx"
+                                   << "1" << Refusal::LineBreak;
+        QTest::newRow("LF in section") << "A]\n[B"
+                                       << "k"
+                                       << "1" << Refusal::LineBreak;
+        QTest::newRow("= in key") << "A"
+                                  << "k=x"
+                                  << "1" << Refusal::BadName;
+        QTest::newRow("] in section") << "A]B"
+                                      << "k"
+                                      << "1" << Refusal::BadName;
+        QTest::newRow("; starting a key") << "A"
+                                          << ";k"
+                                          << "1" << Refusal::BadName;
+        QTest::newRow("empty key") << "A"
+                                   << "  "
+                                   << "1" << Refusal::BadName;
+        QTest::newRow("empty section") << ""
+                                       << "k"
+                                       << "1" << Refusal::BadName;
+        QTest::newRow("not GBK") << "A"
+                                 << "k" << QString::fromUtf8("\xF0\x9F\x98\x80") << Refusal::NotEncodable;
     }
 
     void refusedWrites()
@@ -491,8 +585,9 @@ private slots:
         QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("盟军"), file));
         QCOMPARE(readBytes(file), QByteArray("[A]\r\nk=" + gbk(QStringLiteral("盟军")) + "\r\n"));
         QVERIFY(leftovers().isEmpty());
-        QVERIFY(QDir(dir_.filePath(QStringLiteral("红色警戒2"))).entryList({QStringLiteral(".zerabel-*")},
-                                                                       QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(QDir(dir_.filePath(QStringLiteral("红色警戒2")))
+                    .entryList({QStringLiteral(".zerabel-*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
         writeBytes(file, "[A]\r\nk=22\r\n");
         QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), file), QStringLiteral("22"));
         QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
@@ -620,7 +715,7 @@ private slots:
         // Its time is put a little ahead, so that the read comes within its
         // tick however slowly the tests run side by side under Wine.
         const std::wstring file = QDir::toNativeSeparators(path()).toStdWString();
-        FILETIME first {};
+        FILETIME first{};
         ::GetSystemTimeAsFileTime(&first);
         ULARGE_INTEGER ahead;
         ahead.LowPart = first.dwLowDateTime;
@@ -639,7 +734,7 @@ private slots:
         QVERIFY(setTime());
 #else
         const QByteArray file = QFile::encodeName(path());
-        struct stat first {};
+        struct stat first { };
         QVERIFY(::stat(file.constData(), &first) == 0);
 #endif
         {
@@ -795,22 +890,14 @@ private slots:
             writeBytes(file, before);
             QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
             break;
-        case RemovedFile:
-            ifMissing = IfMissing::Fail;
-            break;
-        case MissingFolder:
-            target = folder.filePath(QStringLiteral("gone/rules.ini"));
-            break;
+        case RemovedFile: ifMissing = IfMissing::Fail; break;
+        case MissingFolder: target = folder.filePath(QStringLiteral("gone/rules.ini")); break;
         case ClosedFolder:
             writeBytes(file, before);
             QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
             break;
-        case DanglingLinkFile:
-            QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere.ini")), file));
-            break;
-        case FolderInstead:
-            QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("rules.ini")));
-            break;
+        case DanglingLinkFile: QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere.ini")), file)); break;
+        case FolderInstead: QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("rules.ini"))); break;
         }
         const QStringList filesBefore = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
         const WriteResult r =
@@ -850,8 +937,8 @@ private slots:
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("theirs"); // empty: they remove the file
         QTest::addColumn<bool>("atomically");
-        QTest::newRow("rewritten in place, same size") << QByteArray("[A]\r\nk=1\r\n") << QByteArray("[A]\r\nk=9\r\n")
-                                                       << false;
+        QTest::newRow("rewritten in place, same size")
+            << QByteArray("[A]\r\nk=1\r\n") << QByteArray("[A]\r\nk=9\r\n") << false;
         QTest::newRow("rewritten in place, cut short")
             << QByteArray("[A]\r\nk=1\r\nj=2\r\n") << QByteArray("[A]\r\nk=") << false;
         QTest::newRow("replaced by a new file") << QByteArray("[A]\r\nk=1\r\n") << QByteArray("[A]\r\nk=9\r\n") << true;
@@ -930,7 +1017,8 @@ private slots:
         setProfileHook({});
         QCOMPARE(r.status, expected);
         // Never a save from a copy that the file no longer is.
-        QCOMPARE(readBytes(path()), expected == WriteStatus::Ok ? QByteArray(theirs).replace("k=1\r\n", "k=1\r\nj=2\r\n") : theirs);
+        QCOMPARE(readBytes(path()),
+                 expected == WriteStatus::Ok ? QByteArray(theirs).replace("k=1\r\n", "k=1\r\nj=2\r\n") : theirs);
         QVERIFY(leftovers().isEmpty());
     }
 
@@ -1175,7 +1263,7 @@ private slots:
             writeBytes(path(), "[A]\r\nk=3\r\n");
         });
         QVERIFY(ready.get_future().get());
-        const WriteResult r = writeMany({{QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2")}}, path());
+        const WriteResult r = writeMany({{ QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2") }}, path());
         other.join();
         QCOMPARE(r.status, WriteStatus::Ok);
         QCOMPARE(readBytes(path()), QByteArray("[A]\r\nk=3\r\nj=2\r\n"));
@@ -1356,7 +1444,7 @@ private slots:
         QVERIFY(::chown(file.constData(), nobody->pw_uid, nobody->pw_gid) == 0);
         QVERIFY(::chmod(file.constData(), 0640) == 0);
         QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), path()));
-        struct stat st {};
+        struct stat st { };
         QVERIFY(::stat(file.constData(), &st) == 0);
         QCOMPARE(st.st_uid, nobody->pw_uid);
         QCOMPARE(st.st_gid, nobody->pw_gid);
@@ -1395,7 +1483,7 @@ private slots:
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WriteStatus(WEXITSTATUS(status)), WriteStatus::OwnerWouldChange);
-        struct stat st {};
+        struct stat st { };
         QVERIFY(::stat(QFile::encodeName(rules).constData(), &st) == 0);
         QCOMPARE(st.st_uid, uid_t(0));
         QCOMPARE(readBytes(rules), QByteArray("[A]\r\nk=1\r\n"));

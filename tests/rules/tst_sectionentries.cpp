@@ -82,36 +82,32 @@ void TestSectionEntries::edits_data()
         << QList<EntryEdit>{{EntryEdit::SetValue, u"strength"_s, 0, u"300"_s}}
         << s.replace("Strength=125   ; tough", "Strength=300   ; tough") << 1;
     s = File;
-    QTest::newRow("second occurrence only")
-        << QList<EntryEdit>{{EntryEdit::SetValue, u"Strength"_s, 1, u"99"_s}}
-        << s.replace("Strength=150\r\n", "Strength=99\r\n") << 1;
+    QTest::newRow("second occurrence only") << QList<EntryEdit>{{EntryEdit::SetValue, u"Strength"_s, 1, u"99"_s}}
+                                            << s.replace("Strength=150\r\n", "Strength=99\r\n") << 1;
     s = File;
     QTest::newRow("later block, value before comment")
         << QList<EntryEdit>{{EntryEdit::SetValue, u"Cost"_s, 1, u"350"_s}}
         << s.replace("Cost=300;later", "Cost=350;later") << 1;
     s = File;
-    QTest::newRow("empty value filled")
-        << QList<EntryEdit>{{EntryEdit::SetValue, u"Empty"_s, 0, u"yes"_s}}
-        << s.replace("Empty=\r\n", "Empty=yes\r\n") << 1;
+    QTest::newRow("empty value filled") << QList<EntryEdit>{{EntryEdit::SetValue, u"Empty"_s, 0, u"yes"_s}}
+                                        << s.replace("Empty=\r\n", "Empty=yes\r\n") << 1;
     s = File;
     QTest::newRow("last line without break")
         << QList<EntryEdit>{{EntryEdit::SetValue, u"Speed"_s, 0, u"6"_s}} << s.replace("Speed=4", "Speed=6") << 1;
     s = File;
-    QTest::newRow("remove takes the line")
-        << QList<EntryEdit>{{EntryEdit::Remove, u"Owner"_s, 0, {}}}
-        << s.replace("Owner = Americans,British\r\n", "") << 1;
+    QTest::newRow("remove takes the line") << QList<EntryEdit>{{EntryEdit::Remove, u"Owner"_s, 0, {}}}
+                                           << s.replace("Owner = Americans,British\r\n", "") << 1;
     s = File;
-    QTest::newRow("add after the first block's last entry")
-        << QList<EntryEdit>{{EntryEdit::Add, u"Sight"_s, 0, u"5"_s}}
-        << s.replace("Empty=\r\n", "Empty=\r\nSight=5\r\n") << 1;
+    QTest::newRow("add after the first block's last entry") << QList<EntryEdit>{{EntryEdit::Add, u"Sight"_s, 0, u"5"_s}}
+                                                            << s.replace("Empty=\r\n", "Empty=\r\nSight=5\r\n") << 1;
     s = File;
-    QTest::newRow("all three at once")
-        << QList<EntryEdit>{{EntryEdit::Remove, u"Cost"_s, 0, {}},
-                            {EntryEdit::SetValue, u"Strength"_s, 0, u"1"_s},
-                            {EntryEdit::Add, u"Ammo"_s, 0, u"2"_s}}
-        << s.replace("Cost=200\r\n", "").replace("Strength=125", "Strength=1").replace("Empty=\r\n",
-                                                                                         "Empty=\r\nAmmo=2\r\n")
-        << 3;
+    QTest::newRow("all three at once") << QList<EntryEdit>{{EntryEdit::Remove, u"Cost"_s, 0, {}},
+                                                           {EntryEdit::SetValue, u"Strength"_s, 0, u"1"_s},
+                                                           {EntryEdit::Add, u"Ammo"_s, 0, u"2"_s}}
+                                       << s.replace("Cost=200\r\n", "")
+                                              .replace("Strength=125", "Strength=1")
+                                              .replace("Empty=\r\n", "Empty=\r\nAmmo=2\r\n")
+                                       << 3;
     QTest::newRow("same value changes nothing")
         << QList<EntryEdit>{{EntryEdit::SetValue, u"Strength"_s, 0, u"125"_s}} << File << 0;
 }
@@ -166,8 +162,7 @@ void TestSectionEntries::onFile()
     zerabel::test::writeBytes(path, File);
     const auto before = readSectionEntries(u"GI"_s, path);
     QVERIFY(before && before->size() == 7);
-    const SectionWriteResult written =
-        writeSectionEdits(u"GI"_s, {{EntryEdit::Add, u"Name"_s, 0, u"大兵"_s}}, path);
+    const SectionWriteResult written = writeSectionEdits(u"GI"_s, {{EntryEdit::Add, u"Name"_s, 0, u"大兵"_s}}, path);
     QVERIFY(written.ok());
     QCOMPARE(written.write.changedKeys, 1);
     QByteArray expected = File;

@@ -4,7 +4,7 @@
 
 #include "app/allwindows.h"
 #include "ui/appcontext.h"
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "rules/gbk.h"
 #include "rules/profile.h"
 

@@ -13,14 +13,14 @@ namespace zerabel {
 class AppContext;
 class Dialogs;
 class MainWindow;
-}
+} // namespace zerabel
 
 namespace zerabel::test {
 
 class ScriptedDialogs;
 
 /// Asks for the real dialogs adapter instead of scripted answers.
-struct RealDialogs {};
+struct RealDialogs { };
 
 /// A temporary program folder with scripted dialogs and every window
 /// registered: what a test of windows needs.

@@ -3,7 +3,7 @@
 // CSF files and MIX archives (plain, with a checksum, encrypted), made with
 // the program's own ciphers so that reading them takes the real path.
 
-#include "catalogue/mix.h"
+#include "gamefiles/mix.h"
 
 #include <QByteArray>
 #include <QList>

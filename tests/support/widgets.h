@@ -11,8 +11,7 @@ class QListWidget;
 namespace zerabel::test {
 
 /// The control \a name of \a window; the test stops when there is none.
-template <class T = QWidget>
-T* child(QWidget* window, const QString& name)
+template <class T = QWidget> T* child(QWidget* window, const QString& name)
 {
     if (!window)
         qFatal("no window for control %s", qPrintable(name));
@@ -22,8 +21,7 @@ T* child(QWidget* window, const QString& name)
     return found;
 }
 
-template <class T = QWidget>
-T* child(QWidget* window, const char* name)
+template <class T = QWidget> T* child(QWidget* window, const char* name)
 {
     return child<T>(window, QString::fromLatin1(name));
 }

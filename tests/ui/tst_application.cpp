@@ -57,8 +57,8 @@ private slots:
         };
         QTest::mouseClick(&probe, Qt::LeftButton);
         QTest::mouseClick(&probe, Qt::LeftButton);
-        QCOMPARE(seen, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("11"),
-                                    QStringLiteral("11")}));
+        QCOMPARE(seen,
+                 (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("11"), QStringLiteral("11")}));
         // Outside any command every read checks.
         QCOMPARE(value(), QStringLiteral("33"));
     }

@@ -25,7 +25,7 @@ namespace {
 // list entries with and without a name, and a line without "=".
 const QStringList entries{
     QStringLiteral("GAPILE=盟军兵营"), QStringLiteral("NAHAND=苏军兵营"), QStringLiteral("GAPOWR=盟军发电厂"),
-    QStringLiteral("YABRCK=尤里兵营"), QStringLiteral("NAPOWR="),       QStringLiteral("CAOILD"),
+    QStringLiteral("YABRCK=尤里兵营"), QStringLiteral("NAPOWR="),         QStringLiteral("CAOILD"),
 };
 
 /// A window with a list of \a entries and its filter.

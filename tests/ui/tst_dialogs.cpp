@@ -57,8 +57,8 @@ private slots:
             << MessageButtons::AbortRetryIgnore << Action::CloseBox << none << MessageAnswer::Retry;
         QTest::newRow("Save/Discard/Cancel: 保存")
             << MessageButtons::SaveDiscardCancel << Action::Click << int(QMessageBox::Save) << MessageAnswer::Save;
-        QTest::newRow("Save/Discard/Cancel: 不保存")
-            << MessageButtons::SaveDiscardCancel << Action::Click << int(QMessageBox::Discard) << MessageAnswer::Discard;
+        QTest::newRow("Save/Discard/Cancel: 不保存") << MessageButtons::SaveDiscardCancel << Action::Click
+                                                     << int(QMessageBox::Discard) << MessageAnswer::Discard;
         QTest::newRow("Save/Discard/Cancel: 取消")
             << MessageButtons::SaveDiscardCancel << Action::Click << int(QMessageBox::Cancel) << MessageAnswer::Cancel;
         // Leaving the question without choosing stays with the edits.
@@ -86,7 +86,7 @@ private slots:
                                                   QStringLiteral("确认"), MessageIcon::Exclamation, buttons);
         QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join(u'\n')));
         QVERIFY(driver.done());
-        QCOMPARE(driver.seen, QStringList {QStringLiteral("确认|是否确定生成新的兵种？")});
+        QCOMPARE(driver.seen, QStringList{QStringLiteral("确认|是否确定生成新的兵种？")});
         QCOMPARE(got, answer);
     }
 
@@ -94,12 +94,13 @@ private slots:
     {
         QTest::addColumn<MessageButtons>("buttons");
         QTest::addColumn<QList<int>>("shown");
-        QTest::newRow("OK") << MessageButtons::Ok << QList<int> {QMessageBox::Ok};
-        QTest::newRow("OK/Cancel") << MessageButtons::OkCancel << QList<int> {QMessageBox::Ok, QMessageBox::Cancel};
+        QTest::newRow("OK") << MessageButtons::Ok << QList<int>{QMessageBox::Ok};
+        QTest::newRow("OK/Cancel") << MessageButtons::OkCancel << QList<int>{QMessageBox::Ok, QMessageBox::Cancel};
         QTest::newRow("Abort/Retry/Ignore") << MessageButtons::AbortRetryIgnore
-                                            << QList<int> {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
-        QTest::newRow("Save/Discard/Cancel") << MessageButtons::SaveDiscardCancel
-                                             << QList<int> {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel};
+                                            << QList<int>{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
+        QTest::newRow("Save/Discard/Cancel")
+            << MessageButtons::SaveDiscardCancel
+            << QList<int>{QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel};
     }
 
     void boxShowsExactlyTheSetsButtons()
@@ -135,7 +136,7 @@ private slots:
         });
         QtDialogs().message(nullptr, QStringLiteral("GAGAP 的修改还没有保存。要先保存吗？"), QStringLiteral("确认"),
                             MessageIcon::Exclamation, MessageButtons::SaveDiscardCancel);
-        QCOMPARE(captions, (QStringList {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")}));
+        QCOMPARE(captions, (QStringList{QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")}));
     }
 };
 

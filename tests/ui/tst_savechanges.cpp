@@ -6,7 +6,7 @@
 #include "widgets.h"
 
 #include "ui/appcontext.h"
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "catalogue/catalogue.h"
 #include "editors/advanced/advancedwindow.h"
 #include "editors/buildings/buildingeditor.h"
@@ -39,68 +39,70 @@ const QString LongPrerequisite = [] {
         ids << QStringLiteral("GAPOWR%1").arg(i, 3, 10, QLatin1Char('0'));
     return ids.join(u',');
 }();
-const QString LongComment = QStringLiteral("    ; needs every power plant of the map, and a comment as long as the list's");
+const QString LongComment =
+    QStringLiteral("    ; needs every power plant of the map, and a comment as long as the list's");
 
 // Flags and settings with comments as the stock files have them, a long
 // value, and a building listed in BuildingTypes without a section of its own.
-const QString RulesText = QStringLiteral(
-    "; rules for the save tests\r\n"
-    "[General]\r\n"
-    "Name=Yuri's Revenge Rules\r\n"
-    "BuildSpeed=.7 ; minutes\r\n"
-    "\r\n"
-    "[MultiplayerDialogSettings]\r\n"
-    "MaxMoney=30000\r\n"
-    "MinMoney=2500\r\n"
-    "UnitCount=10\r\n"
-    "\r\n"
-    "[CrateRules]\r\n"
-    "CrateMinimum=1  ;crates are normally one per human player\r\n"
-    "SoloCrateMoney=5000  ;money to give for money crate\r\n"
-    "\r\n"
-    "[LightningStormSpecial]\r\nRechargeTime=11\r\n"
-    "[AmericanParaDropSpecial]\r\nRechargeTime=12\r\n"
-    "[ChronoSphereSpecial]\r\nRechargeTime=13\r\n"
-    "[IronCurtainSpecial]\r\nRechargeTime=14\r\n"
-    "[MultiSpecial]\r\nRechargeTime=15\r\n"
-    "[NukeSpecial]\r\nRechargeTime=16\r\n"
-    "[ParaDropSpecial]\r\nRechargeTime=17\r\n"
-    "[GeneticConverterSpecial]\r\nRechargeTime=18\r\n"
-    "[PsychicDominatorSpecial]\r\nRechargeTime=19\r\n"
-    "\r\n"
-    "[BuildingTypes]\r\n"
-    "1=NAPSIS\r\n"
-    "2=GAGAP\r\n"
-    "3=GAPILE\r\n"
-    "\r\n"
-    "[InfantryTypes]\r\n1=E1\r\n"
-    "[VehicleTypes]\r\n1=MTNK\r\n2=HTNK\r\n"
-    "[AircraftTypes]\r\n1=ORCA\r\n"
-    "\r\n"
-    "[NAPSIS]\r\n"
-    "Strength=1000\r\n"
-    "AIBuildThis=yes;comment\r\n"
-    "Owner=Russians,Confederation,Africans\r\n"
-    "\r\n"
-    "[GAGAP]\r\n"
-    "Cost=1500\r\n"
-    "Strength=1000 ; strong\r\n"
-    "AIBuildThis=yes ; the computer builds it\r\n"
-    "Owner=British,Americans\r\n"
-    "UndeploysInto=AMCV\r\n"
-    "\r\n"
-    "[MTNK]\r\n"
-    "Owner=Americans,Alliance\r\n"
-    "Cost=700\r\n"
-    "Crusher=yes ; crushes infantry\r\n"
-    "Primary=105mm      ;main gun\r\n"
-    "DeploysInto=GAGAP ; becomes the gap generator\r\n"
-    "\r\n"
-    "[HTNK]\r\n"
-    "Owner=Russians,Special ; a mod's own country\r\n"
-    "Cost= 1750 \t ; price\r\n"
-    "Prerequisite=") + LongPrerequisite + LongComment + QStringLiteral("\r\n"
-    "[E1]\r\nCost=200\r\n");
+const QString RulesText = QStringLiteral("; rules for the save tests\r\n"
+                                         "[General]\r\n"
+                                         "Name=Yuri's Revenge Rules\r\n"
+                                         "BuildSpeed=.7 ; minutes\r\n"
+                                         "\r\n"
+                                         "[MultiplayerDialogSettings]\r\n"
+                                         "MaxMoney=30000\r\n"
+                                         "MinMoney=2500\r\n"
+                                         "UnitCount=10\r\n"
+                                         "\r\n"
+                                         "[CrateRules]\r\n"
+                                         "CrateMinimum=1  ;crates are normally one per human player\r\n"
+                                         "SoloCrateMoney=5000  ;money to give for money crate\r\n"
+                                         "\r\n"
+                                         "[LightningStormSpecial]\r\nRechargeTime=11\r\n"
+                                         "[AmericanParaDropSpecial]\r\nRechargeTime=12\r\n"
+                                         "[ChronoSphereSpecial]\r\nRechargeTime=13\r\n"
+                                         "[IronCurtainSpecial]\r\nRechargeTime=14\r\n"
+                                         "[MultiSpecial]\r\nRechargeTime=15\r\n"
+                                         "[NukeSpecial]\r\nRechargeTime=16\r\n"
+                                         "[ParaDropSpecial]\r\nRechargeTime=17\r\n"
+                                         "[GeneticConverterSpecial]\r\nRechargeTime=18\r\n"
+                                         "[PsychicDominatorSpecial]\r\nRechargeTime=19\r\n"
+                                         "\r\n"
+                                         "[BuildingTypes]\r\n"
+                                         "1=NAPSIS\r\n"
+                                         "2=GAGAP\r\n"
+                                         "3=GAPILE\r\n"
+                                         "\r\n"
+                                         "[InfantryTypes]\r\n1=E1\r\n"
+                                         "[VehicleTypes]\r\n1=MTNK\r\n2=HTNK\r\n"
+                                         "[AircraftTypes]\r\n1=ORCA\r\n"
+                                         "\r\n"
+                                         "[NAPSIS]\r\n"
+                                         "Strength=1000\r\n"
+                                         "AIBuildThis=yes;comment\r\n"
+                                         "Owner=Russians,Confederation,Africans\r\n"
+                                         "\r\n"
+                                         "[GAGAP]\r\n"
+                                         "Cost=1500\r\n"
+                                         "Strength=1000 ; strong\r\n"
+                                         "AIBuildThis=yes ; the computer builds it\r\n"
+                                         "Owner=British,Americans\r\n"
+                                         "UndeploysInto=AMCV\r\n"
+                                         "\r\n"
+                                         "[MTNK]\r\n"
+                                         "Owner=Americans,Alliance\r\n"
+                                         "Cost=700\r\n"
+                                         "Crusher=yes ; crushes infantry\r\n"
+                                         "Primary=105mm      ;main gun\r\n"
+                                         "DeploysInto=GAGAP ; becomes the gap generator\r\n"
+                                         "\r\n"
+                                         "[HTNK]\r\n"
+                                         "Owner=Russians,Special ; a mod's own country\r\n"
+                                         "Cost= 1750 \t ; price\r\n"
+                                         "Prerequisite=") +
+    LongPrerequisite + LongComment +
+    QStringLiteral("\r\n"
+                   "[E1]\r\nCost=200\r\n");
 
 const std::pair<const char*, const char16_t*> Catalogues[] = {
     {"buiding.dat", u"NAPSIS=心灵探测器\r\nGAGAP=裂缝产生器\r\nGAPILE=盟军兵营\r\n"},
@@ -314,74 +316,69 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("oldLine");
         QTest::addColumn<QString>("newLine");
-        QTest::newRow("Form2 strength") << QStringLiteral("Form2") << QStringLiteral("NAPSIS") << QStringLiteral("Text17")
-                                        << QStringLiteral("1200") << QStringLiteral("Strength=1000")
-                                        << QStringLiteral("Strength=1200");
+        QTest::newRow("Form2 strength") << QStringLiteral("Form2") << QStringLiteral("NAPSIS")
+                                        << QStringLiteral("Text17") << QStringLiteral("1200")
+                                        << QStringLiteral("Strength=1000") << QStringLiteral("Strength=1200");
         // The value the game reads changes; the blanks and the comment after it stay.
-        QTest::newRow("Formx2 value with comment") << QStringLiteral("Formx2") << QStringLiteral("GAGAP")
-                                                   << QStringLiteral("Text17") << QStringLiteral("1200")
-                                                   << QStringLiteral("Strength=1000 ; strong")
-                                                   << QStringLiteral("Strength=1200 ; strong");
+        QTest::newRow("Formx2 value with comment")
+            << QStringLiteral("Formx2") << QStringLiteral("GAGAP") << QStringLiteral("Text17") << QStringLiteral("1200")
+            << QStringLiteral("Strength=1000 ; strong") << QStringLiteral("Strength=1200 ; strong");
         QTest::newRow("Formx2 flag with comment cleared")
             << QStringLiteral("Formx2") << QStringLiteral("GAGAP") << QStringLiteral("Check10") << QString()
             << QStringLiteral("AIBuildThis=yes ; the computer builds it")
             << QStringLiteral("AIBuildThis=no ; the computer builds it");
-        QTest::newRow("Form2 flag with comment, no blank") << QStringLiteral("Form2") << QStringLiteral("NAPSIS")
-                                                            << QStringLiteral("Check10") << QString()
-                                                            << QStringLiteral("AIBuildThis=yes;comment")
-                                                            << QStringLiteral("AIBuildThis=no;comment");
-        QTest::newRow("Form2 one owner ticked") << QStringLiteral("Form2") << QStringLiteral("GAGAP") << QStringLiteral("Check8")
-                                                << QString() << QStringLiteral("Owner=British,Americans")
-                                                << QStringLiteral("Owner=British,Americans,Russians");
-        QTest::newRow("Formx2 one owner cleared") << QStringLiteral("Formx2") << QStringLiteral("NAPSIS")
-                                                  << QStringLiteral("Check9") << QString()
-                                                  << QStringLiteral("Owner=Russians,Confederation,Africans")
-                                                  << QStringLiteral("Owner=Russians,Africans");
-        QTest::newRow("Form2 crate minimum") << QStringLiteral("Form2") << QStringLiteral("settings") << QStringLiteral("Text6")
-                                             << QStringLiteral("3")
-                                             << QStringLiteral("CrateMinimum=1  ;crates are normally one per human player")
-                                             << QStringLiteral("CrateMinimum=3  ;crates are normally one per human player");
-        QTest::newRow("Formx2 crate money") << QStringLiteral("Formx2") << QStringLiteral("settings") << QStringLiteral("Text3")
-                                            << QStringLiteral("6000")
-                                            << QStringLiteral("SoloCrateMoney=5000  ;money to give for money crate")
-                                            << QStringLiteral("SoloCrateMoney=6000  ;money to give for money crate");
-        QTest::newRow("Form2 build speed") << QStringLiteral("Form2") << QStringLiteral("settings") << QStringLiteral("Text5")
-                                           << QStringLiteral("1") << QStringLiteral("BuildSpeed=.7 ; minutes")
-                                           << QStringLiteral("BuildSpeed=1 ; minutes");
-        QTest::newRow("Formx2 nuke timer") << QStringLiteral("Formx2") << QStringLiteral("settings") << QStringLiteral("Text12")
-                                           << QStringLiteral("60") << QStringLiteral("RechargeTime=16")
-                                           << QStringLiteral("RechargeTime=60");
+        QTest::newRow("Form2 flag with comment, no blank")
+            << QStringLiteral("Form2") << QStringLiteral("NAPSIS") << QStringLiteral("Check10") << QString()
+            << QStringLiteral("AIBuildThis=yes;comment") << QStringLiteral("AIBuildThis=no;comment");
+        QTest::newRow("Form2 one owner ticked")
+            << QStringLiteral("Form2") << QStringLiteral("GAGAP") << QStringLiteral("Check8") << QString()
+            << QStringLiteral("Owner=British,Americans") << QStringLiteral("Owner=British,Americans,Russians");
+        QTest::newRow("Formx2 one owner cleared")
+            << QStringLiteral("Formx2") << QStringLiteral("NAPSIS") << QStringLiteral("Check9") << QString()
+            << QStringLiteral("Owner=Russians,Confederation,Africans") << QStringLiteral("Owner=Russians,Africans");
+        QTest::newRow("Form2 crate minimum")
+            << QStringLiteral("Form2") << QStringLiteral("settings") << QStringLiteral("Text6") << QStringLiteral("3")
+            << QStringLiteral("CrateMinimum=1  ;crates are normally one per human player")
+            << QStringLiteral("CrateMinimum=3  ;crates are normally one per human player");
+        QTest::newRow("Formx2 crate money")
+            << QStringLiteral("Formx2") << QStringLiteral("settings") << QStringLiteral("Text3")
+            << QStringLiteral("6000") << QStringLiteral("SoloCrateMoney=5000  ;money to give for money crate")
+            << QStringLiteral("SoloCrateMoney=6000  ;money to give for money crate");
+        QTest::newRow("Form2 build speed")
+            << QStringLiteral("Form2") << QStringLiteral("settings") << QStringLiteral("Text5") << QStringLiteral("1")
+            << QStringLiteral("BuildSpeed=.7 ; minutes") << QStringLiteral("BuildSpeed=1 ; minutes");
+        QTest::newRow("Formx2 nuke timer")
+            << QStringLiteral("Formx2") << QStringLiteral("settings") << QStringLiteral("Text12")
+            << QStringLiteral("60") << QStringLiteral("RechargeTime=16") << QStringLiteral("RechargeTime=60");
         QTest::newRow("Form3 cost") << QStringLiteral("Form3") << QStringLiteral("MTNK") << QStringLiteral("Text1")
-                                    << QStringLiteral("800") << QStringLiteral("Cost=700") << QStringLiteral("Cost=800");
-        QTest::newRow("Form3 cost after blanks and tabs") << QStringLiteral("Form3") << QStringLiteral("HTNK")
-                                                          << QStringLiteral("Text1") << QStringLiteral("1800")
-                                                          << QStringLiteral("Cost= 1750 \t ; price")
-                                                          << QStringLiteral("Cost= 1800 \t ; price");
-        QTest::newRow("Formx3 weapon with comment") << QStringLiteral("Formx3") << QStringLiteral("MTNK")
-                                                    << QStringLiteral("Combo2") << QStringLiteral("120mm")
-                                                    << QStringLiteral("Primary=105mm      ;main gun")
-                                                    << QStringLiteral("Primary=120mm      ;main gun");
-        QTest::newRow("Formx3 flag with comment cleared") << QStringLiteral("Formx3") << QStringLiteral("MTNK")
-                                                          << QStringLiteral("Check2") << QString()
-                                                          << QStringLiteral("Crusher=yes ; crushes infantry")
-                                                          << QStringLiteral("Crusher=no ; crushes infantry");
+                                    << QStringLiteral("800") << QStringLiteral("Cost=700")
+                                    << QStringLiteral("Cost=800");
+        QTest::newRow("Form3 cost after blanks and tabs")
+            << QStringLiteral("Form3") << QStringLiteral("HTNK") << QStringLiteral("Text1") << QStringLiteral("1800")
+            << QStringLiteral("Cost= 1750 \t ; price") << QStringLiteral("Cost= 1800 \t ; price");
+        QTest::newRow("Formx3 weapon with comment")
+            << QStringLiteral("Formx3") << QStringLiteral("MTNK") << QStringLiteral("Combo2") << QStringLiteral("120mm")
+            << QStringLiteral("Primary=105mm      ;main gun") << QStringLiteral("Primary=120mm      ;main gun");
+        QTest::newRow("Formx3 flag with comment cleared")
+            << QStringLiteral("Formx3") << QStringLiteral("MTNK") << QStringLiteral("Check2") << QString()
+            << QStringLiteral("Crusher=yes ; crushes infantry") << QStringLiteral("Crusher=no ; crushes infantry");
         // A house the boxes do not show stays in the list, and so does the comment.
-        QTest::newRow("Formx3 one owner ticked") << QStringLiteral("Formx3") << QStringLiteral("HTNK")
-                                                 << QStringLiteral("Check22") << QString()
-                                                 << QStringLiteral("Owner=Russians,Special ; a mod's own country")
-                                                 << QStringLiteral("Owner=Russians,Special,YuriCountry ; a mod's own country");
-        QTest::newRow("Form3 long value edited") << QStringLiteral("Form3") << QStringLiteral("HTNK")
-                                                 << QStringLiteral("Text20") << LongPrerequisite + QStringLiteral(",NAPSIS")
-                                                 << QStringLiteral("Prerequisite=") + LongPrerequisite + LongComment
-                                                 << QStringLiteral("Prerequisite=") + LongPrerequisite
-                                                        + QStringLiteral(",NAPSIS") + LongComment;
-        QTest::newRow("Form7 undeploys into") << QStringLiteral("Form7 from Formx2") << QStringLiteral("GAGAP")
-                                              << QStringLiteral("Combo3") << QStringLiteral("HTNK")
-                                              << QStringLiteral("UndeploysInto=AMCV") << QStringLiteral("UndeploysInto=HTNK");
-        QTest::newRow("Form7 deploys into") << QStringLiteral("Form7 from Formx3") << QStringLiteral("MTNK")
-                                            << QStringLiteral("Combo4") << QStringLiteral("NAPSIS=x")
-                                            << QStringLiteral("DeploysInto=GAGAP ; becomes the gap generator")
-                                            << QStringLiteral("DeploysInto=NAPSIS ; becomes the gap generator");
+        QTest::newRow("Formx3 one owner ticked")
+            << QStringLiteral("Formx3") << QStringLiteral("HTNK") << QStringLiteral("Check22") << QString()
+            << QStringLiteral("Owner=Russians,Special ; a mod's own country")
+            << QStringLiteral("Owner=Russians,Special,YuriCountry ; a mod's own country");
+        QTest::newRow("Form3 long value edited")
+            << QStringLiteral("Form3") << QStringLiteral("HTNK") << QStringLiteral("Text20")
+            << LongPrerequisite + QStringLiteral(",NAPSIS")
+            << QStringLiteral("Prerequisite=") + LongPrerequisite + LongComment
+            << QStringLiteral("Prerequisite=") + LongPrerequisite + QStringLiteral(",NAPSIS") + LongComment;
+        QTest::newRow("Form7 undeploys into")
+            << QStringLiteral("Form7 from Formx2") << QStringLiteral("GAGAP") << QStringLiteral("Combo3")
+            << QStringLiteral("HTNK") << QStringLiteral("UndeploysInto=AMCV") << QStringLiteral("UndeploysInto=HTNK");
+        QTest::newRow("Form7 deploys into")
+            << QStringLiteral("Form7 from Formx3") << QStringLiteral("MTNK") << QStringLiteral("Combo4")
+            << QStringLiteral("NAPSIS=x") << QStringLiteral("DeploysInto=GAGAP ; becomes the gap generator")
+            << QStringLiteral("DeploysInto=NAPSIS ; becomes the gap generator");
     }
 
     void oneChangeChangesOneLine()
@@ -451,11 +448,11 @@ private slots:
         QString text = RulesText;
         const bool building = window == u"Formx2";
         const QString object = building ? QStringLiteral("GAGAP") : QStringLiteral("MTNK");
-        const QString oldOwnerLine = building ? QStringLiteral("Owner=British,Americans\r\n")
-                                              : QStringLiteral("Owner=Americans,Alliance\r\n");
-        text.replace(oldOwnerLine, QStringLiteral("Owner=") + owners + ownerComment + QStringLiteral("\r\n")
-                                       + QStringLiteral("Prerequisite=") + LongPrerequisite + LongComment
-                                       + QStringLiteral("\r\n"));
+        const QString oldOwnerLine =
+            building ? QStringLiteral("Owner=British,Americans\r\n") : QStringLiteral("Owner=Americans,Alliance\r\n");
+        text.replace(oldOwnerLine,
+                     QStringLiteral("Owner=") + owners + ownerComment + QStringLiteral("\r\n") +
+                         QStringLiteral("Prerequisite=") + LongPrerequisite + LongComment + QStringLiteral("\r\n"));
         Setup s(text);
         const Opened o = s.open(window, object);
         QCOMPARE(shownText(o.window, QStringLiteral("Text20")), LongPrerequisite);
@@ -469,9 +466,10 @@ private slots:
         QStringList kept = houses;
         kept.removeOne(QStringLiteral("British"));
         const QString content = readGbk(s.rules);
-        QVERIFY(content.contains(QStringLiteral("\r\nOwner=") + kept.join(u',') + ownerComment + QStringLiteral("\r\n")));
-        QVERIFY(content.contains(QStringLiteral("\r\nPrerequisite=") + LongPrerequisite + QStringLiteral(",NAPSIS")
-                                 + LongComment + QStringLiteral("\r\n")));
+        QVERIFY(
+            content.contains(QStringLiteral("\r\nOwner=") + kept.join(u',') + ownerComment + QStringLiteral("\r\n")));
+        QVERIFY(content.contains(QStringLiteral("\r\nPrerequisite=") + LongPrerequisite + QStringLiteral(",NAPSIS") +
+                                 LongComment + QStringLiteral("\r\n")));
         QCOMPARE(rules::readGameValue(object, QStringLiteral("Owner"), s.rules), kept.join(u','));
         s.closeAll();
     }
@@ -529,22 +527,25 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("also"); // a valid change beside it, not written either
-        QTest::newRow("Form2 line break") << QStringLiteral("Form2") << QStringLiteral("NAPSIS") << QStringLiteral("Text17")
-                                          << QStringLiteral("12\n34") << QStringLiteral("防御：") << QStringLiteral("换行符")
-                                          << QStringLiteral("Text9");
-        QTest::newRow("Formx2 settings CR LF") << QStringLiteral("Formx2") << QStringLiteral("settings")
-                                               << QStringLiteral("Text13") << QStringLiteral("1\r\n")
-                                               << QStringLiteral("苏军伞兵时间：") << QStringLiteral("换行符")
-                                               << QStringLiteral("Text1");
-        QTest::newRow("Form3 combo line break") << QStringLiteral("Form3") << QStringLiteral("MTNK") << QStringLiteral("Combo2")
-                                                << QStringLiteral("105mm\n") << QStringLiteral("主要武器：")
-                                                << QStringLiteral("换行符") << QStringLiteral("Text1");
+        QTest::newRow("Form2 line break")
+            << QStringLiteral("Form2") << QStringLiteral("NAPSIS") << QStringLiteral("Text17")
+            << QStringLiteral("12\n34") << QStringLiteral("防御：") << QStringLiteral("换行符")
+            << QStringLiteral("Text9");
+        QTest::newRow("Formx2 settings CR LF")
+            << QStringLiteral("Formx2") << QStringLiteral("settings") << QStringLiteral("Text13")
+            << QStringLiteral("1\r\n") << QStringLiteral("苏军伞兵时间：") << QStringLiteral("换行符")
+            << QStringLiteral("Text1");
+        QTest::newRow("Form3 combo line break")
+            << QStringLiteral("Form3") << QStringLiteral("MTNK") << QStringLiteral("Combo2")
+            << QStringLiteral("105mm\n") << QStringLiteral("主要武器：") << QStringLiteral("换行符")
+            << QStringLiteral("Text1");
         QTest::newRow("Formx3 NUL") << QStringLiteral("Formx3") << QStringLiteral("MTNK") << QStringLiteral("Text2")
                                     << QStringLiteral("7") + QChar(0) << QStringLiteral("生命：")
                                     << QStringLiteral("空字符") << QStringLiteral("Text1");
         QTest::newRow("Form7 not GBK") << QStringLiteral("Form7 from Formx3") << QStringLiteral("MTNK")
                                        << QStringLiteral("Combo4") << QString::fromUtf8("\xF0\x9F\x98\x80")
-                                       << QStringLiteral("该车辆可以展开为建筑物") << QStringLiteral("编码") << QString();
+                                       << QStringLiteral("该车辆可以展开为建筑物") << QStringLiteral("编码")
+                                       << QString();
     }
 
     void refusedValueWritesNothing()
@@ -574,7 +575,8 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].title, QStringLiteral("发生错误"));
         QCOMPARE(messages[0].icon, MessageIcon::Critical);
-        QVERIFY2(messages[0].prompt.contains(QStringLiteral("“") + named + QStringLiteral("”")), qPrintable(messages[0].prompt));
+        QVERIFY2(messages[0].prompt.contains(QStringLiteral("“") + named + QStringLiteral("”")),
+                 qPrintable(messages[0].prompt));
         QVERIFY2(messages[0].prompt.contains(reason), qPrintable(messages[0].prompt));
         QVERIFY(o.window->windowTitle().endsWith(QStringLiteral(" *")));
         s.closeAll();
@@ -598,7 +600,8 @@ private slots:
         }
         click(o.window, o.save);
         QCOMPARE(rules::GetFromINI(QStringLiteral("MTNK"), QStringLiteral("Cost"), s.rules), QStringLiteral("1234"));
-        QCOMPARE(rules::GetFromINI(QStringLiteral("MTNK"), QStringLiteral("Primary"), s.rules), QStringLiteral("1234      ;main gun"));
+        QCOMPARE(rules::GetFromINI(QStringLiteral("MTNK"), QStringLiteral("Primary"), s.rules),
+                 QStringLiteral("1234      ;main gun"));
         s.closeAll();
     }
 
@@ -608,9 +611,10 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::addColumn<MessageAnswer>("answer");
         const QList<QPair<const char*, const char*>> ways{
-            {"Form2", "select"},   {"Formx3", "select"}, {"Form3", "category"}, {"Formx2", "read settings"},
-            {"Form2", "save settings"}, {"Form2", "exit"}, {"Formx2", "close box"}, {"Form3", "exit"},
-            {"Formx3", "close box"}, {"Form7 from Formx2", "exit"},
+            {"Form2", "select"},           {"Formx3", "select"},       {"Form3", "category"},
+            {"Formx2", "read settings"},   {"Form2", "save settings"}, {"Form2", "exit"},
+            {"Formx2", "close box"},       {"Form3", "exit"},          {"Formx3", "close box"},
+            {"Form7 from Formx2", "exit"},
         };
         const QList<QPair<const char*, MessageAnswer>> answers{
             {"保存", MessageAnswer::Save}, {"不保存", MessageAnswer::Discard}, {"取消", MessageAnswer::Cancel}};
@@ -629,19 +633,32 @@ private slots:
         const bool buildings = window.endsWith(u"Form2") || window.endsWith(u"Formx2");
         const bool settings = way == u"read settings";
         const bool advanced = window.startsWith(u"Form7");
-        const QString object = settings ? QStringLiteral("settings") : buildings ? QStringLiteral("GAGAP") : QStringLiteral("MTNK");
+        const QString object = settings ? QStringLiteral("settings")
+            : buildings                 ? QStringLiteral("GAGAP")
+                                        : QStringLiteral("MTNK");
         const Opened o = s.open(window, object);
         QPointer<QWidget> w = o.window;
         // The box edited and the key it writes.
-        const QString box = advanced ? QStringLiteral("Combo3") : settings ? QStringLiteral("Text1") : buildings ? QStringLiteral("Text9") : QStringLiteral("Text1");
+        const QString box = advanced ? QStringLiteral("Combo3")
+            : settings               ? QStringLiteral("Text1")
+            : buildings              ? QStringLiteral("Text9")
+                                     : QStringLiteral("Text1");
         const QString section = settings ? QStringLiteral("MultiplayerDialogSettings") : object;
-        const QString key = advanced ? QStringLiteral("UndeploysInto") : settings ? QStringLiteral("MaxMoney") : QStringLiteral("Cost");
-        const QString entry = advanced ? QStringLiteral("GAGAP") : buildings ? QStringLiteral("GAGAP=裂缝产生器") : QStringLiteral("MTNK=灰熊坦克");
+        const QString key = advanced ? QStringLiteral("UndeploysInto")
+            : settings               ? QStringLiteral("MaxMoney")
+                                     : QStringLiteral("Cost");
+        const QString entry = advanced ? QStringLiteral("GAGAP")
+            : buildings                ? QStringLiteral("GAGAP=裂缝产生器")
+                                       : QStringLiteral("MTNK=灰熊坦克");
         const int row = advanced ? -1 : selectedRow(w);
         type(w, box, QStringLiteral("4242"));
         const QByteArray before = readBytes(s.rules);
-        const QString caption = advanced ? QStringLiteral("建筑物的高级属性") : buildings ? BuildingCaption : UnitCaption;
-        QCOMPARE(w->windowTitle(), settings ? caption + QStringLiteral(" *") : caption + QStringLiteral(" — ") + entry + QStringLiteral(" *"));
+        const QString caption = advanced ? QStringLiteral("建筑物的高级属性")
+            : buildings                  ? BuildingCaption
+                                         : UnitCaption;
+        QCOMPARE(w->windowTitle(),
+                 settings ? caption + QStringLiteral(" *")
+                          : caption + QStringLiteral(" — ") + entry + QStringLiteral(" *"));
 
         s.app.dialogs().answers << answer;
         if (way == u"select")
@@ -653,7 +670,10 @@ private slots:
         else if (way == u"save settings")
             click(w, QStringLiteral("Command2"));
         else if (way == u"exit")
-            click(w, advanced ? QStringLiteral("Command2") : buildings ? QStringLiteral("Command9") : QStringLiteral("Command6"));
+            click(w,
+                  advanced        ? QStringLiteral("Command2")
+                      : buildings ? QStringLiteral("Command9")
+                                  : QStringLiteral("Command6"));
         else
             w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -663,7 +683,8 @@ private slots:
         QCOMPARE(messages[0].title, QStringLiteral("确认"));
         QCOMPARE(messages[0].buttons, MessageButtons::SaveDiscardCancel);
         QCOMPARE(messages[0].icon, MessageIcon::Exclamation);
-        QVERIFY2(messages[0].prompt.contains(settings ? QStringLiteral("游戏设置") : entry), qPrintable(messages[0].prompt));
+        QVERIFY2(messages[0].prompt.contains(settings ? QStringLiteral("游戏设置") : entry),
+                 qPrintable(messages[0].prompt));
 
         const QString saved = rules::GetFromINI(section, key, s.rules);
         if (answer == MessageAnswer::Save)
@@ -683,7 +704,9 @@ private slots:
                 QCOMPARE(child<QComboBox>(w, QStringLiteral("Combo1"))->currentText(), QStringLiteral("坦克和车船"));
             QVERIFY(w->windowTitle().endsWith(QStringLiteral(" *")));
         } else if (way == u"select") {
-            QCOMPARE(w->windowTitle(), caption + QStringLiteral(" — ") + (buildings ? QStringLiteral("NAPSIS=心灵探测器") : QStringLiteral("HTNK=天启坦克")));
+            QCOMPARE(w->windowTitle(),
+                     caption + QStringLiteral(" — ") +
+                         (buildings ? QStringLiteral("NAPSIS=心灵探测器") : QStringLiteral("HTNK=天启坦克")));
         } else if (way == u"category") {
             QCOMPARE(child<QComboBox>(w, QStringLiteral("Combo1"))->currentText(), QStringLiteral("步兵"));
             QCOMPARE(qobject_cast<UnitEditor*>(w.data())->unitId(), QStringLiteral("E1"));
@@ -840,8 +863,8 @@ private slots:
         QCOMPARE(messages[0].buttons, MessageButtons::SaveDiscardCancel);
         QVERIFY2(messages[0].prompt.contains(QStringLiteral("MTNK=灰熊坦克")), qPrintable(messages[0].prompt));
         if (answer == MessageAnswer::Save)
-            QCOMPARE(
-                rules::GetFromINI(QStringLiteral("MTNK"), QStringLiteral("Cost"), s.rules), QStringLiteral("4242"));
+            QCOMPARE(rules::GetFromINI(QStringLiteral("MTNK"), QStringLiteral("Cost"), s.rules),
+                     QStringLiteral("4242"));
         else
             QCOMPARE(readBytes(s.rules), before);
         if (answer == MessageAnswer::Cancel) {
@@ -863,7 +886,8 @@ private slots:
         QTest::addColumn<QString>("path");
         const QStringList files = corpusFiles();
         for (const QString& file : files)
-            if (file.endsWith(u"ra2-rules.ini") || file.endsWith(u"yr-rules.ini") || file.endsWith(u"yr-lf-line-ends.ini"))
+            if (file.endsWith(u"ra2-rules.ini") || file.endsWith(u"yr-rules.ini") ||
+                file.endsWith(u"yr-lf-line-ends.ini"))
                 QTest::newRow(qPrintable(QFileInfo(file).fileName())) << file;
         if (files.isEmpty())
             QSKIP("no corpus");

@@ -8,7 +8,7 @@
 #include "widgets.h"
 
 #include "ui/appcontext.h"
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "editors/buildings/buildingeditor.h"
 #include "editors/units/uniteditor.h"
 #include "rules/inidocument.h"
@@ -86,33 +86,41 @@ struct Field {
 };
 
 constexpr Field BuildingFields[] = {
-    {"Combo1", "Primary"},    {"Combo2", "Secondary"}, {"Combo3", "Armor"},          {"Combo4", "TechLevel"},
-    {"Text9", "Cost"},        {"Text18", "Sight"},     {"Text19", "Adjacent"},       {"Text17", "Strength"},
-    {"Combo5", "RequiredHouses"}, {"Text20", "Prerequisite"}, {"Text22", "Power"},
+    {"Combo1", "Primary"},      {"Combo2", "Secondary"}, {"Combo3", "Armor"},
+    {"Combo4", "TechLevel"},    {"Text9", "Cost"},       {"Text18", "Sight"},
+    {"Text19", "Adjacent"},     {"Text17", "Strength"},  {"Combo5", "RequiredHouses"},
+    {"Text20", "Prerequisite"}, {"Text22", "Power"},
 };
 constexpr Field BuildingFlags[] = {{"Check10", "AIBuildThis"}};
 constexpr Field BuildingOwners[] = {
-    {"Check1", "Americans"}, {"Check2", "British"},  {"Check3", "Africans"},      {"Check4", "Arabs"},
-    {"Check5", "Alliance"},  {"Check6", "French"},   {"Check7", "Germans"},       {"Check8", "Russians"},
+    {"Check1", "Americans"},     {"Check2", "British"},      {"Check3", "Africans"}, {"Check4", "Arabs"},
+    {"Check5", "Alliance"},      {"Check6", "French"},       {"Check7", "Germans"},  {"Check8", "Russians"},
     {"Check9", "Confederation"}, {"Check11", "YuriCountry"},
 };
 
 constexpr Field UnitFields[] = {
-    {"Text1", "Cost"},          {"Text4", "Sight"},           {"Text20", "Prerequisite"},
-    {"Text2", "Strength"},      {"Text3", "Speed"},           {"Text5", "Size"},
-    {"Text6", "Passengers"},    {"Combo2", "Primary"},        {"Combo3", "Secondary"},
-    {"Combo4", "ElitePrimary"}, {"Combo5", "EliteSecondary"}, {"Combo8", "DeathWeapon"},
-    {"Combo7", "Armor"},        {"Combo9", "TechLevel"},      {"Combo10", "RequiredHouses"},
+    {"Text1", "Cost"},       {"Text4", "Sight"},         {"Text20", "Prerequisite"},    {"Text2", "Strength"},
+    {"Text3", "Speed"},      {"Text5", "Size"},          {"Text6", "Passengers"},       {"Combo2", "Primary"},
+    {"Combo3", "Secondary"}, {"Combo4", "ElitePrimary"}, {"Combo5", "EliteSecondary"},  {"Combo8", "DeathWeapon"},
+    {"Combo7", "Armor"},     {"Combo9", "TechLevel"},    {"Combo10", "RequiredHouses"},
 };
 constexpr Field UnitFlags[] = {
-    {"Check1", "CrateGoodie"}, {"Check2", "Crusher"},        {"Check3", "SelfHealing"},
-    {"Check4", "Explodes"},    {"Check5", "C4"},             {"Check6", "Occupier"},
-    {"Check7", "Deployer"},    {"Check20", "DeployerFire"},  {"Check9", "ImmuneToPsionics"},
-    {"Check19", "AllowedToStartInMultiplayer"}, {"Check8", "CanDisguise"}, {"Check21", "PermaDisguise"},
+    {"Check1", "CrateGoodie"},
+    {"Check2", "Crusher"},
+    {"Check3", "SelfHealing"},
+    {"Check4", "Explodes"},
+    {"Check5", "C4"},
+    {"Check6", "Occupier"},
+    {"Check7", "Deployer"},
+    {"Check20", "DeployerFire"},
+    {"Check9", "ImmuneToPsionics"},
+    {"Check19", "AllowedToStartInMultiplayer"},
+    {"Check8", "CanDisguise"},
+    {"Check21", "PermaDisguise"},
 };
 constexpr Field UnitOwners[] = {
-    {"Check10", "Americans"}, {"Check11", "British"}, {"Check12", "Africans"},      {"Check13", "Arabs"},
-    {"Check14", "Alliance"},  {"Check15", "French"},  {"Check16", "Germans"},       {"Check17", "Russians"},
+    {"Check10", "Americans"},     {"Check11", "British"},     {"Check12", "Africans"}, {"Check13", "Arabs"},
+    {"Check14", "Alliance"},      {"Check15", "French"},      {"Check16", "Germans"},  {"Check17", "Russians"},
     {"Check18", "Confederation"}, {"Check22", "YuriCountry"},
 };
 
@@ -142,10 +150,10 @@ QString shown(QWidget* window, const char* name)
 /// What the walk over one file found.
 struct Tally {
     int objects = 0;
-    int values = 0;   // texts compared, empty ones included
-    int ticks = 0;    // flags and owner boxes compared
+    int values = 0; // texts compared, empty ones included
+    int ticks = 0;  // flags and owner boxes compared
     int commented = 0;
-    int longer = 0;   // values over 254 bytes
+    int longer = 0; // values over 254 bytes
     QStringList wrong;
 
     void text(const QString& object, const char* key, const QString& expected, const QString& actual,
@@ -162,8 +170,9 @@ struct Tally {
     {
         ++ticks;
         if (actual != expected && wrong.size() < 20)
-            wrong << QStringLiteral("%1 %2: %3 ticked").arg(object, QString::fromLatin1(key),
-                                                            actual ? QStringLiteral("is") : QStringLiteral("is not"));
+            wrong << QStringLiteral("%1 %2: %3 ticked")
+                         .arg(object, QString::fromLatin1(key),
+                              actual ? QStringLiteral("is") : QStringLiteral("is not"));
     }
 };
 
@@ -177,8 +186,8 @@ bool namesHouse(const QString& ownerList, const char* house)
 
 /// Compares what \a window shows for the selected \a object with the game's reading.
 void compareObject(Tally& tally, QWidget* window, const QString& object, const GameReading& game,
-                   const rules::IniDocument& document, const Field* fields, std::size_t fieldCount,
-                   const Field* flags, std::size_t flagCount, const Field* owners, std::size_t ownerCount)
+                   const rules::IniDocument& document, const Field* fields, std::size_t fieldCount, const Field* flags,
+                   std::size_t flagCount, const Field* owners, std::size_t ownerCount)
 {
     ++tally.objects;
     for (std::size_t i = 0; i < fieldCount; ++i)

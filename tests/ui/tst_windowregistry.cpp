@@ -58,8 +58,7 @@ private slots:
         int loads = 0;
         int unloads = 0;
         WindowRegistry& windows = app.context().windows();
-        windows.setFactory(WindowId::Form6,
-                           [&](AppContext& c) { return new CountingWindow(c, loads, unloads); });
+        windows.setFactory(WindowId::Form6, [&](AppContext& c) { return new CountingWindow(c, loads, unloads); });
 
         QVERIFY(!windows.existing(WindowId::Form6));
         QPointer<QWidget> first = windows.window(WindowId::Form6);

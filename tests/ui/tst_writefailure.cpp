@@ -21,16 +21,17 @@ private slots:
         QTest::addColumn<Refusal>("refusal");
         QTest::addColumn<QString>("cause");
         QTest::newRow("read-only") << WriteStatus::ReadOnly << Refusal::None << QStringLiteral("只读");
-        QTest::newRow("file missing") << WriteStatus::FileMissing << Refusal::None << QStringLiteral("配置文件已经不存在");
+        QTest::newRow("file missing") << WriteStatus::FileMissing << Refusal::None
+                                      << QStringLiteral("配置文件已经不存在");
         QTest::newRow("folder missing") << WriteStatus::FolderMissing << Refusal::None
                                         << QStringLiteral("文件夹已经不存在");
-        QTest::newRow("folder not writable") << WriteStatus::FolderNotWritable << Refusal::None
-                                             << QStringLiteral("文件夹不可写入");
+        QTest::newRow("folder not writable")
+            << WriteStatus::FolderNotWritable << Refusal::None << QStringLiteral("文件夹不可写入");
         QTest::newRow("disk full") << WriteStatus::DiskFull << Refusal::None << QStringLiteral("磁盘已满");
         QTest::newRow("changed by another program")
             << WriteStatus::ChangedOnDisk << Refusal::None << QStringLiteral("另一个程序修改过");
-        QTest::newRow("owner would change") << WriteStatus::OwnerWouldChange << Refusal::None
-                                            << QStringLiteral("所有者");
+        QTest::newRow("owner would change")
+            << WriteStatus::OwnerWouldChange << Refusal::None << QStringLiteral("所有者");
         QTest::newRow("link to nothing") << WriteStatus::DanglingLink << Refusal::None
                                          << QStringLiteral("不存在的文件的链接");
         QTest::newRow("being written") << WriteStatus::BeingWritten << Refusal::None

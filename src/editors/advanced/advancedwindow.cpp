@@ -42,14 +42,10 @@ QComboBox* makeCombo(QWidget* parent, const char* name)
 WindowId callerWindow(AdvancedCaller caller)
 {
     switch (caller) {
-    case AdvancedCaller::Form2:
-        return WindowId::Form2;
-    case AdvancedCaller::Formx2:
-        return WindowId::Formx2;
-    case AdvancedCaller::Form3:
-        return WindowId::Form3;
-    case AdvancedCaller::Formx3:
-        return WindowId::Formx3;
+    case AdvancedCaller::Form2: return WindowId::Form2;
+    case AdvancedCaller::Formx2: return WindowId::Formx2;
+    case AdvancedCaller::Form3: return WindowId::Form3;
+    case AdvancedCaller::Formx3: return WindowId::Formx3;
     }
     return WindowId::Form2;
 }
@@ -118,7 +114,10 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     text2_->setReadOnly(true);
     text2_->setAccessibleName(QStringLiteral("提示"));
     // Wide enough for what a save says, with the backup's name.
-    text2_->setMinimumWidth(text2_->fontMetrics().horizontalAdvance(QStringLiteral("已保存 GAPILE：写入 5 个键。保存前的原文件已备份为 rulesmd.ini.20261222-081812.bak。")) + 12);
+    text2_->setMinimumWidth(
+        text2_->fontMetrics().horizontalAdvance(
+            QStringLiteral("已保存 GAPILE：写入 5 个键。保存前的原文件已备份为 rulesmd.ini.20261222-081812.bak。")) +
+        12);
     grid->addWidget(text2_, 8, 0, 1, 2);
     setHintLine(text2_);
     grid->setColumnStretch(1, 1);
@@ -216,8 +215,9 @@ void AdvancedWindow::Check1_Click()
 void AdvancedWindow::Check2_Click()
 {
     if (check2_->isChecked())
-        refill(combo3_, catalogue::entriesFromTypeList(rulesPath_, QStringLiteral("VehicleTypes"),
-                                                       context().programFile(QStringLiteral("ycar.dat"))));
+        refill(combo3_,
+               catalogue::entriesFromTypeList(rulesPath_, QStringLiteral("VehicleTypes"),
+                                              context().programFile(QStringLiteral("ycar.dat"))));
     combo3_->setEnabled(true);
 }
 
@@ -225,8 +225,9 @@ void AdvancedWindow::Check3_Click()
 {
     if (!check3_->isChecked())
         return;
-    refill(combo4_, catalogue::entriesFromTypeList(rulesPath_, QStringLiteral("BuildingTypes"),
-                                                   context().programFile(QStringLiteral("ybuiding.dat"))));
+    refill(combo4_,
+           catalogue::entriesFromTypeList(rulesPath_, QStringLiteral("BuildingTypes"),
+                                          context().programFile(QStringLiteral("ybuiding.dat"))));
 }
 
 QList<SaveField> AdvancedWindow::fields() const
@@ -248,7 +249,10 @@ QList<SaveField> AdvancedWindow::fields() const
     };
     return {
         {section_, QStringLiteral("UndeploysInto"), check2_->text(), {check2_, combo3_}, relation(check2_, combo3_)},
-        {section_, QStringLiteral("Trainable"), check1_->text(), {check1_},
+        {section_,
+         QStringLiteral("Trainable"),
+         check1_->text(),
+         {check1_},
          [trainable]() -> std::optional<QString> {
              if (!trainable->isChecked())
                  return std::nullopt;
@@ -262,8 +266,7 @@ QList<SaveField> AdvancedWindow::fields() const
 
 SaveOutcome AdvancedWindow::save()
 {
-    return saveChangedFields(context(), this, section_, fields(), *loaded_, rulesPath_,
-                             teller());
+    return saveChangedFields(context(), this, section_, fields(), *loaded_, rulesPath_, teller());
 }
 
 QStringList AdvancedWindow::unsavedObjects() const

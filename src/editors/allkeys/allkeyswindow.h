@@ -5,7 +5,7 @@
 // added and removed; the changes saved into the lines they address only.
 
 #include "catalogue/keydictionary.h"
-#include "rules/referencemodel.h"
+#include "references/referencemodel.h"
 #include "ui/editorwindow.h"
 
 #include <functional>

@@ -469,8 +469,8 @@ void BuildingEditor::formLoad()
         const catalogue::LineCatalogue buildings =
             catalogue::readLineCatalogue(context().programFile(latin1(variant_.buildingCatalogue)));
         if (!buildings.ok()) {
-            context().dialogs().message(this, catalogue::loadErrorMessage(buildings.error),
-                                        QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+            context().dialogs().message(this, catalogue::loadErrorMessage(buildings.error), QStringLiteral("发生错误"),
+                                        MessageIcon::Critical, MessageButtons::Ok);
             return;
         }
         entries = catalogue::namedLineEntries(rulesPath_, buildings.lines);
@@ -653,8 +653,9 @@ QList<SaveField> BuildingEditor::buildingFields() const
         }
     }
     QCheckBox* check10 = check10_;
-    fields.append({section, QStringLiteral("AIBuildThis"), check10->text(), {check10},
-                   [check10] { return rules::yesNo(check10->isChecked()); }});
+    fields.append({section, QStringLiteral("AIBuildThis"), check10->text(), {check10}, [check10] {
+                       return rules::yesNo(check10->isChecked());
+                   }});
 
     fields.append({section, QStringLiteral("Owner"), frame1_->title(), owners_.widgets(),
                    [this, section]() -> std::optional<QString> {
@@ -670,8 +671,7 @@ SaveOutcome BuildingEditor::saveBuilding()
     const QString section = text14_->text();
     if (section.isEmpty())
         return SaveOutcome::NothingChanged;
-    return saveChangedFields(context(), this, section, buildingFields(), *buildingLoaded_, rulesPath_,
-                             teller());
+    return saveChangedFields(context(), this, section, buildingFields(), *buildingLoaded_, rulesPath_, teller());
 }
 
 QStringList BuildingEditor::unsavedBuilding() const
@@ -697,8 +697,8 @@ bool BuildingEditor::saveUnsaved()
 {
     const bool building = !unsavedBuilding().isEmpty();
     const bool settings = !unsavedSettings().isEmpty();
-    return (!building || saveBuilding() != SaveOutcome::Stopped)
-           && (!settings || saveSettings() != SaveOutcome::Stopped);
+    return (!building || saveBuilding() != SaveOutcome::Stopped) &&
+        (!settings || saveSettings() != SaveOutcome::Stopped);
 }
 
 bool BuildingEditor::mayLeaveShownObject()

@@ -37,8 +37,8 @@ enum class BuildingListSource {
 
 /// Which section holds the nuclear missile timer.
 enum class NukeSectionRule {
-    Fixed,         ///< always MultiSpecial
-    ByEditionTag,  ///< NukeSpecial for Yuri's Revenge, MultiSpecial otherwise
+    Fixed,        ///< always MultiSpecial
+    ByEditionTag, ///< NukeSpecial for Yuri's Revenge, MultiSpecial otherwise
 };
 
 /// Everything in which Form2 and Formx2 differ.

@@ -6,7 +6,7 @@
 // contain its text; choosing a row (Enter, a double click, "显示对象") shows
 // that object in its editor, "全部属性" at that key.
 
-#include "rules/referencecheck.h"
+#include "references/referencecheck.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -59,12 +59,9 @@ struct TextKey {
     const char16_t* caption;
 };
 constexpr TextKey TextKeys[] = {
-    {"Cost", 1, 1, u"生产成本："},
-    {"Strength", 2, 2, u"生命："},
-    {"Speed", 3, 3, u"移动速度："},
-    {"Sight", 4, 4, u"视野："},
-    {"Passengers", 6, 5, u"装载乘客："},
-    {"Size", 5, 6, u"大小："},
+    {"Cost", 1, 1, u"生产成本："},           {"Strength", 2, 2, u"生命："},
+    {"Speed", 3, 3, u"移动速度："},          {"Sight", 4, 4, u"视野："},
+    {"Passengers", 6, 5, u"装载乘客："},     {"Size", 5, 6, u"大小："},
     {"Prerequisite", 20, 24, u"生产前提："},
 };
 constexpr int PassengersBox = 6;
@@ -85,14 +82,10 @@ struct ComboKey {
     Items items;
 };
 constexpr ComboKey ComboKeys[] = {
-    {"Primary", 2, 7, u"主要武器：", Items::Weapons},
-    {"Secondary", 3, 8, u"辅助武器：", Items::Weapons},
-    {"ElitePrimary", 4, 9, u"升级武器：", Items::Weapons},
-    {"EliteSecondary", 5, 10, u"辅助升级：", Items::Weapons},
-    {"DeathWeapon", 8, 13, u"死亡武器：", Items::Weapons},
-    {"Armor", 7, 11, u"装甲：", Items::Armor},
-    {"TechLevel", 9, 12, u"科技等级：", Items::TechLevel},
-    {"RequiredHouses", 10, 14, u"仅谁拥有：", Items::Houses},
+    {"Primary", 2, 7, u"主要武器：", Items::Weapons},      {"Secondary", 3, 8, u"辅助武器：", Items::Weapons},
+    {"ElitePrimary", 4, 9, u"升级武器：", Items::Weapons}, {"EliteSecondary", 5, 10, u"辅助升级：", Items::Weapons},
+    {"DeathWeapon", 8, 13, u"死亡武器：", Items::Weapons}, {"Armor", 7, 11, u"装甲：", Items::Armor},
+    {"TechLevel", 9, 12, u"科技等级：", Items::TechLevel}, {"RequiredHouses", 10, 14, u"仅谁拥有：", Items::Houses},
 };
 
 // Flags, in the order a save writes them and the window shows them (rows of three).
@@ -102,18 +95,12 @@ struct FlagKey {
     const char16_t* caption;
 };
 constexpr FlagKey FlagKeys[] = {
-    {"CrateGoodie", 1, u"可从宝箱获得"},
-    {"Crusher", 2, u"可以碾压步兵"},
-    {"SelfHealing", 3, u"自动回复生命"},
-    {"Explodes", 4, u"毁灭后爆炸"},
-    {"C4", 5, u"可以爆破建筑物"},
-    {"Occupier", 6, u"可以进入建筑物"},
-    {"Deployer", 7, u"可以展开"},
-    {"DeployerFire", 20, u"展开后可以射击"},
-    {"ImmuneToPsionics", 9, u"不受控制"},
-    {"AllowedToStartInMultiplayer", 19, u"游戏开始就拥有"},
-    {"CanDisguise", 8, u"可以变身"},
-    {"PermaDisguise", 21, u"长时间变身"},
+    {"CrateGoodie", 1, u"可从宝箱获得"},  {"Crusher", 2, u"可以碾压步兵"},
+    {"SelfHealing", 3, u"自动回复生命"},  {"Explodes", 4, u"毁灭后爆炸"},
+    {"C4", 5, u"可以爆破建筑物"},         {"Occupier", 6, u"可以进入建筑物"},
+    {"Deployer", 7, u"可以展开"},         {"DeployerFire", 20, u"展开后可以射击"},
+    {"ImmuneToPsionics", 9, u"不受控制"}, {"AllowedToStartInMultiplayer", 19, u"游戏开始就拥有"},
+    {"CanDisguise", 8, u"可以变身"},      {"PermaDisguise", 21, u"长时间变身"},
 };
 constexpr int DeployerBox = 7;
 constexpr const char16_t* DeployerHint = u"在游戏中双击这个车辆即可展开为建筑物！";
@@ -704,7 +691,10 @@ QList<SaveField> UnitEditor::unitFields() const
     for (qsizetype i = 0; i < texts_.size(); ++i) {
         QLineEdit* box = texts_[i];
         const bool passengers = TextKeys[i].box == PassengersBox;
-        fields.append({section, latin1(TextKeys[i].key), QString::fromUtf16(TextKeys[i].caption), {box},
+        fields.append({section,
+                       latin1(TextKeys[i].key),
+                       QString::fromUtf16(TextKeys[i].caption),
+                       {box},
                        [box, passengers]() -> std::optional<QString> {
                            // Passengers only while the category allows them.
                            if (passengers && !box->isEnabled())
@@ -714,17 +704,20 @@ QList<SaveField> UnitEditor::unitFields() const
     }
     for (qsizetype i = 0; i < combos_.size(); ++i) {
         QComboBox* combo = combos_[i];
-        fields.append({section, latin1(ComboKeys[i].key), QString::fromUtf16(ComboKeys[i].caption), {combo},
+        fields.append({section,
+                       latin1(ComboKeys[i].key),
+                       QString::fromUtf16(ComboKeys[i].caption),
+                       {combo},
                        // An empty combo leaves the key as the file has it.
                        [combo] { return unlessEmpty(combo->currentText()); }});
     }
     for (qsizetype i = 0; i < flags_.size(); ++i) {
         QCheckBox* flag = flags_[i];
-        fields.append({section, latin1(FlagKeys[i].key), flag->text(), {flag},
-                       [flag] { return rules::yesNo(flag->isChecked()); }});
+        fields.append({section, latin1(FlagKeys[i].key), flag->text(), {flag}, [flag] {
+                           return rules::yesNo(flag->isChecked());
+                       }});
     }
-    fields.append({section, QStringLiteral("Owner"), QStringLiteral("拥有的国家"), owners_.widgets(),
-                   [this, section] {
+    fields.append({section, QStringLiteral("Owner"), QStringLiteral("拥有的国家"), owners_.widgets(), [this, section] {
                        // With no house ticked the file keeps its owner list.
                        const QString fileList = rules::readGameValue(section, QStringLiteral("Owner"), rulesPath_);
                        return unlessEmpty(owners_.ownerList(fileList));
@@ -737,8 +730,7 @@ SaveOutcome UnitEditor::saveUnit()
     const QString section = text8_->text();
     if (section.isEmpty())
         return SaveOutcome::NothingChanged;
-    return saveChangedFields(context(), this, section, unitFields(), *loaded_, rulesPath_,
-                             teller());
+    return saveChangedFields(context(), this, section, unitFields(), *loaded_, rulesPath_, teller());
 }
 
 void UnitEditor::Command1_Click()

@@ -47,13 +47,13 @@ constexpr std::size_t UnitCategoryCount = 4;
 /// Everything in which Form3 and Formx3 differ.
 struct UnitEditorVariant {
     WindowId id;
-    WindowId buildingEditor;   // shown by "修改建筑" and when the window closes
-    bool editionAware;         // holds the edition tag Typee
-    bool hasYuriHouse;         // Check22 "尤里" and YuriCountry in the owner list
-    bool yuriCountryByTag;     // Combo10 offers YuriCountry when the tag is "yuri"
-    bool selectLastEntry;      // after loading: the last entry, else the first
+    WindowId buildingEditor;                                 // shown by "修改建筑" and when the window closes
+    bool editionAware;                                       // holds the edition tag Typee
+    bool hasYuriHouse;                                       // Check22 "尤里" and YuriCountry in the owner list
+    bool yuriCountryByTag;                                   // Combo10 offers YuriCountry when the tag is "yuri"
+    bool selectLastEntry;                                    // after loading: the last entry, else the first
     std::array<UnitListSource, UnitCategoryCount> unitLists; // one per category
-    UnitListSource buildings;  // the prerequisite choices of Combo6
+    UnitListSource buildings;                                // the prerequisite choices of Combo6
     AdvancedCaller advancedCaller;
 };
 const UnitEditorVariant& form3Variant();

@@ -81,7 +81,8 @@ bool nameCannotBeStored(const QString& name)
 QString nameRefusal(const QString& name, const QString& rulesPath)
 {
     if (nameCannotBeStored(name))
-        return QStringLiteral("新兵种的名字“%1”无法写入规则文件：名字中不能有“=”、“;”、“]”或无法保存的字符，首尾也不能是空格。请点击[<<<上一步]修改名字。")
+        return QStringLiteral("新兵种的名字“%1”无法写入规则文件：名字中不能有“=”、“;”、“]"
+                              "”或无法保存的字符，首尾也不能是空格。请点击[<<<上一步]修改名字。")
             .arg(name);
     if (rules::sectionExists(name, rulesPath))
         return QStringLiteral("规则文件中已经有名为“%1”的项目！请点击[<<<上一步]换一个名字。").arg(name);
@@ -146,9 +147,8 @@ bool modelFlies(const QString& model, const QString& rulesPath)
     if (zone.compare(u"Fly", Qt::CaseInsensitive) == 0)
         return true;
     const QString locomotor = gameValue(rules::GetFromINI(model, QStringLiteral("Locomotor"), rulesPath));
-    return std::any_of(FlyingLocomotors.begin(), FlyingLocomotors.end(), [&](const char* flying) {
-        return locomotor.compare(latin1(flying), Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(FlyingLocomotors.begin(), FlyingLocomotors.end(),
+                       [&](const char* flying) { return locomotor.compare(latin1(flying), Qt::CaseInsensitive) == 0; });
 }
 
 bool movementOffered(UnitKind kind, const Movement& movement, bool flies)
@@ -201,7 +201,8 @@ NewUnitPlan planNewUnit(const NewUnitRequest& request, const QString& rulesPath)
     const QString typeList = unitTypeList(request.kind);
     const int slot = freeSlot(typeList, rulesPath);
     if (slot == 0) {
-        plan.refusal = QStringLiteral("%1 的1到%2号位置已经全部被占用，无法再增加新的兵种！").arg(typeList).arg(LastSlot);
+        plan.refusal =
+            QStringLiteral("%1 的1到%2号位置已经全部被占用，无法再增加新的兵种！").arg(typeList).arg(LastSlot);
         return plan;
     }
     // The model is the unit the appearance names. Its picture is its Image,

@@ -87,9 +87,10 @@ WizardStepOne::WizardStepOne(AppContext& context)
 {
     setWindowTitle(QStringLiteral("创建新的兵种或坦克飞机--第一步"));
 
-    auto* label1 = new QLabel(
-        QStringLiteral("  注意：由于新增兵种有一定的复杂性，所以随时都有出错的可能！请不要将他们的属性值设得过高，功能不要设的太多！"),
-        this);
+    auto* label1 = new QLabel(QStringLiteral("  "
+                                             "注意：由于新增兵种有一定的复杂性，所以随时都有出错的可能！请不要将他们的"
+                                             "属性值设得过高，功能不要设的太多！"),
+                              this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setWordWrap(true);
 
@@ -169,7 +170,8 @@ void WizardStepOne::Command1_Click()
     if (newUnitNameDrawsWarning(name)) {
         const MessageAnswer answer = dialogs.message(
             this,
-            QStringLiteral("新兵种的名字只能是2-8个英文字母，不能是汉字、数字、或者符号！如果坚持使用这些类型的话，极有出错的可能！"),
+            QStringLiteral("新兵种的名字只能是2-"
+                           "8个英文字母，不能是汉字、数字、或者符号！如果坚持使用这些类型的话，极有出错的可能！"),
             QStringLiteral("警告"), MessageIcon::Critical, MessageButtons::AbortRetryIgnore);
         if (answer == MessageAnswer::Abort) {
             close(); // discards this step; closing shows the unit editor
@@ -308,10 +310,11 @@ bool WizardStepTwo::backUpRulesFile(const QString& rulesPath, QString* made)
     *made = backup.made;
     if (backup.ok)
         return true;
-    context().dialogs().message(this,
-                                QStringLiteral("无法在生成新兵种前备份配置文件 %1：%2\n没有写入任何内容，配置文件未改动。")
-                                    .arg(QFileInfo(rulesPath).fileName(), backup.error),
-                                QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+    context().dialogs().message(
+        this,
+        QStringLiteral("无法在生成新兵种前备份配置文件 %1：%2\n没有写入任何内容，配置文件未改动。")
+            .arg(QFileInfo(rulesPath).fileName(), backup.error),
+        QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
     return false;
 }
 
@@ -351,8 +354,8 @@ void WizardStepTwo::Command2_Click()
         dialogs.message(this, plan.refusal, QStringLiteral("对不起"), MessageIcon::None, MessageButtons::Ok);
         return;
     }
-    if (dialogs.message(this, QStringLiteral("是否确定生成新的兵种？"), QStringLiteral("确认"), MessageIcon::Exclamation,
-                        MessageButtons::OkCancel) != MessageAnswer::Ok)
+    if (dialogs.message(this, QStringLiteral("是否确定生成新的兵种？"), QStringLiteral("确认"),
+                        MessageIcon::Exclamation, MessageButtons::OkCancel) != MessageAnswer::Ok)
         return;
 
     // The slot and the whole section go to the file in one replacement, so a
@@ -375,9 +378,9 @@ void WizardStepTwo::Command2_Click()
     QStringList entries;
     if (const rules::platform::FileResult recorded = writeNewUnitsCatalogue(newUnits, line); recorded.ok()) {
         dialogs.beep();
-        dialogs.message(this,
-                        QStringLiteral("生成新兵种成功！您必须继续设定它的其他属性，如生命值。完成后到游戏中看看去吧！"),
-                        QStringLiteral("成功"), MessageIcon::None, MessageButtons::Ok);
+        dialogs.message(
+            this, QStringLiteral("生成新兵种成功！您必须继续设定它的其他属性，如生命值。完成后到游戏中看看去吧！"),
+            QStringLiteral("成功"), MessageIcon::None, MessageButtons::Ok);
         entries = catalogue::readLineCatalogue(newUnits).lines;
     } else {
         // The unit is in the rules file; only the new-units list could not be

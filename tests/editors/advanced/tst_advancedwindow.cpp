@@ -21,27 +21,26 @@ using namespace zerabel::test;
 
 namespace {
 
-const QString rulesText = QStringLiteral(
-    "[BuildingTypes]\r\n"
-    "1=GAPOWR\r\n"
-    "2=GACNST ;yard\r\n"
-    "3=X\r\n"
-    "[VehicleTypes]\r\n"
-    "1=AMCV\r\n"
-    "2=HTNK;heavy tank\r\n"
-    "[GACNST]\r\n"
-    "UndeploysInto=AMCV\r\n"
-    "Trainable=yes\r\n"
-    "ElitePrimary=Weapon1\r\n"
-    "EliteSecondary=Weapon2\r\n"
-    "[GAPOWR]\r\n"
-    "Trainable=Yes\r\n"
-    "ElitePrimary=Old\r\n"
-    "UndeploysInto=AB\r\n"
-    "[AMCV]\r\n"
-    "DeploysInto=GACNST\r\n"
-    "[HTNK]\r\n"
-    "Strength=400\r\n");
+const QString rulesText = QStringLiteral("[BuildingTypes]\r\n"
+                                         "1=GAPOWR\r\n"
+                                         "2=GACNST ;yard\r\n"
+                                         "3=X\r\n"
+                                         "[VehicleTypes]\r\n"
+                                         "1=AMCV\r\n"
+                                         "2=HTNK;heavy tank\r\n"
+                                         "[GACNST]\r\n"
+                                         "UndeploysInto=AMCV\r\n"
+                                         "Trainable=yes\r\n"
+                                         "ElitePrimary=Weapon1\r\n"
+                                         "EliteSecondary=Weapon2\r\n"
+                                         "[GAPOWR]\r\n"
+                                         "Trainable=Yes\r\n"
+                                         "ElitePrimary=Old\r\n"
+                                         "UndeploysInto=AB\r\n"
+                                         "[AMCV]\r\n"
+                                         "DeploysInto=GACNST\r\n"
+                                         "[HTNK]\r\n"
+                                         "Strength=400\r\n");
 
 /// A program folder with the shipped files (the editors load their own
 /// catalogues), small catalogues of this window and the rules file above.
@@ -79,10 +78,7 @@ struct Fixture {
         return app.context().windows().existing<AdvancedWindow>(WindowId::Form7);
     }
 
-    QString value(const QString& section, const QString& key) const
-    {
-        return rules::GetFromINI(section, key, rules);
-    }
+    QString value(const QString& section, const QString& key) const { return rules::GetFromINI(section, key, rules); }
 };
 
 void save(QWidget* window)
@@ -96,10 +92,7 @@ class AdvancedWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        QVERIFY(liveTopLevelWindows().isEmpty());
-    }
+    void cleanup() { QVERIFY(liveTopLevelWindows().isEmpty()); }
 
     void presentationFollowsTheCaller_data()
     {
@@ -234,8 +227,9 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("AMCV"), QStringLiteral("DeploysInto")), saved);
         // Only DeploysInto, and only when its text changed; the hidden vehicle box
         // and the promotion keys are not written.
-        QCOMPARE(readGbk(f.rules), QString(rulesText).replace(QStringLiteral("DeploysInto=GACNST"),
-                                                              QStringLiteral("DeploysInto=") + saved));
+        QCOMPARE(
+            readGbk(f.rules),
+            QString(rulesText).replace(QStringLiteral("DeploysInto=GACNST"), QStringLiteral("DeploysInto=") + saved));
         window->close();
     }
 

@@ -237,7 +237,7 @@ void TestAllKeysWindow::referenceListAddsAndRemoves()
     QVERIFY(f.hint().contains(u"NOPE"_s));
     editor->choice()->setEditText(u"GATECH"_s);
     QTest::keyClick(editor->choice()->lineEdit(), Qt::Key_Return); // Enter adds what is typed
-    click(editor, "listAdd"); // nothing chosen: refused with a hint
+    click(editor, "listAdd");                                      // nothing chosen: refused with a hint
     QVERIFY(f.hint().contains(u"请先"_s));
     QCOMPARE(editor->value(), u"GAWEAP,GATECH"_s);
     QTest::keyClick(editor->choice(), Qt::Key_Return);

@@ -5,7 +5,7 @@
 #include "widgets.h"
 
 #include "ui/appcontext.h"
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "catalogue/catalogue.h"
 #include "editors/buildings/buildingeditor.h"
 #include "rules/profile.h"
@@ -100,7 +100,8 @@ QString rulesText(bool yuri)
 
 const QString buildingCatalogue = QStringLiteral("GAPOWR=盟军发电厂\r\nNAPOWR=苏军发电厂\r\nGACNST=盟军基地\r\n"
                                                  "GAEMPTY=空建筑\r\nNAYURI=尤里建筑\r\nBROKEN\r\n");
-const QString keyedCatalogue = QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\r\nNAPOWR=苏军发电厂\r\nGACNST=盟军基地\r\n");
+const QString keyedCatalogue =
+    QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\r\nNAPOWR=苏军发电厂\r\nGACNST=盟军基地\r\n");
 const QStringList ra2Weapons{QStringLiteral("RedEye2"), QStringLiteral("120mm")};
 const QStringList yrWeapons{QStringLiteral("Comet"), QStringLiteral("RedEye2"), QStringLiteral("SuperWeapon")};
 
@@ -147,8 +148,10 @@ struct Setup {
         if (withBuildingCatalogue)
             writeGbk(app.file(QStringLiteral("buiding.dat")), buildingCatalogue);
         writeGbk(app.file(QStringLiteral("ybuiding.dat")), keyedCatalogue);
-        writeGbk(app.file(QStringLiteral("weapons.dat")), ra2Weapons.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-        writeGbk(app.file(QStringLiteral("yweapons.dat")), yrWeapons.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        writeGbk(app.file(QStringLiteral("weapons.dat")),
+                 ra2Weapons.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        writeGbk(app.file(QStringLiteral("yweapons.dat")),
+                 yrWeapons.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         rules = app.file(yuri ? QStringLiteral("rulesmd.ini") : QStringLiteral("rules.ini"));
         writeGbk(rules, rulesText(yuri));
     }
@@ -174,10 +177,7 @@ struct Setup {
         return w;
     }
 
-    BuildingEditor* window(bool edition)
-    {
-        return edition ? formx2() : form2();
-    }
+    BuildingEditor* window(bool edition) { return edition ? formx2() : form2(); }
 };
 
 } // namespace
@@ -210,7 +210,8 @@ private slots:
     {
         Setup ra2;
         BuildingEditor* w2 = ra2.form2();
-        QCOMPARE(entries(child<QListWidget>(w2, QStringLiteral("List1"))), buildingCatalogue.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+        QCOMPARE(entries(child<QListWidget>(w2, QStringLiteral("List1"))),
+                 buildingCatalogue.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
         QCOMPARE(items(combo(w2, "Combo6")), buildingCatalogue.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
         QCOMPARE(combo(w2, "Combo6")->currentText(), QString());
         QVERIFY(ra2.app.dialogs().messages().isEmpty());
@@ -260,8 +261,8 @@ private slots:
         Setup s;
         for (BuildingEditor* w : {s.form2(), s.formx2()}) {
             for (QWidget* field : w->findChildren<QWidget*>()) {
-                if (!qobject_cast<QLineEdit*>(field) && !qobject_cast<QComboBox*>(field)
-                    && !qobject_cast<QListWidget*>(field))
+                if (!qobject_cast<QLineEdit*>(field) && !qobject_cast<QComboBox*>(field) &&
+                    !qobject_cast<QListWidget*>(field))
                     continue;
                 if (!field->isVisibleTo(w) || qobject_cast<QComboBox*>(field->parentWidget()))
                     continue;
@@ -303,10 +304,17 @@ private slots:
             QVERIFY(save->isEnabled());
         }
         const QList<QPair<const char*, QString>> shown{
-            {"Text1", QStringLiteral("30000")}, {"Text2", QStringLiteral("2500")},  {"Text3", QStringLiteral("1234567")},
-            {"Text4", QStringLiteral("10")},    {"Text5", QStringLiteral(".7")},    {"Text6", QStringLiteral("4321")},
-            {"Text7", QStringLiteral("11")},    {"Text8", QStringLiteral("12")},    {"Text10", QStringLiteral("13")},
-            {"Text11", QStringLiteral("14")},   {"Text12", yuri ? QStringLiteral("16") : QStringLiteral("15")},
+            {"Text1", QStringLiteral("30000")},
+            {"Text2", QStringLiteral("2500")},
+            {"Text3", QStringLiteral("1234567")},
+            {"Text4", QStringLiteral("10")},
+            {"Text5", QStringLiteral(".7")},
+            {"Text6", QStringLiteral("4321")},
+            {"Text7", QStringLiteral("11")},
+            {"Text8", QStringLiteral("12")},
+            {"Text10", QStringLiteral("13")},
+            {"Text11", QStringLiteral("14")},
+            {"Text12", yuri ? QStringLiteral("16") : QStringLiteral("15")},
             {"Text13", QStringLiteral("17")},
         };
         for (const auto& [box, value] : shown)
@@ -327,17 +335,24 @@ private slots:
         click(w, "Command2");
 
         using rules::GetFromINI;
-        QCOMPARE(GetFromINI(QStringLiteral("MultiplayerDialogSettings"), QStringLiteral("MaxMoney"), s.rules), QStringLiteral("99999"));
+        QCOMPARE(GetFromINI(QStringLiteral("MultiplayerDialogSettings"), QStringLiteral("MaxMoney"), s.rules),
+                 QStringLiteral("99999"));
         // The settings not touched keep their values.
-        QCOMPARE(GetFromINI(QStringLiteral("CrateRules"), QStringLiteral("SoloCrateMoney"), s.rules), QStringLiteral("1234567"));
-        QCOMPARE(GetFromINI(QStringLiteral("CrateRules"), QStringLiteral("CrateMinimum"), s.rules), QStringLiteral("4321"));
+        QCOMPARE(GetFromINI(QStringLiteral("CrateRules"), QStringLiteral("SoloCrateMoney"), s.rules),
+                 QStringLiteral("1234567"));
+        QCOMPARE(GetFromINI(QStringLiteral("CrateRules"), QStringLiteral("CrateMinimum"), s.rules),
+                 QStringLiteral("4321"));
         QCOMPARE(GetFromINI(nukeSection, QStringLiteral("RechargeTime"), s.rules), QStringLiteral("77"));
         const QString otherNuke = yuri ? QStringLiteral("MultiSpecial") : QStringLiteral("NukeSpecial");
-        QCOMPARE(GetFromINI(otherNuke, QStringLiteral("RechargeTime"), s.rules), yuri ? QStringLiteral("15") : QStringLiteral("16"));
-        QCOMPARE(GetFromINI(QStringLiteral("ParaDropSpecial"), QStringLiteral("RechargeTime"), s.rules), QStringLiteral("17"));
+        QCOMPARE(GetFromINI(otherNuke, QStringLiteral("RechargeTime"), s.rules),
+                 yuri ? QStringLiteral("15") : QStringLiteral("16"));
+        QCOMPARE(GetFromINI(QStringLiteral("ParaDropSpecial"), QStringLiteral("RechargeTime"), s.rules),
+                 QStringLiteral("17"));
         if (yuri) {
-            QCOMPARE(GetFromINI(QStringLiteral("GeneticConverterSpecial"), QStringLiteral("RechargeTime"), s.rules), QStringLiteral("81"));
-            QCOMPARE(GetFromINI(QStringLiteral("PsychicDominatorSpecial"), QStringLiteral("RechargeTime"), s.rules), QStringLiteral("82"));
+            QCOMPARE(GetFromINI(QStringLiteral("GeneticConverterSpecial"), QStringLiteral("RechargeTime"), s.rules),
+                     QStringLiteral("81"));
+            QCOMPARE(GetFromINI(QStringLiteral("PsychicDominatorSpecial"), QStringLiteral("RechargeTime"), s.rules),
+                     QStringLiteral("82"));
         } else {
             // No Yuri-only section finds its way into a Red Alert 2 file.
             QVERIFY(!readGbk(s.rules).contains(QStringLiteral("GeneticConverterSpecial")));
@@ -347,7 +362,8 @@ private slots:
         QString expected = rulesText(yuri);
         expected.replace(QStringLiteral("MaxMoney=30000"), QStringLiteral("MaxMoney=99999"));
         const QString nukeHeader = QStringLiteral("[") + nukeSection + QStringLiteral("]\r\nRechargeTime=");
-        expected.replace(nukeHeader + (yuri ? QStringLiteral("16") : QStringLiteral("15")), nukeHeader + QStringLiteral("77"));
+        expected.replace(nukeHeader + (yuri ? QStringLiteral("16") : QStringLiteral("15")),
+                         nukeHeader + QStringLiteral("77"));
         if (yuri) {
             expected.replace(QStringLiteral("RechargeTime=18"), QStringLiteral("RechargeTime=81"));
             expected.replace(QStringLiteral("RechargeTime=19"), QStringLiteral("RechargeTime=82"));
@@ -378,12 +394,13 @@ private slots:
             const char* twin = aware ? "Formx2 " : "Form2 ";
             QTest::addRow("%sexact yes, any order", twin) << aware << QStringLiteral("GAPOWR") << true << usBritain;
             QTest::addRow("%sYes, blank after comma", twin) << aware << QStringLiteral("NAPOWR") << false << usBritain;
-            QTest::addRow("%sYES, lower-case owner", twin) << aware << QStringLiteral("GACNST") << false << QStringList();
+            QTest::addRow("%sYES, lower-case owner", twin)
+                << aware << QStringLiteral("GACNST") << false << QStringList();
             QTest::addRow("%sno keys", twin) << aware << QStringLiteral("GAEMPTY") << false << QStringList();
         }
         // Check11 follows the file whatever the tag; Form2 has no such box.
-        QTest::addRow("Form2 YuriCountry") << false << QStringLiteral("NAYURI") << false
-                                           << QStringList{QStringLiteral("Check8")};
+        QTest::addRow("Form2 YuriCountry")
+            << false << QStringLiteral("NAYURI") << false << QStringList{QStringLiteral("Check8")};
         QTest::addRow("Formx2 tag 1 YuriCountry") << true << QStringLiteral("NAYURI") << false
                                                   << QStringList{QStringLiteral("Check11"), QStringLiteral("Check8")};
     }
@@ -503,8 +520,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         select(w, QStringLiteral("GAEMPTY"));
         // Each text is the start of an item: "RedEye2", "Americans", "GAPOWR=盟军发电厂".
-        const QList<QPair<const char*, QString>> typed{
-            {"Combo1", QStringLiteral("RedEye")}, {"Combo5", QStringLiteral("Ame")}, {"Combo6", QStringLiteral("GAPOWR")}};
+        const QList<QPair<const char*, QString>> typed{{"Combo1", QStringLiteral("RedEye")},
+                                                       {"Combo5", QStringLiteral("Ame")},
+                                                       {"Combo6", QStringLiteral("GAPOWR")}};
         for (const auto& [name, text] : typed) {
             QComboBox* box = combo(w, name);
             box->setFocus();
@@ -517,8 +535,10 @@ private slots:
         QCOMPARE(edit(w, "Text20")->text(), QStringLiteral("GAPOWR"));
         edit(w, "Text20")->clear();
         click(w, "Command3");
-        QCOMPARE(rules::GetFromINI(QStringLiteral("GAEMPTY"), QStringLiteral("Primary"), s.rules), QStringLiteral("RedEye"));
-        QCOMPARE(rules::GetFromINI(QStringLiteral("GAEMPTY"), QStringLiteral("RequiredHouses"), s.rules), QStringLiteral("Ame"));
+        QCOMPARE(rules::GetFromINI(QStringLiteral("GAEMPTY"), QStringLiteral("Primary"), s.rules),
+                 QStringLiteral("RedEye"));
+        QCOMPARE(rules::GetFromINI(QStringLiteral("GAEMPTY"), QStringLiteral("RequiredHouses"), s.rules),
+                 QStringLiteral("Ame"));
         w->close();
     }
 
@@ -571,7 +591,8 @@ private slots:
             box->setChecked(true);
         click(w, "Command3");
 
-        QString owners = QStringLiteral("Americans,British,Africans,Arabs,Alliance,French,Germans,Russians,Confederation");
+        QString owners =
+            QStringLiteral("Americans,British,Africans,Arabs,Alliance,French,Germans,Russians,Confederation");
         if (editionAware)
             owners += QStringLiteral(",YuriCountry");
         const QStringList expected{
@@ -634,8 +655,8 @@ private slots:
         QTest::newRow("first alone") << QString() << QStringLiteral("GAPOWR=盟军发电厂") << QStringLiteral("GAPOWR");
         QTest::newRow("then comma") << QStringLiteral("GAPOWR") << QStringLiteral("NAPOWR=苏军发电厂")
                                     << QStringLiteral("GAPOWR,NAPOWR");
-        QTest::newRow("twice listed twice") << QStringLiteral("GAPOWR") << QStringLiteral("GAPOWR=盟军发电厂")
-                                            << QStringLiteral("GAPOWR,GAPOWR");
+        QTest::newRow("twice listed twice")
+            << QStringLiteral("GAPOWR") << QStringLiteral("GAPOWR=盟军发电厂") << QStringLiteral("GAPOWR,GAPOWR");
         QTest::newRow("trailing comma") << QStringLiteral("GAPOWR,") << QStringLiteral("GACNST=盟军基地")
                                         << QStringLiteral("GAPOWR,,GACNST");
         QTest::newRow("typed without =, known")
@@ -718,14 +739,16 @@ private slots:
                     << aware << QString::fromLatin1(control) << QString::fromUtf16(hint);
         QTest::newRow("Form2 Label29") << false << QStringLiteral("Label29")
                                        << QStringLiteral("该建筑消耗的电力。负数为消耗，正数是增加！");
-        QTest::newRow("Formx2 Command10") << true << QStringLiteral("Command10")
-                                          << QStringLiteral("点击后才能显示这些信息！");
+        QTest::newRow("Formx2 Command10")
+            << true << QStringLiteral("Command10") << QStringLiteral("点击后才能显示这些信息！");
         // No hint of their own: the previous hint stays.
-        for (const char* silent : {"Text1", "Combo1", "Combo6", "Label27", "Label13", "Check1", "Command4",
-                                   "Command5", "Command6", "Command8", "Command9", "Label10"})
-            QTest::addRow("Form2 %s keeps it", silent) << false << QString::fromLatin1(silent) << QStringLiteral("<previous>");
+        for (const char* silent : {"Text1", "Combo1", "Combo6", "Label27", "Label13", "Check1", "Command4", "Command5",
+                                   "Command6", "Command8", "Command9", "Label10"})
+            QTest::addRow("Form2 %s keeps it", silent)
+                << false << QString::fromLatin1(silent) << QStringLiteral("<previous>");
         for (const char* silent : {"Label30", "Label14", "Label19", "Check11", "Text16"})
-            QTest::addRow("Formx2 %s keeps it", silent) << true << QString::fromLatin1(silent) << QStringLiteral("<previous>");
+            QTest::addRow("Formx2 %s keeps it", silent)
+                << true << QString::fromLatin1(silent) << QStringLiteral("<previous>");
     }
 
     void hints()
@@ -974,7 +997,8 @@ private slots:
         const QString comment = QStringLiteral("           ; a comment long enough to fill the whole box and more");
         QString text = rulesText(editionAware);
         for (const char* key : {"BuildSpeed=.7", "Armor=wood", "Cost=800", "Primary=NoSuchWeapon", "Power=200"})
-            text.replace(QString::fromLatin1(key) + QStringLiteral("\r\n"), QString::fromLatin1(key) + comment + QStringLiteral("\r\n"));
+            text.replace(QString::fromLatin1(key) + QStringLiteral("\r\n"),
+                         QString::fromLatin1(key) + comment + QStringLiteral("\r\n"));
         writeGbk(s.rules, text);
         BuildingEditor* w = s.window(editionAware);
         if (editionAware)
@@ -988,7 +1012,8 @@ private slots:
         for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
             if (box->text().isEmpty() || !box->isVisibleTo(w))
                 continue;
-            QVERIFY2(box->cursorPosition() == 0, qPrintable(box->parentWidget()->objectName() + u'/' + box->objectName()));
+            QVERIFY2(box->cursorPosition() == 0,
+                     qPrintable(box->parentWidget()->objectName() + u'/' + box->objectName()));
             ++filled;
         }
         QVERIFY(filled >= 12);

@@ -5,7 +5,7 @@
 #include "scripteddialogs.h"
 #include "widgets.h"
 
-#include "app/form1.h"
+#include "app/mainwindow.h"
 #include "editors/allkeys/allkeyswindow.h"
 #include "editors/references/referencelistwindow.h"
 #include "editors/references/referencenavigator.h"

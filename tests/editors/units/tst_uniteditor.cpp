@@ -117,10 +117,22 @@ struct Fixture {
     QString rules;
 };
 
-QListWidget* list1(QWidget* w) { return child<QListWidget>(w, QStringLiteral("List1")); }
-QLineEdit* text(QWidget* w, const char* name) { return child<QLineEdit>(w, QString::fromLatin1(name)); }
-QComboBox* combo(QWidget* w, const char* name) { return child<QComboBox>(w, QString::fromLatin1(name)); }
-QCheckBox* check(QWidget* w, const char* name) { return child<QCheckBox>(w, QString::fromLatin1(name)); }
+QListWidget* list1(QWidget* w)
+{
+    return child<QListWidget>(w, QStringLiteral("List1"));
+}
+QLineEdit* text(QWidget* w, const char* name)
+{
+    return child<QLineEdit>(w, QString::fromLatin1(name));
+}
+QComboBox* combo(QWidget* w, const char* name)
+{
+    return child<QComboBox>(w, QString::fromLatin1(name));
+}
+QCheckBox* check(QWidget* w, const char* name)
+{
+    return child<QCheckBox>(w, QString::fromLatin1(name));
+}
 
 // What a click on one of Combo1's items does.
 QStringList housesChecked(QWidget* editor)
@@ -229,8 +241,9 @@ private slots:
             for (int i = 0; i < expected.size(); ++i)
                 QVERIFY2(combo(editor, shownBy[i])->currentText() == expected[i], shownBy[i]);
         };
-        const QStringList mtnk{QStringLiteral("105mm"), QStringLiteral("XYZGun"), QStringLiteral("120mm"), QString(),
-                               QString(), QStringLiteral("heavy"), QStringLiteral("-1"), QStringLiteral("Americans")};
+        const QStringList mtnk{
+            QStringLiteral("105mm"), QStringLiteral("XYZGun"), QStringLiteral("120mm"),    QString(), QString(),
+            QStringLiteral("heavy"), QStringLiteral("-1"),     QStringLiteral("Americans")};
         checkItems();
         checkShown(mtnk);
 
@@ -320,8 +333,9 @@ private slots:
         writeGbk(f.rules, rulesText);
         UnitEditor* editor = f.editor(WindowId::Formx3);
         QCOMPARE(entries(list1(editor)),
-                 (QStringList{QStringLiteral("SREF=光棱坦克"), QStringLiteral("MTNK=灰熊坦克"), QStringLiteral("HTNK=天启坦克"),
-                              QStringLiteral("ZZZ="), QStringLiteral("MYTANK="), QStringLiteral("LAST=")}));
+                 (QStringList{QStringLiteral("SREF=光棱坦克"), QStringLiteral("MTNK=灰熊坦克"),
+                              QStringLiteral("HTNK=天启坦克"), QStringLiteral("ZZZ="), QStringLiteral("MYTANK="),
+                              QStringLiteral("LAST=")}));
         QCOMPARE(items(combo(editor, "Combo6")),
                  (QStringList{QStringLiteral("GAPOWR=盟军发电厂"), QStringLiteral("NAPOWR=苏军发电厂")}));
     }
@@ -416,7 +430,8 @@ private slots:
             // The category is a picked item, not a value read from the file.
             if (box->text().isEmpty() || !box->isVisibleTo(editor) || box->parentWidget() == combo(editor, "Combo1"))
                 continue;
-            QVERIFY2(box->cursorPosition() == 0, qPrintable(box->parentWidget()->objectName() + u'/' + box->objectName()));
+            QVERIFY2(box->cursorPosition() == 0,
+                     qPrintable(box->parentWidget()->objectName() + u'/' + box->objectName()));
             ++filled;
         }
         QVERIFY(filled >= 10);
@@ -457,7 +472,8 @@ private slots:
         QVERIFY(editor->isVisible());
 
         // A unit made in another rules file is not listed in this one.
-        writeGbk(f.app.file(QStringLiteral("new.dat")), crlf("HTNK=新增兵种 1\nSREF=新增兵种 2\nELSEWHERE=新增兵种 3\n"));
+        writeGbk(f.app.file(QStringLiteral("new.dat")),
+                 crlf("HTNK=新增兵种 1\nSREF=新增兵种 2\nELSEWHERE=新增兵种 3\n"));
         chooseCategory(editor, NewUnits);
         QCOMPARE(entries(list1(editor)),
                  (QStringList{QStringLiteral("HTNK=新增兵种 1"), QStringLiteral("SREF=新增兵种 2")}));
@@ -469,19 +485,26 @@ private slots:
     void loadFailures_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::addColumn<QString>("broken");  // a catalogue removed, or made a folder with a trailing "/"
-        QTest::addColumn<int>("code");        // 0: no failure
-        QTest::addColumn<int>("units");       // entries of List1 afterwards
-        QTest::addColumn<QString>("unit");    // the unit loaded
-        QTest::addColumn<int>("buildings");   // items of Combo6
-        QTest::addColumn<int>("weapons");     // items of Combo2
-        QTest::newRow("car.dat missing") << QStringLiteral("Form3") << QStringLiteral("car.dat") << 53 << 0 << QString() << 0 << 0;
-        QTest::newRow("buiding.dat missing") << QStringLiteral("Form3") << QStringLiteral("buiding.dat") << 53 << 3 << QStringLiteral("SREF") << 0 << 0;
-        QTest::newRow("weapons.dat missing") << QStringLiteral("Form3") << QStringLiteral("weapons.dat") << 53 << 3 << QStringLiteral("SREF") << 2 << 0;
-        QTest::newRow("x weapons.dat missing") << QStringLiteral("Formx3") << QStringLiteral("weapons.dat") << 53 << 3 << QStringLiteral("MTNK") << 2 << 0;
-        QTest::newRow("car.dat unreadable") << QStringLiteral("Form3") << QStringLiteral("car.dat/") << 75 << 0 << QString() << 0 << 0;
-        QTest::newRow("x ycar.dat missing") << QStringLiteral("Formx3") << QStringLiteral("ycar.dat") << 0 << 3 << QStringLiteral("MTNK") << 2 << 3;
-        QTest::newRow("x ybuiding.dat missing") << QStringLiteral("Formx3") << QStringLiteral("ybuiding.dat") << 0 << 3 << QStringLiteral("MTNK") << 2 << 3;
+        QTest::addColumn<QString>("broken"); // a catalogue removed, or made a folder with a trailing "/"
+        QTest::addColumn<int>("code");       // 0: no failure
+        QTest::addColumn<int>("units");      // entries of List1 afterwards
+        QTest::addColumn<QString>("unit");   // the unit loaded
+        QTest::addColumn<int>("buildings");  // items of Combo6
+        QTest::addColumn<int>("weapons");    // items of Combo2
+        QTest::newRow("car.dat missing") << QStringLiteral("Form3") << QStringLiteral("car.dat") << 53 << 0 << QString()
+                                         << 0 << 0;
+        QTest::newRow("buiding.dat missing")
+            << QStringLiteral("Form3") << QStringLiteral("buiding.dat") << 53 << 3 << QStringLiteral("SREF") << 0 << 0;
+        QTest::newRow("weapons.dat missing")
+            << QStringLiteral("Form3") << QStringLiteral("weapons.dat") << 53 << 3 << QStringLiteral("SREF") << 2 << 0;
+        QTest::newRow("x weapons.dat missing")
+            << QStringLiteral("Formx3") << QStringLiteral("weapons.dat") << 53 << 3 << QStringLiteral("MTNK") << 2 << 0;
+        QTest::newRow("car.dat unreadable")
+            << QStringLiteral("Form3") << QStringLiteral("car.dat/") << 75 << 0 << QString() << 0 << 0;
+        QTest::newRow("x ycar.dat missing")
+            << QStringLiteral("Formx3") << QStringLiteral("ycar.dat") << 0 << 3 << QStringLiteral("MTNK") << 2 << 3;
+        QTest::newRow("x ybuiding.dat missing")
+            << QStringLiteral("Formx3") << QStringLiteral("ybuiding.dat") << 0 << 3 << QStringLiteral("MTNK") << 2 << 3;
     }
     void loadFailures()
     {
@@ -671,11 +694,11 @@ private slots:
         QCOMPARE(editor->unitId(), QStringLiteral("NEWT"));
         text(editor, "Text1")->setText(QStringLiteral("100"));
         text(editor, "Text5")->setText(QStringLiteral(" 2 "));
-        combo(editor, "Combo2")->setEditText(QString());     // empty: Primary stays
+        combo(editor, "Combo2")->setEditText(QString());                  // empty: Primary stays
         combo(editor, "Combo3")->setEditText(QStringLiteral("M60=机枪")); // written whole
-        combo(editor, "Combo7")->setCurrentIndex(2);          // "heavy"
+        combo(editor, "Combo7")->setCurrentIndex(2);                      // "heavy"
         check(editor, "Check2")->setChecked(true);
-        check(editor, "Check17")->setChecked(false);          // no house: Owner stays
+        check(editor, "Check17")->setChecked(false); // no house: Owner stays
         click(editor, "Command1");
         // Only the changed keys, in the save's order; no empty key is added.
         QCOMPARE(readGbk(f.rules),
@@ -713,8 +736,8 @@ private slots:
         const QString old = QStringLiteral("Americans,Alliance,Arabs");
         QTest::newRow("none keeps the old list") << QStringLiteral("Form3") << QStringList() << old;
         QTest::newRow("kept and added") << QStringLiteral("Form3")
-                                     << QStringList{QStringLiteral("Check17"), QStringLiteral("Check10")}
-                                     << QStringLiteral("Americans,Russians");
+                                        << QStringList{QStringLiteral("Check17"), QStringLiteral("Check10")}
+                                        << QStringLiteral("Americans,Russians");
         QTest::newRow("nine houses") << QStringLiteral("Form3")
                                      << QStringList{QStringLiteral("Check18"), QStringLiteral("Check17"),
                                                     QStringLiteral("Check16"), QStringLiteral("Check15"),

@@ -25,9 +25,9 @@ QStringList described(const QList<rules::IniWrite>& writes)
 QStringList sectionOf(const QString& name, const QString& image, const QString& zone, const QString& locomotor)
 {
     QStringList lines{name + QStringLiteral("|UIName=Name:") + name};
-    for (const char* fixed : {"TechLevel=1", "IsSelectableCombatant=yes", "VoiceMove=GIMove", "VoiceSelect=GISelect",
-                              "VoiceAttack=GIAttackCommand", "VoiceFeedback=GIFear", "VoiceSpecialAttack=GIMove",
-                              "DieSound=GIDie"})
+    for (const char* fixed :
+         {"TechLevel=1", "IsSelectableCombatant=yes", "VoiceMove=GIMove", "VoiceSelect=GISelect",
+          "VoiceAttack=GIAttackCommand", "VoiceFeedback=GIFear", "VoiceSpecialAttack=GIMove", "DieSound=GIDie"})
         lines << name + u'|' + QString::fromLatin1(fixed);
     lines << name + QStringLiteral("|Image=") + image;
     lines << name + QStringLiteral("|MovementZone=") + zone;
@@ -61,21 +61,24 @@ private slots:
 
         QTest::newRow("gap in the list, Image without its comment")
             << QStringLiteral("Tank") << UnitKind::Vehicle << QStringLiteral("HTNK=天启坦克")
-            << QStringList{QStringLiteral("VehicleTypes|3=Tank")} + sectionOf(QStringLiteral("Tank"), QStringLiteral("HTNKART"), QStringLiteral("Infantry"), Walk)
+            << QStringList{QStringLiteral("VehicleTypes|3=Tank")} +
+                sectionOf(QStringLiteral("Tank"), QStringLiteral("HTNKART"), QStringLiteral("Infantry"), Walk)
             << QString();
         QTest::newRow("model without Image: its ID")
             << QStringLiteral("Tank") << UnitKind::Vehicle << QStringLiteral("MTNK=灰熊坦克")
-            << QStringList{QStringLiteral("VehicleTypes|3=Tank")} + sectionOf(QStringLiteral("Tank"), QStringLiteral("MTNK"), QStringLiteral("Infantry"), Walk)
+            << QStringList{QStringLiteral("VehicleTypes|3=Tank")} +
+                sectionOf(QStringLiteral("Tank"), QStringLiteral("MTNK"), QStringLiteral("Infantry"), Walk)
             << QString();
         QTest::newRow("typed model, first slot of an absent list")
             << QStringLiteral("Jet") << UnitKind::Aircraft << QStringLiteral("ZEP")
-            << QStringList{QStringLiteral("AircraftTypes|1=Jet")} + sectionOf(QStringLiteral("Jet"), QStringLiteral("ZEP"), QStringLiteral("Infantry"), Walk)
+            << QStringList{QStringLiteral("AircraftTypes|1=Jet")} +
+                sectionOf(QStringLiteral("Jet"), QStringLiteral("ZEP"), QStringLiteral("Infantry"), Walk)
             << QString();
         QTest::newRow("name of a section") << QStringLiteral("mtnk") << UnitKind::Vehicle << QStringLiteral("HTNK")
                                            << QStringList{} << QStringLiteral("已经有名为");
-        QTest::newRow("registered, before a comment") << QStringLiteral("oldtank") << UnitKind::Vehicle
-                                                      << QStringLiteral("HTNK") << QStringList{}
-                                                      << QStringLiteral("InfantryTypes");
+        QTest::newRow("registered, before a comment")
+            << QStringLiteral("oldtank") << UnitKind::Vehicle << QStringLiteral("HTNK") << QStringList{}
+            << QStringLiteral("InfantryTypes");
         QTest::newRow("equals sign") << QStringLiteral("T=1") << UnitKind::Vehicle << QStringLiteral("HTNK")
                                      << QStringList{} << QStringLiteral("无法写入");
     }
@@ -111,15 +114,18 @@ private slots:
         writeGbk(rules, Rules);
         QStringList written;
         for (std::size_t i = 0; i < movements().size(); ++i) {
-            const NewUnitPlan plan = planNewUnit({QStringLiteral("N"), UnitKind::Infantry, QStringLiteral("E1"), i, 1}, rules);
+            const NewUnitPlan plan =
+                planNewUnit({QStringLiteral("N"), UnitKind::Infantry, QStringLiteral("E1"), i, 1}, rules);
             written << described(plan.writes.mid(plan.writes.size() - 2)).join(u' ');
         }
-        QCOMPARE(written, (QStringList{
-                              QStringLiteral("N|MovementZone=Infantry N|Locomotor=") + Walk,
-                              QStringLiteral("N|MovementZone=Infantry N|Locomotor={4A582747-9839-11d1-B709-00A024DDAFD1}"),
-                              QStringLiteral("N|MovementZone=fly N|Locomotor=") + JumpJet,
-                              QStringLiteral("N|MovementZone=AmphibiousCrusher N|Locomotor={4A582742-9839-11d1-B709-00A024DDAFD1}"),
-                          }));
+        QCOMPARE(
+            written,
+            (QStringList{
+                QStringLiteral("N|MovementZone=Infantry N|Locomotor=") + Walk,
+                QStringLiteral("N|MovementZone=Infantry N|Locomotor={4A582747-9839-11d1-B709-00A024DDAFD1}"),
+                QStringLiteral("N|MovementZone=fly N|Locomotor=") + JumpJet,
+                QStringLiteral("N|MovementZone=AmphibiousCrusher N|Locomotor={4A582742-9839-11d1-B709-00A024DDAFD1}"),
+            }));
     }
 
     void movementsFitTheKind_data()
@@ -128,11 +134,16 @@ private slots:
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("offered"); // the codes offered
         QTest::addColumn<QString>("first");   // the code chosen afresh
-        QTest::newRow("infantry") << UnitKind::Infantry << QStringLiteral("E1") << QStringLiteral("124") << QStringLiteral("1");
-        QTest::newRow("infantry, jump jet") << UnitKind::Infantry << QStringLiteral("ROCKET") << QStringLiteral("1234") << QStringLiteral("1");
-        QTest::newRow("vehicle, flying zone") << UnitKind::Vehicle << QStringLiteral("ZEP") << QStringLiteral("1234") << QStringLiteral("1");
-        QTest::newRow("vehicle, no such model") << UnitKind::Vehicle << QStringLiteral("NONE") << QStringLiteral("124") << QStringLiteral("1");
-        QTest::newRow("aircraft") << UnitKind::Aircraft << QStringLiteral("HTNK") << QStringLiteral("3") << QStringLiteral("3");
+        QTest::newRow("infantry") << UnitKind::Infantry << QStringLiteral("E1") << QStringLiteral("124")
+                                  << QStringLiteral("1");
+        QTest::newRow("infantry, jump jet")
+            << UnitKind::Infantry << QStringLiteral("ROCKET") << QStringLiteral("1234") << QStringLiteral("1");
+        QTest::newRow("vehicle, flying zone")
+            << UnitKind::Vehicle << QStringLiteral("ZEP") << QStringLiteral("1234") << QStringLiteral("1");
+        QTest::newRow("vehicle, no such model")
+            << UnitKind::Vehicle << QStringLiteral("NONE") << QStringLiteral("124") << QStringLiteral("1");
+        QTest::newRow("aircraft") << UnitKind::Aircraft << QStringLiteral("HTNK") << QStringLiteral("3")
+                                  << QStringLiteral("3");
     }
 
     void movementsFitTheKind()

@@ -64,18 +64,18 @@ QList<int> keysFromTo(int first, int last)
 QString newSection(const QString& name, const QString& image, const QString& zone, const QString& locomotor)
 {
     return u'[' + name + QStringLiteral("]\r\n") + QStringLiteral("UIName=Name:") + name +
-           QStringLiteral("\r\n"
-                          "TechLevel=1\r\n"
-                          "IsSelectableCombatant=yes\r\n"
-                          "VoiceMove=GIMove\r\n"
-                          "VoiceSelect=GISelect\r\n"
-                          "VoiceAttack=GIAttackCommand\r\n"
-                          "VoiceFeedback=GIFear\r\n"
-                          "VoiceSpecialAttack=GIMove\r\n"
-                          "DieSound=GIDie\r\n"
-                          "Image=") +
-           image + QStringLiteral("\r\nMovementZone=") + zone + QStringLiteral("\r\nLocomotor=") + locomotor +
-           QStringLiteral("\r\n");
+        QStringLiteral("\r\n"
+                       "TechLevel=1\r\n"
+                       "IsSelectableCombatant=yes\r\n"
+                       "VoiceMove=GIMove\r\n"
+                       "VoiceSelect=GISelect\r\n"
+                       "VoiceAttack=GIAttackCommand\r\n"
+                       "VoiceFeedback=GIFear\r\n"
+                       "VoiceSpecialAttack=GIMove\r\n"
+                       "DieSound=GIDie\r\n"
+                       "Image=") +
+        image + QStringLiteral("\r\nMovementZone=") + zone + QStringLiteral("\r\nLocomotor=") + locomotor +
+        QStringLiteral("\r\n");
 }
 
 // Clicks an option on its round mark (the row may be wider than its caption).
@@ -226,7 +226,10 @@ private slots:
         if (warns) {
             QCOMPARE(messages.size(), 1);
             QCOMPARE(messages[0].title, QStringLiteral("警告"));
-            QCOMPARE(messages[0].prompt, QStringLiteral("新兵种的名字只能是2-8个英文字母，不能是汉字、数字、或者符号！如果坚持使用这些类型的话，极有出错的可能！"));
+            QCOMPARE(
+                messages[0].prompt,
+                QStringLiteral("新兵种的名字只能是2-"
+                               "8个英文字母，不能是汉字、数字、或者符号！如果坚持使用这些类型的话，极有出错的可能！"));
             QCOMPARE(messages[0].icon, MessageIcon::Critical);
             QCOMPARE(messages[0].buttons, MessageButtons::AbortRetryIgnore);
         } else {
@@ -313,7 +316,8 @@ private slots:
         QVERIFY(w.form3->newUnitHandOver().name.isEmpty());
         QVERIFY(w.form3->newUnitHandOver().kind.isEmpty());
         // The appearances follow the kind handed over: vehicles.
-        QCOMPARE(items(child<QComboBox>(w.stepTwo(), "Combo1")), CarDat.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+        QCOMPARE(items(child<QComboBox>(w.stepTwo(), "Combo1")),
+                 CarDat.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
 
         // Back to step one and out with its exit: the editor that opened it returns.
         click(w.stepTwo(), "Command1");
@@ -351,8 +355,8 @@ private slots:
         QTest::newRow("vehicles") << QStringLiteral("Option2") << QString() << CarDat;
         QTest::newRow("aircraft") << QStringLiteral("Option3") << QString() << PlaDat + CarDat;
         QTest::newRow("aircraft, pla.dat missing") << QStringLiteral("Option3") << QStringLiteral("pla.dat") << CarDat;
-        QTest::newRow("infantry, sol.dat missing") << QStringLiteral("Option1") << QStringLiteral("sol.dat")
-                                                   << QString();
+        QTest::newRow("infantry, sol.dat missing")
+            << QStringLiteral("Option1") << QStringLiteral("sol.dat") << QString();
     }
 
     void appearanceList()
@@ -428,8 +432,8 @@ private slots:
             << QStringLiteral("3") << QStringLiteral("fly") << Fly;
         QTest::newRow("infantry, typed model that does not exist, amphibious, chinese name")
             << QStringLiteral("大兵 2") << QStringLiteral("Option1") << QStringLiteral("InfantryTypes") << QList<int>{}
-            << 1 << QStringLiteral("GHOST") << true << QStringLiteral("GHOST") << QStringLiteral("Option3") << QStringLiteral("4")
-            << QStringLiteral("AmphibiousCrusher") << Amphibious;
+            << 1 << QStringLiteral("GHOST") << true << QStringLiteral("GHOST") << QStringLiteral("Option3")
+            << QStringLiteral("4") << QStringLiteral("AmphibiousCrusher") << Amphibious;
     }
 
     void generation()
@@ -453,8 +457,8 @@ private slots:
         w.dialogs().clear();
         w.generate(appearance, typed, qPrintable(movement));
 
-        QCOMPARE(readBytes(w.rules), gbk(typeList(list, keys, slot, name) + Models +
-                                         newSection(name, image, zone, locomotor)));
+        QCOMPARE(readBytes(w.rules),
+                 gbk(typeList(list, keys, slot, name) + Models + newSection(name, image, zone, locomotor)));
         QCOMPARE(w.form3->newUnitHandOver().movement, code);
         QCOMPARE(w.form3->newUnitHandOver().appearance, appearance);
 
@@ -676,15 +680,15 @@ private slots:
             << base + QStringLiteral("[BuildingTypes]\r\n1=GAPOWR\r\n400=Tank ;late\r\n") << QStringLiteral("Tank");
         QTest::newRow("registered under a named key, before a tab")
             << base + QStringLiteral("[InfantryTypes]\r\n1=E1\r\nMyTank=TANK\t; a mod's\r\n") << QStringLiteral("Tank");
-        QTest::newRow("registered in the own list") << typeList(QStringLiteral("VehicleTypes"), {1, 2}) + Models
-                                                    << QStringLiteral("V2");
+        QTest::newRow("registered in the own list")
+            << typeList(QStringLiteral("VehicleTypes"), {1, 2}) + Models << QStringLiteral("V2");
         QTest::newRow("equals sign") << base << QStringLiteral("T=1");
         QTest::newRow("semicolon") << base << QStringLiteral("T;1");
         QTest::newRow("closing bracket") << base << QStringLiteral("T]1");
         QTest::newRow("leading blank") << base << QStringLiteral(" Tank");
         QTest::newRow("no GBK") << base << QStringLiteral("Tank\u0E01");
-        QTest::newRow("slots 1-105 taken") << typeList(QStringLiteral("VehicleTypes"), keysFromTo(1, 105)) + Models
-                                           << QStringLiteral("Tank");
+        QTest::newRow("slots 1-105 taken")
+            << typeList(QStringLiteral("VehicleTypes"), keysFromTo(1, 105)) + Models << QStringLiteral("Tank");
     }
 
     void refusalsWriteNothing()
@@ -810,8 +814,8 @@ private slots:
     // an infantry made after an aircraft walks.
     void stepTwoAfterARunOfAnotherKind()
     {
-        Wizard w(typeList(QStringLiteral("AircraftTypes"), {1}) + typeList(QStringLiteral("InfantryTypes"), {1})
-                 + Models + QStringLiteral("[ORCA]\r\nLocomotor={4A582746-9839-11d1-B709-00A024DDAFD1}\r\n"));
+        Wizard w(typeList(QStringLiteral("AircraftTypes"), {1}) + typeList(QStringLiteral("InfantryTypes"), {1}) +
+                 Models + QStringLiteral("[ORCA]\r\nLocomotor={4A582746-9839-11d1-B709-00A024DDAFD1}\r\n"));
         w.openWizard();
         w.stepOneNext(QStringLiteral("Jet"), "Option3");
         for (const char* ground : {"Option1", "Option4", "Option3"})
@@ -838,8 +842,8 @@ private slots:
     // lose it again for a model that does not.
     void flightFollowsTheModel()
     {
-        Wizard w(typeList(QStringLiteral("InfantryTypes"), {1}) + Models
-                 + QStringLiteral("[E2]\r\nLocomotor={92612C46-F71F-11d1-AC9F-006008055BB5} ; jump jet\r\n"));
+        Wizard w(typeList(QStringLiteral("InfantryTypes"), {1}) + Models +
+                 QStringLiteral("[E2]\r\nLocomotor={92612C46-F71F-11d1-AC9F-006008055BB5} ; jump jet\r\n"));
         w.openWizard();
         w.stepOneNext(QStringLiteral("Rocket"), "Option1");
         auto* fly = child<QRadioButton>(w.stepTwo(), "Option5");

@@ -25,24 +25,24 @@ quint32 foldedNameHash(QStringView name);
 
 /// A kind of object that a value can name, and where a file defines its objects.
 struct TargetKind {
-    QString id;                 // "weapon": the name the table's keys use
-    QString caption;            // "武器"
-    QString englishName;        // "weapon"
-    bool sectioned = false;     // each object needs a section of its own
-    QStringList lists;          // type lists whose values are objects of the kind
-    QStringList keysOf;         // sections whose keys are objects of the kind
-    bool anySection = false;    // every section of the file is one
-    QStringList names;          // names the game knows without the file
-    QStringList kinds;          // the objects of these kinds are objects of this one too
+    QString id;              // "weapon": the name the table's keys use
+    QString caption;         // "武器"
+    QString englishName;     // "weapon"
+    bool sectioned = false;  // each object needs a section of its own
+    QStringList lists;       // type lists whose values are objects of the kind
+    QStringList keysOf;      // sections whose keys are objects of the kind
+    bool anySection = false; // every section of the file is one
+    QStringList names;       // names the game knows without the file
+    QStringList kinds;       // the objects of these kinds are objects of this one too
 };
 
 /// One key that names objects.
 struct ReferenceKey {
-    QString name;          // as the table spells it; "#" stands for a number
-    QString target;        // the id of the TargetKind it names
-    QStringList scopes;    // kind ids, "[Section]" names, or "any"
-    QChar separator;       // between the names of a list; null for one name
-    QStringList nothing;   // values that name no object besides the empty one (folded)
+    QString name;        // as the table spells it; "#" stands for a number
+    QString target;      // the id of the TargetKind it names
+    QStringList scopes;  // kind ids, "[Section]" names, or "any"
+    QChar separator;     // between the names of a list; null for one name
+    QStringList nothing; // values that name no object besides the empty one (folded)
     // The same, as numbers the model works with.
     int targetIndex = -1;      // index of the target in ReferenceTable::kinds()
     quint32 scopeKinds = 0;    // the kinds of scopes (with the kinds they include), one bit each

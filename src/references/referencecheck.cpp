@@ -1,6 +1,6 @@
 #include "referencecheck.h"
 
-#include "inidocument.h"
+#include "rules/inidocument.h"
 
 #include <algorithm>
 
@@ -146,9 +146,9 @@ QString findingMessage(const Finding& f, const ReferenceTable& table, MessageLan
     case FindingKind::Dangling:
         if (!f.actual.isEmpty())
             return zh ? u"“%1”是%2，这里要的是%3"_s.arg(f.name, kindNames(table, f.actual, language),
-                                                           kindName(table, f.expected, language))
+                                                        kindName(table, f.expected, language))
                       : u"\"%1\" is defined as %2, not as %3"_s.arg(f.name, kindNames(table, f.actual, language),
-                                                          kindName(table, f.expected, language));
+                                                                    kindName(table, f.expected, language));
         if (!f.lists.isEmpty()) {
             QStringList lists;
             for (const QString& list : f.lists)
@@ -165,8 +165,9 @@ QString findingMessage(const Finding& f, const ReferenceTable& table, MessageLan
                   : u"\"%1\" is registered but has no section [%1]"_s.arg(f.name);
     case FindingKind::RegisteredTwice:
         return zh ? u"“%1”重复登记（第 %2 行 [%3] 已登记）"_s.arg(f.name).arg(f.otherLine).arg(f.otherSection)
-                  : u"\"%1\" is registered again (first on line %2 in [%3])"_s.arg(f.name).arg(f.otherLine).arg(
-                        f.otherSection);
+                  : u"\"%1\" is registered again (first on line %2 in [%3])"_s.arg(f.name)
+                        .arg(f.otherLine)
+                        .arg(f.otherSection);
     case FindingKind::DuplicateKey:
         return zh ? u"键 %1 在本节中重复（游戏只读第 %2 行）"_s.arg(f.key).arg(f.otherLine)
                   : u"key %1 stands twice in this section (the game reads line %2)"_s.arg(f.key).arg(f.otherLine);
@@ -177,14 +178,10 @@ QString findingMessage(const Finding& f, const ReferenceTable& table, MessageLan
 QString findingKindName(FindingKind kind)
 {
     switch (kind) {
-    case FindingKind::Dangling:
-        return u"dangling"_s;
-    case FindingKind::NoSection:
-        return u"no-section"_s;
-    case FindingKind::RegisteredTwice:
-        return u"registered-twice"_s;
-    case FindingKind::DuplicateKey:
-        return u"duplicate-key"_s;
+    case FindingKind::Dangling: return u"dangling"_s;
+    case FindingKind::NoSection: return u"no-section"_s;
+    case FindingKind::RegisteredTwice: return u"registered-twice"_s;
+    case FindingKind::DuplicateKey: return u"duplicate-key"_s;
     }
     return {};
 }

@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "mainwindow.h"
 
 #include "ui/appcontext.h"
 #include "ui/editorwindow.h"
@@ -41,7 +41,8 @@ MainWindow::MainWindow(AppContext& context)
     image1_->setAlignment(Qt::AlignCenter);
     image1_->setPixmap(QPixmap(context_.programFile(QStringLiteral("form1.png"))));
     image1_->setMinimumSize(320, 200);
-    label1_ = new QLabel(QStringLiteral("  使用方法：点击[配置文件]，新建一个Rules.in游戏目录中，然后就可以编辑啦！"), central);
+    label1_ = new QLabel(QStringLiteral("  使用方法：点击[配置文件]，新建一个Rules.in游戏目录中，然后就可以编辑啦！"),
+                         central);
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->setWordWrap(true);
     layout->addWidget(image1_, 1);
@@ -95,8 +96,7 @@ void MainWindow::buildMenus()
     connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     fillRecentMenu();
     addMenu(u"软件信息和使用说明", u"软件信息和使用说明(&H)",
-            {{u"使用说明", u"使用说明(&R)", &MainWindow::showHelp},
-             {u"关于", u"关于(&A)...", &MainWindow::showAbout}});
+            {{u"使用说明", u"使用说明(&R)", &MainWindow::showHelp}, {u"关于", u"关于(&A)...", &MainWindow::showAbout}});
 }
 
 bool MainWindow::mayLeaveRulesFile()
@@ -168,8 +168,8 @@ void MainWindow::openRulesPath(const QString& path)
     // A file that is no rules file would open as an empty editor, which
     // reads as "my rules file is empty".
     if (const std::optional<rules::NotRulesFile> problem = rules::rulesFileProblem(path)) {
-        context_.dialogs().message(this, notRulesFileText(*problem), QStringLiteral("发生错误"),
-                                   MessageIcon::Critical, MessageButtons::Ok);
+        context_.dialogs().message(this, notRulesFileText(*problem), QStringLiteral("发生错误"), MessageIcon::Critical,
+                                   MessageButtons::Ok);
         return;
     }
     rememberFolder(path);

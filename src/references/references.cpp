@@ -1,6 +1,6 @@
 #include "references.h"
 
-#include "inidocument.h"
+#include "rules/inidocument.h"
 
 #include <QFile>
 
@@ -58,8 +58,8 @@ bool ReferenceKey::matches(QStringView key) const
         return key.compare(name, Qt::CaseInsensitive) == 0;
     const QStringView prefix = QStringView(name).first(hash);
     const QStringView suffix = QStringView(name).sliced(hash + 1);
-    if (key.size() <= prefix.size() + suffix.size() || !key.startsWith(prefix, Qt::CaseInsensitive)
-        || !key.endsWith(suffix, Qt::CaseInsensitive))
+    if (key.size() <= prefix.size() + suffix.size() || !key.startsWith(prefix, Qt::CaseInsensitive) ||
+        !key.endsWith(suffix, Qt::CaseInsensitive))
         return false;
     for (QChar c : key.sliced(prefix.size(), key.size() - prefix.size() - suffix.size()))
         if (c < u'0' || c > u'9')

@@ -1,6 +1,6 @@
 #include "referencecache.h"
 
-#include "platform.h"
+#include "rules/platform.h"
 
 #include <QFile>
 

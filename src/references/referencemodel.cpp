@@ -1,8 +1,8 @@
 #include "referencemodel.h"
 
-#include "bytes.h"
-#include "gbk.h"
-#include "inidocument.h"
+#include "rules/bytes.h"
+#include "rules/gbk.h"
+#include "rules/inidocument.h"
 
 #include <QFile>
 
@@ -87,7 +87,9 @@ void ReferenceModel::parse(const QByteArray& bytes)
                 std::memcpy(&word, data + end, 8);
                 const quint64 lf = word ^ 0x0A0A0A0A0A0A0A0AULL;
                 const quint64 cr = word ^ 0x0D0D0D0D0D0D0D0DULL;
-                auto hasZero = [](quint64 v) { return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) != 0; };
+                auto hasZero = [](quint64 v) {
+                    return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) != 0;
+                };
                 if (!hasZero(lf) && !hasZero(cr)) {
                     end += 8;
                     continue;

@@ -44,7 +44,7 @@ public:
     };
     /// One object a value names.
     struct Reference {
-        int entry = -1;                   // index into entries()
+        int entry = -1;                    // index into entries()
         const ReferenceKey* key = nullptr; // the table's entry for that key in that section
         QStringView name;                  // the name, as the value spells it
     };
@@ -118,10 +118,10 @@ private:
     const ReferenceTable* table_;
     std::vector<Section> sections_;
     std::vector<Entry> entries_;
-    QHash<QString, int> sectionIndex_;            // folded name -> index into sections_
-    std::vector<KindIndex> kinds_;                // by kind index: its objects (without included kinds)
-    std::vector<quint32> sectionKinds_;           // by section: the kinds it is an object of by a list or keys
-    QString text_;                                // the keys and values of entries_, one after the other
+    QHash<QString, int> sectionIndex_;  // folded name -> index into sections_
+    std::vector<KindIndex> kinds_;      // by kind index: its objects (without included kinds)
+    std::vector<quint32> sectionKinds_; // by section: the kinds it is an object of by a list or keys
+    QString text_;                      // the keys and values of entries_, one after the other
     std::vector<Reference> references_;
     // The references by the number of their folded name, for usages().
     std::vector<std::pair<quint32, int>> referenced_;

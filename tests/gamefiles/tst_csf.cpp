@@ -1,7 +1,7 @@
 // String tables (CSF): labels and their texts, and input that is refused.
 #include "gamefiles.h"
 
-#include "catalogue/csf.h"
+#include "gamefiles/csf.h"
 
 #include <QRandomGenerator>
 #include <QTest>

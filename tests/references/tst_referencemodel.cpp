@@ -1,6 +1,6 @@
 // The reference table and the model of what a rules file defines and names.
-#include "rules/referencemodel.h"
-#include "rules/references.h"
+#include "references/referencemodel.h"
+#include "references/references.h"
 
 #include "files.h"
 
@@ -71,13 +71,26 @@ private slots:
         QCOMPARE(table.keys().size(), parsed->keys().size());
         // Every key the check must know, and what it names.
         const QList<std::pair<const char16_t*, const char16_t*>> expected{
-            {u"Primary", u"weapon"},         {u"Secondary", u"weapon"},         {u"ElitePrimary", u"weapon"},
-            {u"EliteSecondary", u"weapon"},  {u"Weapon1", u"weapon"},          {u"Weapon18", u"weapon"},
-            {u"DeathWeapon", u"weapon"},     {u"OccupyWeapon", u"weapon"},     {u"Projectile", u"projectile"},
-            {u"Warhead", u"warhead"},        {u"Owner", u"country"},           {u"RequiredHouses", u"country"},
-            {u"ForbiddenHouses", u"country"}, {u"DeploysInto", u"building"},   {u"UndeploysInto", u"vehicle"},
-            {u"Spawns", u"aircraft"},        {u"SuperWeapon", u"superweapon"}, {u"Prerequisite", u"prerequisite"},
-            {u"Armor", u"armor"},            {u"primary", u"weapon"},
+            {u"Primary", u"weapon"},
+            {u"Secondary", u"weapon"},
+            {u"ElitePrimary", u"weapon"},
+            {u"EliteSecondary", u"weapon"},
+            {u"Weapon1", u"weapon"},
+            {u"Weapon18", u"weapon"},
+            {u"DeathWeapon", u"weapon"},
+            {u"OccupyWeapon", u"weapon"},
+            {u"Projectile", u"projectile"},
+            {u"Warhead", u"warhead"},
+            {u"Owner", u"country"},
+            {u"RequiredHouses", u"country"},
+            {u"ForbiddenHouses", u"country"},
+            {u"DeploysInto", u"building"},
+            {u"UndeploysInto", u"vehicle"},
+            {u"Spawns", u"aircraft"},
+            {u"SuperWeapon", u"superweapon"},
+            {u"Prerequisite", u"prerequisite"},
+            {u"Armor", u"armor"},
+            {u"primary", u"weapon"},
         };
         for (const auto& [key, kind] : expected) {
             const auto entries = table.entriesFor(QString::fromUtf16(key));
@@ -153,7 +166,8 @@ private slots:
         QVERIFY(prerequisite);
         QCOMPARE(prerequisite->target, u"prerequisite"_s);
         QCOMPARE(model.entry(u"GAPILE", u"prerequisite")->value, u"power,GAPOWR"_s);
-        QCOMPARE(ReferenceModel::namesIn(*prerequisite, u" power , GAPOWR ,, "), (QStringList{u"power"_s, u"GAPOWR"_s}));
+        QCOMPARE(ReferenceModel::namesIn(*prerequisite, u" power , GAPOWR ,, "),
+                 (QStringList{u"power"_s, u"GAPOWR"_s}));
         // Where a key names nothing: outside its sections, and Image anywhere.
         QVERIFY(!model.referenceKey(u"General", u"Primary"));
         QVERIFY(!model.referenceKey(u"MTNK", u"Image"));

@@ -30,16 +30,16 @@ enum class FindingKind {
 
 struct Finding {
     FindingKind kind = FindingKind::Dangling;
-    int line = 0;          // the line at fault
-    QString section;       // its section, as the file spells it
-    QString key;           // its key, as the file spells it
-    QString value;         // its value, as the game reads it
-    QString name;          // the name at fault (Dangling, NoSection, RegisteredTwice)
-    QString expected;      // Dangling: the id of the kind the key names
-    QStringList actual;    // Dangling: the kinds the name has instead, when it has one
-    QStringList lists;     // Dangling: the type lists a section of that name lacks registration in
-    int otherLine = 0;     // RegisteredTwice, DuplicateKey: the line the game reads
-    QString otherSection;  // RegisteredTwice: the type list of that line
+    int line = 0;         // the line at fault
+    QString section;      // its section, as the file spells it
+    QString key;          // its key, as the file spells it
+    QString value;        // its value, as the game reads it
+    QString name;         // the name at fault (Dangling, NoSection, RegisteredTwice)
+    QString expected;     // Dangling: the id of the kind the key names
+    QStringList actual;   // Dangling: the kinds the name has instead, when it has one
+    QStringList lists;    // Dangling: the type lists a section of that name lacks registration in
+    int otherLine = 0;    // RegisteredTwice, DuplicateKey: the line the game reads
+    QString otherSection; // RegisteredTwice: the type list of that line
 };
 
 /// Whether the file's names are checked: a part of a rules file (no type

@@ -1,6 +1,6 @@
 // The reference check: injected faults in a real file, the stock files' own
 // findings, and what must not be reported.
-#include "rules/referencecheck.h"
+#include "references/referencecheck.h"
 
 #include "files.h"
 
@@ -66,36 +66,56 @@ private slots:
         QTest::addColumn<QByteArray>("replacement");
         QTest::addColumn<int>("offset"); // of the faulty line from the replaced one
         QTest::addColumn<QString>("expected");
-        QTest::newRow("weapon") << "MTNK"_ba << "Primary="_ba << "Primary=105mX"_ba << 0
-                                << u"dangling [MTNK] Primary 105mX"_s;
-        QTest::newRow("projectile") << "105mm"_ba << "Projectile="_ba << "Projectile=Canon"_ba << 0
-                                    << u"dangling [105mm] Projectile Canon"_s;
-        QTest::newRow("warhead") << "105mm"_ba << "Warhead="_ba << "Warhead=APP ; typo"_ba << 0
-                                 << u"dangling [105mm] Warhead APP"_s;
-        QTest::newRow("owner") << "MTNK"_ba << "Owner="_ba << "Owner=British,Atlantis , Americans"_ba << 0
-                               << u"dangling [MTNK] Owner Atlantis"_s;
-        QTest::newRow("forbidden house") << "ADOG"_ba << "ForbiddenHouses="_ba << "ForbiddenHouses=Russains"_ba << 0
+        QTest::newRow("weapon") << "MTNK"_ba
+                                << "Primary="_ba
+                                << "Primary=105mX"_ba << 0 << u"dangling [MTNK] Primary 105mX"_s;
+        QTest::newRow("projectile") << "105mm"_ba
+                                    << "Projectile="_ba
+                                    << "Projectile=Canon"_ba << 0 << u"dangling [105mm] Projectile Canon"_s;
+        QTest::newRow("warhead") << "105mm"_ba
+                                 << "Warhead="_ba
+                                 << "Warhead=APP ; typo"_ba << 0 << u"dangling [105mm] Warhead APP"_s;
+        QTest::newRow("owner") << "MTNK"_ba
+                               << "Owner="_ba
+                               << "Owner=British,Atlantis , Americans"_ba << 0 << u"dangling [MTNK] Owner Atlantis"_s;
+        QTest::newRow("forbidden house") << "ADOG"_ba
+                                         << "ForbiddenHouses="_ba
+                                         << "ForbiddenHouses=Russains"_ba << 0
                                          << u"dangling [ADOG] ForbiddenHouses Russains"_s;
-        QTest::newRow("prerequisite") << "GAPILE"_ba << "Prerequisite="_ba << "Prerequisite=POWR,GACNST"_ba << 0
-                                      << u"dangling [GAPILE] Prerequisite POWR"_s;
-        QTest::newRow("prerequisite of a unit") << "GAPILE"_ba << "Prerequisite="_ba << "Prerequisite=MTNK"_ba << 0
-                                                << u"dangling [GAPILE] Prerequisite MTNK"_s;
-        QTest::newRow("deploys into") << "AMCV"_ba << "DeploysInto="_ba << "DeploysInto=GACNTS"_ba << 0
-                                      << u"dangling [AMCV] DeploysInto GACNTS"_s;
-        QTest::newRow("undeploys into") << "GACNST"_ba << "UndeploysInto="_ba << "UndeploysInto=MTNK2"_ba << 0
-                                        << u"dangling [GACNST] UndeploysInto MTNK2"_s;
-        QTest::newRow("super weapon") << "NAMISL"_ba << "SuperWeapon="_ba << "SuperWeapon=NukeSpecal"_ba << 0
+        QTest::newRow("prerequisite") << "GAPILE"_ba
+                                      << "Prerequisite="_ba
+                                      << "Prerequisite=POWR,GACNST"_ba << 0 << u"dangling [GAPILE] Prerequisite POWR"_s;
+        QTest::newRow("prerequisite of a unit")
+            << "GAPILE"_ba
+            << "Prerequisite="_ba
+            << "Prerequisite=MTNK"_ba << 0 << u"dangling [GAPILE] Prerequisite MTNK"_s;
+        QTest::newRow("deploys into") << "AMCV"_ba
+                                      << "DeploysInto="_ba
+                                      << "DeploysInto=GACNTS"_ba << 0 << u"dangling [AMCV] DeploysInto GACNTS"_s;
+        QTest::newRow("undeploys into") << "GACNST"_ba
+                                        << "UndeploysInto="_ba
+                                        << "UndeploysInto=MTNK2"_ba << 0 << u"dangling [GACNST] UndeploysInto MTNK2"_s;
+        QTest::newRow("super weapon") << "NAMISL"_ba
+                                      << "SuperWeapon="_ba
+                                      << "SuperWeapon=NukeSpecal"_ba << 0
                                       << u"dangling [NAMISL] SuperWeapon NukeSpecal"_s;
-        QTest::newRow("armor") << "MTNK"_ba << "Armor="_ba << "Armor=heavvy"_ba << 0
-                               << u"dangling [MTNK] Armor heavvy"_s;
-        QTest::newRow("no section") << "BuildingTypes"_ba << "1="_ba << "1=GAPOWR\r\n999=GANEW"_ba << 1
-                                    << u"no-section [BuildingTypes] 999 GANEW"_s;
-        QTest::newRow("registered twice") << "BuildingTypes"_ba << "1="_ba << "1=GAPOWR\r\n999=gapowr"_ba << 1
-                                          << u"registered-twice [BuildingTypes] 999 gapowr"_s;
-        QTest::newRow("registered as two kinds") << "BuildingTypes"_ba << "1="_ba << "1=GAPOWR\r\n999=MTNK"_ba << 1
-                                                 << u"registered-twice [BuildingTypes] 999 MTNK"_s;
-        QTest::newRow("key twice") << "MTNK"_ba << "Strength="_ba << "Strength=300\r\nstrength = 9000"_ba << 1
-                                   << u"duplicate-key [MTNK] strength "_s;
+        QTest::newRow("armor") << "MTNK"_ba
+                               << "Armor="_ba
+                               << "Armor=heavvy"_ba << 0 << u"dangling [MTNK] Armor heavvy"_s;
+        QTest::newRow("no section") << "BuildingTypes"_ba
+                                    << "1="_ba
+                                    << "1=GAPOWR\r\n999=GANEW"_ba << 1 << u"no-section [BuildingTypes] 999 GANEW"_s;
+        QTest::newRow("registered twice")
+            << "BuildingTypes"_ba
+            << "1="_ba
+            << "1=GAPOWR\r\n999=gapowr"_ba << 1 << u"registered-twice [BuildingTypes] 999 gapowr"_s;
+        QTest::newRow("registered as two kinds")
+            << "BuildingTypes"_ba
+            << "1="_ba
+            << "1=GAPOWR\r\n999=MTNK"_ba << 1 << u"registered-twice [BuildingTypes] 999 MTNK"_s;
+        QTest::newRow("key twice") << "MTNK"_ba
+                                   << "Strength="_ba
+                                   << "Strength=300\r\nstrength = 9000"_ba << 1 << u"duplicate-key [MTNK] strength "_s;
     }
     void injectedFaultsAreFoundOnTheirLine()
     {
@@ -125,27 +145,29 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("Red Alert 2") << "sys1.dat"_ba
+        QTest::newRow("Red Alert 2")
+            << "sys1.dat"_ba
             << QStringList{
-                   u"193 dangling [General] WallTower GACTWR"_s,            // a Yuri's Revenge building, not in this file
-                   u"687 no-section [AircraftTypes] 1 APACHE"_s,            // a Tiberian Sun leftover registered without data
-                   u"717 no-section [BuildingTypes] 20 NAWAST"_s,           // registered, never given a section
-                   u"720 no-section [BuildingTypes] 23 GARADR"_s,           // likewise (the game uses its defaults)
+                   u"193 dangling [General] WallTower GACTWR"_s,  // a Yuri's Revenge building, not in this file
+                   u"687 no-section [AircraftTypes] 1 APACHE"_s,  // a Tiberian Sun leftover registered without data
+                   u"717 no-section [BuildingTypes] 20 NAWAST"_s, // registered, never given a section
+                   u"720 no-section [BuildingTypes] 23 GARADR"_s, // likewise (the game uses its defaults)
                    u"756 no-section [BuildingTypes] 59 NAHPAD"_s,
                    u"838 no-section [BuildingTypes] 141 CAEURO01"_s,
-                   u"938 registered-twice [BuildingTypes] 241 NAPSYA"_s,    // also entry 185
+                   u"938 registered-twice [BuildingTypes] 241 NAPSYA"_s, // also entry 185
                    u"967 no-section [BuildingTypes] 271 CAIRSFGL"_s,
-                   u"14973 duplicate-key [CRNeutronRifle] Report "_s,       // Report set twice, two lines apart
-                   u"19680 dangling [METEOR01] Warhead Meteorite"_s,        // no [Meteorite] warhead anywhere
+                   u"14973 duplicate-key [CRNeutronRifle] Report "_s, // Report set twice, two lines apart
+                   u"19680 dangling [METEOR01] Warhead Meteorite"_s,  // no [Meteorite] warhead anywhere
                    u"19698 dangling [METEOR02] Warhead Meteorite"_s,
-                   u"19919 duplicate-key [Invisible4] Inviso "_s,           // [Invisible4] stands twice
+                   u"19919 duplicate-key [Invisible4] Inviso "_s, // [Invisible4] stands twice
                    u"19920 duplicate-key [Invisible4] Image "_s,
                    u"19921 duplicate-key [Invisible4] AA "_s,
                    u"19922 duplicate-key [Invisible4] AG "_s,
                };
-        QTest::newRow("Yuri's Revenge") << "sys2.dat"_ba
+        QTest::newRow("Yuri's Revenge")
+            << "sys2.dat"_ba
             << QStringList{
-                   u"678 no-section [Countries] 5 Africans"_s,              // the two countries lost their sections
+                   u"678 no-section [Countries] 5 Africans"_s, // the two countries lost their sections
                    u"679 no-section [Countries] 6 Arabs"_s,
                    u"788 no-section [VehicleTypes] 18 HTK"_s,
                    u"809 no-section [VehicleTypes] 40 MGTK"_s,
@@ -156,8 +178,8 @@ private slots:
                    u"1200 no-section [BuildingTypes] 319 CATIME"_s,
                    u"1212 no-section [BuildingTypes] 331 CALA02"_s,
                    u"1217 no-section [BuildingTypes] 336 CALOND02"_s,
-                   u"2298 duplicate-key [Animations] 1085 "_s,              // number 1085 used twice: YAPAD_A is lost
-                   u"3855 dangling [LUNR] Prerequisite NAPILE"_s,           // no building NAPILE (the Soviet barracks is NAHAND)
+                   u"2298 duplicate-key [Animations] 1085 "_s,    // number 1085 used twice: YAPAD_A is lost
+                   u"3855 dangling [LUNR] Prerequisite NAPILE"_s, // no building NAPILE (the Soviet barracks is NAHAND)
                    u"3915 duplicate-key [SPETZ] Assaulter "_s,
                    u"6800 duplicate-key [ZTNK] CrateGoodie "_s,
                    u"8002 duplicate-key [RDRON] ImmuneToRadiation "_s,
@@ -166,7 +188,8 @@ private slots:
                    u"10381 duplicate-key [CMISS] CanRetaliate "_s,
                    u"12256 duplicate-key [NARADR] Powered "_s,
                    u"22038 duplicate-key [CRNeutronRifle] Report "_s,
-                   u"22503 dangling [DiskHeal] Projectile InvisibleVerticle"_s, // misspelt: [InvisibleVertical]? none either
+                   u"22503 dangling [DiskHeal] Projectile InvisibleVerticle"_s, // misspelt: [InvisibleVertical]? none
+                                                                                // either
                    u"23385 dangling [UraniumGunE] Projectile CannonArcing"_s,   // no such projectile
                    u"23629 dangling [RadCannonE] Projectile InvisibleRad"_s,
                    u"23801 duplicate-key [Sonic2] AS "_s,
@@ -209,7 +232,8 @@ private slots:
         };
         const auto model = ReferenceModel::fromFile(path);
         QVERIFY(model);
-        QCOMPARE(withoutLines(checkReferences(*model)), withoutLines(checkReferences(ReferenceModel(stockFile(stock)))));
+        QCOMPARE(withoutLines(checkReferences(*model)),
+                 withoutLines(checkReferences(ReferenceModel(stockFile(stock)))));
     }
 
     // The values that name nothing, the names the game knows, the groups a
@@ -260,13 +284,15 @@ Primary=NoSuchGun
         const std::vector<Finding> findings = checkReferences(model);
         QCOMPARE(findings.size(), std::size_t(5));
         const ReferenceTable& table = model.table();
-        QCOMPARE(findingMessage(findings[0], table, MessageLanguage::Chinese), u"“MTNK”是车辆，这里要的是建筑或通用前提组"_s);
+        QCOMPARE(findingMessage(findings[0], table, MessageLanguage::Chinese),
+                 u"“MTNK”是车辆，这里要的是建筑或通用前提组"_s);
         QCOMPARE(findingMessage(findings[1], table, MessageLanguage::English), u"no weapon \"Laser\" is defined"_s);
         QCOMPARE(findingMessage(findings[1], table, MessageLanguage::Chinese), u"引用的武器“Laser”不存在"_s);
         QCOMPARE(findingMessage(findings[2], table, MessageLanguage::English), u"no country \"Atlantis\" is defined"_s);
         QCOMPARE(findings[3].kind, FindingKind::DuplicateKey);
         QCOMPARE(findings[3].otherLine, 9);
-        QCOMPARE(findingMessage(findings[3], table, MessageLanguage::Chinese), u"键 Owner 在本节中重复（游戏只读第 9 行）"_s);
+        QCOMPARE(findingMessage(findings[3], table, MessageLanguage::Chinese),
+                 u"键 Owner 在本节中重复（游戏只读第 9 行）"_s);
         // A section that no type list registers is no object of that kind.
         QCOMPARE(findingMessage(findings[4], table, MessageLanguage::Chinese),
                  u"“PCV”有自己的节，但没有登记在 [VehicleTypes] 中，不是车辆"_s);

@@ -3,7 +3,7 @@
 #include "files.h"
 #include "gamefiles.h"
 
-#include "catalogue/mix.h"
+#include "gamefiles/mix.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>

@@ -1,5 +1,5 @@
 // The main window's commands besides Open: new rules files, help, About, exit.
-#include "form1.h"
+#include "mainwindow.h"
 
 #include "ui/appcontext.h"
 #include "ui/formwindow.h"
