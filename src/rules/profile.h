@@ -93,6 +93,7 @@ enum class Refusal {
     Nul,          // a NUL character
     NotEncodable, // text the file's encoding cannot hold
     BadName,      // an empty section or key, a key holding "=" or starting with ";" or "[", a section holding "]"
+    Comment,      // a value holding ";": the game would read only what comes before it
 };
 
 struct WriteResult {
