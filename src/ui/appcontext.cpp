@@ -156,6 +156,8 @@ QString writeFailureText(const rules::WriteResult& result)
             return QStringLiteral("对不起！要保存的内容中有空字符，无法写入配置文件。") + notSaved;
         case rules::Refusal::NotEncodable:
             return QStringLiteral("对不起！要保存的内容中有配置文件的编码无法保存的文字。") + notSaved;
+        case rules::Refusal::Comment:
+            return QStringLiteral("对不起！要保存的值中有分号“;”，游戏只读取分号之前的部分。") + notSaved;
         case rules::Refusal::BadName:
         case rules::Refusal::None: break;
         }

@@ -34,6 +34,7 @@ QString refusalText(const rules::WriteResult& refused, const rules::IniWrite& wr
     case rules::Refusal::LineBreak: return QStringLiteral("“%1”中含有换行符").arg(caption);
     case rules::Refusal::Nul: return QStringLiteral("“%1”中含有空字符").arg(caption);
     case rules::Refusal::NotEncodable: return QStringLiteral("“%1”中含有配置文件的编码无法保存的字符").arg(caption);
+    case rules::Refusal::Comment: return QStringLiteral("“%1”中含有分号“;”，游戏只读取分号之前的部分").arg(caption);
     case rules::Refusal::BadName:
     case rules::Refusal::None: break;
     }
