@@ -421,11 +421,16 @@ QString namesHint(const QString& rulesPath)
     QStringList parts;
     if (!tables->empty())
         parts << QStringLiteral("名称来自 ") + tables->sources().join(u'、');
-    QStringList skipped;
-    for (const StringTables::Skipped& table : tables->skipped())
-        skipped << table.source + u'（' + table.reason + u'）';
-    if (!skipped.isEmpty())
-        parts << QStringLiteral("未读取 ") + skipped.join(u'、');
+    // A folder of a hundred bad tables names the first few and counts the rest.
+    constexpr qsizetype NamedSkipped = 5;
+    const QList<StringTables::Skipped>& skipped = tables->skipped();
+    QStringList named;
+    for (qsizetype i = 0; i < skipped.size() && i < NamedSkipped; ++i)
+        named << skipped.at(i).source + u'（' + skipped.at(i).reason + u'）';
+    if (skipped.size() > NamedSkipped)
+        named.last() += QStringLiteral(" 等 %1 个").arg(skipped.size());
+    if (!named.isEmpty())
+        parts << QStringLiteral("未读取 ") + named.join(u'、');
     return parts.join(u'；');
 }
 

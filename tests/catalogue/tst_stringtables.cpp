@@ -324,6 +324,20 @@ private slots:
         QCOMPARE(tables->skipped().size(), hint.count(u'（') - hint.count(QStringLiteral("（目录）")));
     }
 
+    // A folder of many bad tables: the hint line names the first five and counts them all.
+    void manySkippedInShort()
+    {
+        for (int n = 0; n < 7; ++n)
+            write(QStringLiteral("stringtable%1.csf").arg(n, 2, 10, QLatin1Char('0')),
+                  table({{"Name:HTNK", QStringLiteral("坏")}}).left(30));
+        rules::FreshnessScope command;
+        QStringList named;
+        for (int n = 0; n < 5; ++n)
+            named << QStringLiteral("stringtable0%1.csf（字符串表不完整）").arg(n);
+        QCOMPARE(namesHint(rules_), QStringLiteral("未读取 ") + named.join(u'、') + QStringLiteral(" 等 7 个"));
+        QCOMPARE(stringTablesFor(rules_)->skipped().size(), 7);
+    }
+
     // All tables of a folder are read up to MaxTablesBytes together: the
     // tables past it are named, not read.
     void totalOfTablesCapped()
