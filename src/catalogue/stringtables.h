@@ -91,7 +91,9 @@ std::shared_ptr<const StringTables> stringTablesFor(const QString& rulesPath, ru
 /// The same, for the edition the rules file belongs to (rules::detectEdition).
 std::shared_ptr<const StringTables> stringTablesFor(const QString& rulesPath);
 
-/// Forgets every table read (tests).
+/// Forgets every table read: for tests, and for a caller that has just
+/// written a table, whose folder's time may not yet tell the new file apart
+/// within the same clock tick.
 void clearStringTables();
 /// How many string tables were read from disk since the start (tests, the benchmark).
 qint64 stringTableReads();
