@@ -4,6 +4,7 @@
 #include "gamefiles/mix.h"
 #include "gamefiles/regularfile.h"
 #include "rules/inidocument.h"
+#include "rules/reading.h"
 #include "rules/profile.h"
 
 #include <QDateTime>
@@ -357,10 +358,10 @@ QString oneLine(QString text)
 
 } // namespace
 
-ObjectName playerName(const rules::IniDocument& rules, const StringTables& tables, const QString& id,
+ObjectName playerName(const rules::RulesReading& rules, const StringTables& tables, const QString& id,
                       const QString& catalogueName, const QString& catalogueFile)
 {
-    const QString uiName = typeListId(rules.value(id, QStringLiteral("UIName")).value_or(QString()));
+    const QString uiName = rules.value(id, u"UIName");
     if (uiName.startsWith(u"NOSTR:", Qt::CaseInsensitive))
         return {oneLine(uiName.mid(6)), NameOrigin::NoStr, QStringLiteral("UIName")};
     if (!uiName.isEmpty() && !tables.empty())
@@ -368,49 +369,31 @@ ObjectName playerName(const rules::IniDocument& rules, const StringTables& table
             return {oneLine(text->text), NameOrigin::StringTable, tables.sources().at(text->source)};
     if (!catalogueName.isEmpty())
         return {catalogueName, NameOrigin::Catalogue, catalogueFile};
-    const QString sectionName = typeListId(rules.value(id, QStringLiteral("Name")).value_or(QString()));
+    const QString sectionName = rules.value(id, u"Name");
     if (!sectionName.isEmpty())
         return {oneLine(sectionName), NameOrigin::SectionName, QStringLiteral("Name")};
     return {};
 }
 
-ObjectName playerName(const QString& rulesPath, const StringTables& tables, const QString& id,
-                      const QString& catalogueName, const QString& catalogueFile)
+QStringList namedLineEntries(const rules::RulesReading& rules, const QStringList& lines, const QString& catalogueFile)
 {
-    std::optional<ObjectName> name;
-    rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) {
-        name = playerName(rules, tables, id, catalogueName, catalogueFile);
-    });
-    if (name)
-        return *name;
-    if (!catalogueName.isEmpty())
-        return {catalogueName, NameOrigin::Catalogue, catalogueFile};
-    return {};
-}
-
-QStringList namedLineEntries(const QString& rulesPath, const QStringList& lines, const QString& catalogueFile)
-{
-    if (rulesPath.isEmpty())
+    if (rules.files().empty())
         return lines;
-    const std::shared_ptr<const StringTables> tables = stringTablesFor(rulesPath);
+    const std::shared_ptr<const StringTables> tables = stringTablesFor(rules.files().front().path);
     QStringList entries;
     entries.reserve(lines.size());
-    const bool read = rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) {
-        for (const QString& line : lines) {
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq <= 0) {
-                entries << line;
-                continue;
-            }
-            const QString id = line.left(eq);
-            const ObjectName name = playerName(rules, *tables, id, line.mid(eq + 1), catalogueFile);
-            entries << (name.origin == NameOrigin::Catalogue || name.origin == NameOrigin::None
-                            ? line
-                            : id + u'=' + name.name);
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0) {
+            entries << line;
+            continue;
         }
-    });
-    // Without a readable rules file nothing names the entries better than the catalogue.
-    return read ? entries : lines;
+        const QString id = line.left(eq);
+        const ObjectName name = playerName(rules, *tables, id, line.mid(eq + 1), catalogueFile);
+        entries << (name.origin == NameOrigin::Catalogue || name.origin == NameOrigin::None ? line
+                                                                                            : id + u'=' + name.name);
+    }
+    return entries;
 }
 
 QString namesHint(const QString& rulesPath)

@@ -36,7 +36,7 @@
 #include <optional>
 
 namespace zerabel::rules {
-class IniDocument;
+class RulesReading;
 }
 
 namespace zerabel::catalogue {
@@ -113,22 +113,18 @@ struct ObjectName {
     QString source; // the table or catalogue file it came from
 };
 
-/// The name the player sees for the object \a id of the rules file: its
-/// UIName= through the string tables, else \a catalogueName (the name our
-/// catalogue gives it, may be empty), else the section's Name=, else none.
-/// Line breaks inside a name become blanks, so that an entry stays one line.
-ObjectName playerName(const QString& rulesPath, const StringTables& tables, const QString& id,
+/// The name the player sees for the object \a id of the rules file as the
+/// game reads it: its UIName= through the string tables, else
+/// \a catalogueName (the name our catalogue gives it, may be empty), else the
+/// section's Name=, else none. Line breaks inside a name become blanks, so
+/// that an entry stays one line.
+ObjectName playerName(const rules::RulesReading& rules, const StringTables& tables, const QString& id,
                       const QString& catalogueName, const QString& catalogueFile = {});
-/// The same from the rules file's document as read: a list names all its
-/// entries from one look at the file, not one per value.
-ObjectName playerName(const rules::IniDocument& rules, const StringTables& tables, const QString& id,
-                      const QString& catalogueName, const QString& catalogueFile = {});
-
 /// Entries "ID=name" with each name from playerName; an entry without "="
 /// (a plain value) stays as it is, and so does the name part of a line
 /// catalogue's entry when the rules file names the object no better.
-QStringList namedLineEntries(const QString& rulesPath, const QStringList& lines, const QString& catalogueFile = {});
-
+QStringList namedLineEntries(const rules::RulesReading& rules, const QStringList& lines,
+                             const QString& catalogueFile = {});
 /// The hint line's words on where the names of the lists come from:
 /// "名称来自 ra2md.csf、stringtable00.csf；未读取 stringtable07.csf（不是普通文件）"
 /// (every table read, then those not read and why); empty when the game

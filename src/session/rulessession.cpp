@@ -70,8 +70,11 @@ struct RulesSession::Snapshot {
 RulesSession::RulesSession(const QString& path, rules::Backups& backups, QObject* parent)
     : QObject(parent)
     , path_(path)
+    , id_(0)
     , backups_(backups)
 {
+    static quint64 sessions = 0;
+    id_ = ++sessions;
 }
 
 RulesSession::~RulesSession() = default;
@@ -223,6 +226,10 @@ CommitReport RulesSession::commit(const CommitRequest& request)
         report.outcome = CommitReport::NothingChanged;
         return report;
     }
+    if (request.checkOnly) {
+        report.outcome = CommitReport::Saved;
+        return report;
+    }
     CommitReport written = writeFiles(writes, request.from, true);
     if (!written.saved()) {
         written.changedKeys = 0;
@@ -277,6 +284,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
                     backup.status == rules::WriteStatus::Ok ? rules::WriteStatus::SystemError : backup.status;
                 report.write.systemMessage = backup.error;
                 report.failedFile = write.path;
+                report.backupFailed = true;
                 return report;
             }
             made = backup.made;

@@ -63,6 +63,9 @@ struct CommitRequest {
     std::vector<FileWrite> writes;
     /// The user said yes to saving over values that changed since the window showed them.
     bool overwriteConflicts = false;
+    /// Only plan: the report says whether the commit would be refused, meet
+    /// conflicts or change nothing (Saved: it would write), and nothing is written.
+    bool checkOnly = false;
 };
 
 /// How a commit ended. Every outcome but Saved means nothing was written.
@@ -81,6 +84,7 @@ struct CommitReport {
     std::vector<rules::EditConflict> conflicts;
     rules::WriteResult write;
     QString failedFile;
+    bool backupFailed = false; ///< Failed: the backup before the write could not be made
     int changedKeys = 0;
     QStringList files;    ///< the files written, in order
     QStringList backups;  ///< the backups made before the write
@@ -117,6 +121,8 @@ public:
     ~RulesSession() override;
 
     const QString& path() const { return path_; }
+    /// A number no other session of this run has.
+    quint64 id() const { return id_; }
     QString fileName() const;
     /// The folder of the game: the main file's folder.
     QString gameFolder() const;
@@ -187,6 +193,7 @@ private:
     CommitReport applyStep(int index, bool forward, const QObject* from);
 
     QString path_;
+    quint64 id_;
     rules::Backups& backups_;
     std::optional<rules::Engine> chosenEngine_;
     std::unique_ptr<Snapshot> snapshot_;

@@ -21,6 +21,31 @@ AppContext::AppContext(Dialogs& dialogs, QString programDir)
 
 AppContext::~AppContext() = default;
 
+const catalogue::KeyDictionary& AppContext::keyDictionary()
+{
+    if (!keyDictionary_)
+        keyDictionary_ = catalogue::KeyDictionary::load(programFile(QStringLiteral("allkeys.dat")));
+    return *keyDictionary_;
+}
+
+void AppContext::setRulesPath(const QString& path)
+{
+    if (path.isEmpty()) {
+        session_.reset();
+        return;
+    }
+    if (session_ && session_->path() == path)
+        return;
+    session_ = std::make_unique<session::RulesSession>(path, backups_);
+    // What a commit changed is told to the windows that show objects.
+    QObject::connect(session_.get(), &session::RulesSession::changed, &saves_,
+                     [this](const QStringList&, const QStringList& sections, const QObject* from) {
+                         // The windows show the files read together: the main file names them all.
+                         if (from)
+                             saves_.announce(session_->path(), sections, from);
+                     });
+}
+
 void AppContext::setReferenceNavigation(std::unique_ptr<ReferenceNavigation> navigation)
 {
     referenceNavigation_ = std::move(navigation);

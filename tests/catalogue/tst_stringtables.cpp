@@ -77,7 +77,7 @@ class StringTablesTest : public QObject {
     QStringList vehicles(const QString& rules) const
     {
         rules::FreshnessScope command;
-        return entriesFromTypeList(rules, QStringLiteral("VehicleTypes"), keyed_);
+        return entriesFromTypeList(readingOf(rules), QStringLiteral("VehicleTypes"), keyed_);
     }
 
 private slots:
@@ -114,10 +114,11 @@ private slots:
         rules::FreshnessScope command;
         QCOMPARE(namesHint(rules_), QStringLiteral("名称来自 ra2md.csf"));
         const auto tables = stringTablesFor(rules_);
-        const ObjectName htnk = playerName(rules_, *tables, QStringLiteral("HTNK"), QString());
+        const ObjectName htnk = playerName(readingOf(rules_), *tables, QStringLiteral("HTNK"), QString());
         QCOMPARE(htnk.origin, NameOrigin::StringTable);
         QCOMPARE(htnk.source, QStringLiteral("ra2md.csf"));
-        QCOMPARE(playerName(rules_, *tables, QStringLiteral("TANK2"), QString()).origin, NameOrigin::SectionName);
+        QCOMPARE(playerName(readingOf(rules_), *tables, QStringLiteral("TANK2"), QString()).origin,
+                 NameOrigin::SectionName);
     }
 
     // Which tables are read, from where, and which label wins.
@@ -207,7 +208,7 @@ private slots:
         rules::FreshnessScope command;
         const QStringList lines{QStringLiteral("HTNK=犀牛（目录）"), QStringLiteral("ARTY=自行火炮（目录）"),
                                 QStringLiteral("TANK2="), QStringLiteral("RedEye2"), QString()};
-        QCOMPARE(namedLineEntries(rules_, lines),
+        QCOMPARE(namedLineEntries(readingOf(rules_), lines),
                  (QStringList{QStringLiteral("HTNK=犀牛坦克"), QStringLiteral("ARTY=自行火炮（目录）"),
                               QStringLiteral("TANK2=Second Tank"), QStringLiteral("RedEye2"), QString()}));
     }
@@ -231,7 +232,7 @@ private slots:
         {
             rules::FreshnessScope command;
             for (int i = 0; i < 3; ++i)
-                entriesFromTypeList(rules_, QStringLiteral("VehicleTypes"), keyed_);
+                entriesFromTypeList(readingOf(rules_), QStringLiteral("VehicleTypes"), keyed_);
         }
         QCOMPARE(vehicles(rules_).first(), QStringLiteral("HTNK=第一版"));
         QCOMPARE(stringTableReads(), start + 1);

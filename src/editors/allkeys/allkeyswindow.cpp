@@ -4,6 +4,7 @@
 #include "allkeysmodel.h"
 #include "catalogue/catalogue.h"
 #include "rules/backup.h"
+#include "rules/reading.h"
 #include "rules/sectionentries.h"
 #include "ui/appcontext.h"
 #include "ui/controls.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr char16_t Caption[] = u"全部属性";
 
 /// The kind of object a section is, from the type list that names it.
-ObjectKind objectKindOf(const QString& rulesPath, const QString& section)
+ObjectKind objectKindOf(const rules::RulesReading* reading, const QString& section)
 {
     static constexpr std::pair<const char*, ObjectKind> lists[] = {
         {"BuildingTypes", ObjectKind::Building},
@@ -40,9 +41,11 @@ ObjectKind objectKindOf(const QString& rulesPath, const QString& section)
         {"VehicleTypes", ObjectKind::Vehicle},
         {"AircraftTypes", ObjectKind::Aircraft},
     };
+    if (!reading)
+        return ObjectKind::None;
     for (const auto& [list, kind] : lists)
-        for (const QString& id : catalogue::typeListIds(rulesPath, QString::fromLatin1(list)))
-            if (id.compare(section, Qt::CaseInsensitive) == 0)
+        for (const QString& id : catalogue::typeListIds(*reading, QString::fromLatin1(list)))
+            if (id == section)
                 return kind;
     return ObjectKind::None;
 }
@@ -205,7 +208,7 @@ void AllKeysWindow::showSection(const QString& section, ObjectKind kind)
 {
     section_ = section;
     rulesPath_ = context().rulesPath();
-    kind_ = kind == ObjectKind::None ? objectKindOf(rulesPath_, section) : kind;
+    kind_ = kind == ObjectKind::None ? objectKindOf(reading().get(), section) : kind;
     setShownObject(-1, section);
     model_->setObjectKind(kind_);
     reload();

@@ -75,7 +75,6 @@ private:
     void offerMovements();
     /// Makes the backup of the rules file before its first write in this run;
     /// false, after telling the user, when it cannot be made.
-    bool backUpRulesFile(const QString& rulesPath, QString* made);
     NewUnitHost* unitEditor() const;
 
     WindowId opener_ = WindowId::Form3;

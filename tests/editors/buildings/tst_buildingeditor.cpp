@@ -393,15 +393,16 @@ private slots:
         for (bool aware : {false, true}) {
             const char* twin = aware ? "Formx2 " : "Form2 ";
             QTest::addRow("%sexact yes, any order", twin) << aware << QStringLiteral("GAPOWR") << true << usBritain;
-            QTest::addRow("%sYes, blank after comma", twin) << aware << QStringLiteral("NAPOWR") << false << usBritain;
+            // A flag by its first letter, as the game reads it.
+            QTest::addRow("%sYes, blank after comma", twin) << aware << QStringLiteral("NAPOWR") << true << usBritain;
             QTest::addRow("%sYES, lower-case owner", twin)
-                << aware << QStringLiteral("GACNST") << false << QStringList();
+                << aware << QStringLiteral("GACNST") << true << QStringList();
             QTest::addRow("%sno keys", twin) << aware << QStringLiteral("GAEMPTY") << false << QStringList();
         }
         // Check11 follows the file whatever the tag; Form2 has no such box.
         QTest::addRow("Form2 YuriCountry")
-            << false << QStringLiteral("NAYURI") << false << QStringList{QStringLiteral("Check8")};
-        QTest::addRow("Formx2 tag 1 YuriCountry") << true << QStringLiteral("NAYURI") << false
+            << false << QStringLiteral("NAYURI") << true << QStringList{QStringLiteral("Check8")};
+        QTest::addRow("Formx2 tag 1 YuriCountry") << true << QStringLiteral("NAYURI") << true
                                                   << QStringList{QStringLiteral("Check11"), QStringLiteral("Check8")};
     }
 
@@ -534,6 +535,7 @@ private slots:
         click(w, "Command5");
         QCOMPARE(edit(w, "Text20")->text(), QStringLiteral("GAPOWR"));
         edit(w, "Text20")->clear();
+        s.app.dialogs().answers << MessageAnswer::Ok; // "RedEye" is no weapon of the file: kept anyway
         click(w, "Command3");
         QCOMPARE(rules::GetFromINI(QStringLiteral("GAEMPTY"), QStringLiteral("Primary"), s.rules),
                  QStringLiteral("RedEye"));
@@ -570,6 +572,9 @@ private slots:
     {
         QFETCH(bool, editionAware);
         Setup s;
+        // The key dictionary says which keys hold numbers.
+        QVERIFY(
+            QFile::copy(sourceDataDir() + QStringLiteral("/allkeys.dat"), s.app.file(QStringLiteral("allkeys.dat"))));
         BuildingEditor* w = s.window(editionAware);
         const QByteArray untouched = readBytes(s.rules);
         click(w, "Command3");
@@ -589,7 +594,19 @@ private slots:
         edit(w, editionAware ? "Text22" : "Text16")->setText(QStringLiteral("-50"));
         for (QCheckBox* box : w->findChild<QGroupBox*>(QStringLiteral("Frame1"))->findChildren<QCheckBox*>())
             box->setChecked(true);
+        // A number field that holds no number is refused, naming the field, and nothing is written.
         click(w, "Command3");
+        QCOMPARE(readBytes(s.rules), untouched);
+        QCOMPARE(s.app.dialogs().messages().size(), 1);
+        QCOMPARE(s.app.dialogs().messages()[0].title, QStringLiteral("发生错误"));
+        QVERIFY(s.app.dialogs().messages()[0].prompt.contains(QStringLiteral("“防御：”的值“abc”不是整数")));
+        s.app.dialogs().clear();
+        // Weapons the file does not define are kept once the user says so.
+        edit(w, "Text17")->setText(QStringLiteral("500"));
+        s.app.dialogs().answers << MessageAnswer::Ok << MessageAnswer::Ok;
+        click(w, "Command3");
+        QCOMPARE(s.app.dialogs().messages().size(), 2);
+        QVERIFY(s.app.dialogs().messages()[0].prompt.contains(QStringLiteral("“Comet”不是本文件中定义的武器")));
 
         QString owners =
             QStringLiteral("Americans,British,Africans,Arabs,Alliance,French,Germans,Russians,Confederation");
@@ -602,10 +619,10 @@ private slots:
             QStringLiteral("Secondary=Typed Weapon"),
             QStringLiteral("Armor=steel"),
             QStringLiteral("TechLevel=-1"),
-            QStringLiteral("cost=1000"),
-            QStringLiteral("sight=6"),
+            QStringLiteral("Cost=1000"),
+            QStringLiteral("Sight=6"),
             QStringLiteral("Adjacent=3"),
-            QStringLiteral("Strength=abc"),
+            QStringLiteral("Strength=500"),
             QStringLiteral("RequiredHouses=None"),
             QStringLiteral("Prerequisite=GACNST"),
             QStringLiteral("Power=-50"),
@@ -616,7 +633,6 @@ private slots:
         // The window stays as it was.
         QCOMPARE(w->selectedSection(), QStringLiteral("GAEMPTY"));
         QCOMPARE(edit(w, "Text9")->text(), QStringLiteral("1000"));
-        QVERIFY(s.app.dialogs().messages().isEmpty());
         w->close();
     }
 
