@@ -86,6 +86,29 @@ qsizetype lineEnd(const char* data, qsizetype pos, qsizetype limit)
     return pos;
 }
 
+// How many lines of \a bytes end with each kind of line break: CR LF, a lone
+// LF, a lone CR (as LineScanner reads them).
+struct LineBreakCounts {
+    qsizetype crlf = 0, lf = 0, cr = 0;
+};
+
+LineBreakCounts countLineBreaks(QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    LineBreakCounts counts;
+    const qsizetype lfs = std::count(data, data + size, '\n');
+    qsizetype crs = 0;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', size_t(data + size - p))));) {
+        ++crs;
+        if (++p < data + size && *p == '\n')
+            ++counts.crlf;
+    }
+    counts.lf = lfs - counts.crlf;
+    counts.cr = crs - counts.crlf;
+    return counts;
+}
+
 // The key of an entry line ("key=value" whose key is no ";" comment); empty
 // for every other line.
 QByteArrayView entryKey(QByteArrayView line)
@@ -599,6 +622,9 @@ void IniDocument::applyPending()
     }
     pending_ = {};
     lastSection_ = -1;
+    // The lines added end with the file's line break; a later removal must
+    // find them counted.
+    recountLineBreaks();
 }
 
 // ---------------------------------------------------------------------------
@@ -681,22 +707,6 @@ void IniDocument::splice(std::vector<Splice> splices)
         return;
     std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
     const bool inPlace = keepsStructure(splices);
-    if (inPlace) {
-        // The line breaks of the whole lines removed no longer count.
-        for (const Splice& sp : splices) {
-            const char* data = bytes_.constData();
-            for (qsizetype i = sp.begin; i < sp.end; ++i) {
-                if (data[i] == '\r' && i + 1 < sp.end && data[i + 1] == '\n') {
-                    --crlfLines_;
-                    ++i;
-                } else if (data[i] == '\r') {
-                    --crLines_;
-                } else if (data[i] == '\n') {
-                    --lfLines_;
-                }
-            }
-        }
-    }
     QByteArray out;
     qsizetype size = bytes_.size();
     for (const Splice& s : splices)
@@ -727,6 +737,18 @@ void IniDocument::splice(std::vector<Splice> splices)
     keyIndexes_.clear();
     scans_.clear();
     lastSection_ = -1;
+    recountLineBreaks();
+}
+
+void IniDocument::recountLineBreaks()
+{
+    // Counted again over the whole file rather than adjusted by what an edit
+    // added or took away: a removal can join a lone CR and a lone LF into one
+    // CR LF, and adjusted counts drift from the file over a run of edits.
+    const LineBreakCounts counts = countLineBreaks(bytes_);
+    crlfLines_ = counts.crlf;
+    lfLines_ = counts.lf;
+    crLines_ = counts.cr;
     chooseLineBreak();
 }
 

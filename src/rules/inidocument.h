@@ -159,6 +159,8 @@ private:
 
     /// The kind of line break added lines take, from how many lines end with each.
     void chooseLineBreak();
+    /// Counts the lines by their line break anew, then chooses.
+    void recountLineBreaks();
     /// Whether the splices leave every section header, the byte-order mark
     /// and every line break other than those of whole lines removed as they were.
     bool keepsStructure(const std::vector<Splice>& splices) const;
