@@ -133,7 +133,7 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
         return SaveOutcome::NothingChanged;
     }
 
-    // Every value is checked before the backup and the write.
+    // Every value is checked before the write (and its backup).
     const rules::WriteResult checked = rules::checkWrites(writes, file);
     if (checked.status == rules::WriteStatus::Refused && checked.refusedIndex >= 0 &&
         checked.refusedIndex < writes.size()) {
@@ -144,23 +144,16 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
         return SaveOutcome::Stopped;
     }
 
-    const rules::BackupResult backup = context.backups().beforeSave(file);
-    if (!backup.ok) {
-        tellError(context, parent,
-                  QStringLiteral("无法在保存前备份配置文件 %1：%2\n没有写入任何内容，配置文件未改动。")
-                      .arg(QFileInfo(file).fileName(), backup.error));
-        return SaveOutcome::Stopped;
-    }
-    const rules::WriteResult written = rules::writeMany(writes, file, rules::IfMissing::Fail);
+    // The first save of the run keeps the file as it was: the write makes the backup as it replaces it.
+    const rules::WriteResult written =
+        rules::writeMany(writes, file, rules::WriteOptions{rules::IfMissing::Fail, &context.backups()});
     if (!written.ok()) {
-        context.backups().saveFailed(file, backup.made);
         reportWriteFailure(context, parent, written);
         return SaveOutcome::Stopped;
     }
     if (written.changedKeys == 0) {
         // Each changed control held what the file holds already: nothing was
         // written, and a save that writes nothing keeps no backup.
-        context.backups().saveFailed(file, backup.made);
         tell(nothingChanged);
         loaded.take();
         return SaveOutcome::NothingChanged;
@@ -171,8 +164,8 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
         if (!sections.contains(write.section, Qt::CaseInsensitive))
             sections << write.section;
     QString line = QStringLiteral("已保存 %1：写入 %2 个键。").arg(object).arg(written.changedKeys);
-    if (!backup.made.isEmpty())
-        line += QStringLiteral("保存前的原文件已备份为 %1。").arg(QFileInfo(backup.made).fileName());
+    if (!written.backupMade.isEmpty())
+        line += QStringLiteral("保存前的原文件已备份为 %1。").arg(QFileInfo(written.backupMade).fileName());
     tell(line);
     loaded.take();
     context.saves().announce(file, sections, parent ? parent->window() : nullptr);

@@ -304,20 +304,6 @@ void WizardStepTwo::offerMovements()
         movements_->button(int(defaultMovement(shown)))->setChecked(true);
 }
 
-bool WizardStepTwo::backUpRulesFile(const QString& rulesPath, QString* made)
-{
-    const rules::BackupResult backup = context().backups().beforeSave(rulesPath);
-    *made = backup.made;
-    if (backup.ok)
-        return true;
-    context().dialogs().message(
-        this,
-        QStringLiteral("无法在生成新兵种前备份配置文件 %1：%2\n没有写入任何内容，配置文件未改动。")
-            .arg(QFileInfo(rulesPath).fileName(), backup.error),
-        QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
-    return false;
-}
-
 void WizardStepTwo::Command1_Click()
 {
     hide();
@@ -361,13 +347,10 @@ void WizardStepTwo::Command2_Click()
     // The slot and the whole section go to the file in one replacement, so a
     // failure leaves the rules file as it was; a rules file removed meanwhile
     // is not made anew with this one unit in it. As every save, the first
-    // write of the run into the file is preceded by its backup.
-    QString backup;
-    if (!backUpRulesFile(rulesPath, &backup))
-        return;
-    if (const rules::WriteResult written = rules::writeMany(plan.writes, rulesPath, rules::IfMissing::Fail);
+    // write of the run into the file keeps the file as it was as a backup.
+    if (const rules::WriteResult written =
+            rules::writeMany(plan.writes, rulesPath, rules::WriteOptions{rules::IfMissing::Fail, &context().backups()});
         !written.ok()) {
-        context().backups().saveFailed(rulesPath, backup);
         reportWriteFailure(context(), this, written);
         return;
     }
