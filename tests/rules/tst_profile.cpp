@@ -1155,12 +1155,20 @@ private slots:
     // of the replacement: its file stays, and the save says it wrote nothing.
     // At the hook itself (the last moment before the replacement), and from
     // another thread a little later, aimed at the replacement's own steps.
+    // (On Windows only the first: ReplaceFileW itself renames twice, the old
+    // file aside and the new one in, and a rename landing between its two is
+    // lost; under Wine they are two plain renames.)
     void aFileRenamedOverTheSaveStays()
     {
         const QByteArray theirs("[A]\r\nk=9\r\nmark=theirs\r\n");
         const QString aside = path(QStringLiteral("theirs.ini"));
+#ifdef Q_OS_WIN
+        const std::initializer_list<bool> ways{false};
+#else
+        const std::initializer_list<bool> ways{false, true};
+#endif
         for (int round = 0; round < 40; ++round) {
-            for (const bool racing : {false, true}) {
+            for (const bool racing : ways) {
                 writeWithOldTime(path(), "[A]\r\nk=1\r\n");
                 QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("1"));
                 writeWithOldTime(aside, theirs);
