@@ -263,22 +263,33 @@ void IniDocument::parse(std::optional<Encoding> known)
     }
     std::sort(names_.begin(), names_.end(),
               [](const Name& a, const Name& b) { return a.hash != b.hash ? a.hash < b.hash : a.section < b.section; });
-    crlfLines_ = crlf;
-    lfLines_ = lf;
-    crLines_ = cr;
-    chooseLineBreak();
+    chooseLineBreak(crlf, lf, cr);
 }
 
-void IniDocument::chooseLineBreak()
+void IniDocument::chooseLineBreak(qsizetype crlfLines, qsizetype lfLines, qsizetype crLines) const
 {
     // Added lines take the line break most lines of the file end with, CR LF
     // when the file has none or when two kinds are equally common.
-    if (lfLines_ > crlfLines_ && lfLines_ >= crLines_)
+    if (lfLines > crlfLines && lfLines >= crLines)
         lineBreak_ = "\n";
-    else if (crLines_ > crlfLines_ && crLines_ > lfLines_)
+    else if (crLines > crlfLines && crLines > lfLines)
         lineBreak_ = "\r";
     else
         lineBreak_ = "\r\n";
+    lineBreakKnown_ = true;
+}
+
+QByteArrayView IniDocument::lineBreak() const
+{
+    if (!lineBreakKnown_) {
+        // Counted again over the whole file rather than adjusted by what the
+        // edits added or took away: a removal can join a lone CR and a lone
+        // LF into one CR LF, and adjusted counts drift from the file over a
+        // run of edits.
+        const LineBreakCounts counts = countLineBreaks(bytes_);
+        chooseLineBreak(counts.crlf, counts.lf, counts.cr);
+    }
+    return lineBreak_;
 }
 
 const IniDocument::KeyIndex& IniDocument::index(int section) const
@@ -532,6 +543,8 @@ void IniDocument::applyPending()
         QByteArray text;
     };
     const qsizetype size = bytes_.size();
+    if (!pending_.grown.empty())
+        lineBreak(); // the choice for the file before these lines are added
     // The file's last line has no line break: it gets one before anything goes after it.
     const char last = size > 0 ? bytes_.constData()[size - 1] : '\n';
     const bool open = size > (hasByteOrderMark(bytes_) ? 3 : 0) && last != '\n' && last != '\r';
@@ -622,9 +635,7 @@ void IniDocument::applyPending()
     }
     pending_ = {};
     lastSection_ = -1;
-    // The lines added end with the file's line break; a later removal must
-    // find them counted.
-    recountLineBreaks();
+    lineBreakKnown_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -737,19 +748,7 @@ void IniDocument::splice(std::vector<Splice> splices)
     keyIndexes_.clear();
     scans_.clear();
     lastSection_ = -1;
-    recountLineBreaks();
-}
-
-void IniDocument::recountLineBreaks()
-{
-    // Counted again over the whole file rather than adjusted by what an edit
-    // added or took away: a removal can join a lone CR and a lone LF into one
-    // CR LF, and adjusted counts drift from the file over a run of edits.
-    const LineBreakCounts counts = countLineBreaks(bytes_);
-    crlfLines_ = counts.crlf;
-    lfLines_ = counts.lf;
-    crLines_ = counts.cr;
-    chooseLineBreak();
+    lineBreakKnown_ = false;
 }
 
 bool IniDocument::hasNamedSection() const
