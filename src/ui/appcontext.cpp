@@ -207,7 +207,7 @@ QString writeFailureText(const rules::WriteResult& result)
         return QStringLiteral("对不起！配置文件比本程序上次完整读到时少了") +
             (what.isEmpty() ? QStringLiteral("很多内容") : what.join(QStringLiteral("、"))) +
             QStringLiteral("，可能另一个程序只写了一半。为了不在半个文件上保存，这次什么也没有写入。") + notSaved +
-            QStringLiteral("请检查该文件；确实要在现在的文件上保存时再确认一次。");
+            QStringLiteral("请检查该文件：若是那个程序还没写完，请等它写完后重新保存。");
     }
     case WriteStatus::AttributesLost:
         return QStringLiteral("对不起！保存会丢掉配置文件的扩展属性（例如访问控制列表给其他用户的权限），"
