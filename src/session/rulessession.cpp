@@ -216,8 +216,8 @@ CommitReport RulesSession::commit(const CommitRequest& request)
         report.sections = plan.sections;
         for (const auto& file : plan.files) {
             const rules::ReadFile& read = current->files()[std::size_t(file.file)];
-            writes.push_back(
-                FileWrite{read.path, rules::applySplices(read.bytes, file.splices), read.bytes, true, file.splices});
+            writes.push_back(FileWrite{read.path, rules::applySplices(read.bytes, file.splices), read.bytes, true,
+                                       false, file.splices});
         }
     }
     for (const FileWrite& write : request.writes)
@@ -230,7 +230,9 @@ CommitReport RulesSession::commit(const CommitRequest& request)
         report.outcome = CommitReport::Saved;
         return report;
     }
+    allowLostContent_ = request.allowLostContent;
     CommitReport written = writeFiles(writes, request.from, true);
+    allowLostContent_ = false;
     if (!written.saved()) {
         written.changedKeys = 0;
         return written;
@@ -274,27 +276,19 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         }
     };
     for (const FileWrite& write : writes) {
-        QString made;
-        if (withBackups && write.backup) {
-            const rules::BackupResult backup = backups_.beforeSave(write.path);
-            if (!backup.ok) {
-                rollBack();
-                report.outcome = CommitReport::Failed;
-                report.write.status =
-                    backup.status == rules::WriteStatus::Ok ? rules::WriteStatus::SystemError : backup.status;
-                report.write.systemMessage = backup.error;
-                report.failedFile = write.path;
-                report.backupFailed = true;
-                return report;
-            }
-            made = backup.made;
-        }
         QByteArray before;
         QByteArray after;
         bool existed = true;
         bool mismatch = false;
+        rules::WriteOptions options;
+        options.ifMissing = rules::IfMissing::Create;
+        // The file as it was is kept by the replacement itself (a link of the
+        // old file, a copy where that cannot be), before its first save of the run.
+        options.backups = withBackups && write.backup ? &backups_ : nullptr;
+        options.backupAlways = write.backupAlways;
+        options.allowLostContent = allowLostContent_;
         const rules::WriteResult result =
-            rules::editFile(write.path, rules::IfMissing::Create, [&](IniDocument& document, rules::WriteResult& r) {
+            rules::editFile(write.path, options, [&](IniDocument& document, rules::WriteResult& r) {
                 before = document.bytes();
                 existed = !before.isEmpty() || QFileInfo::exists(write.path);
                 if (write.expected && before != *write.expected) {
@@ -313,23 +307,22 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
                 return true;
             });
         if (!result.ok() || mismatch) {
-            if (!made.isEmpty())
-                backups_.saveFailed(write.path, made);
             rollBack();
             report.outcome = CommitReport::Failed;
             report.write = result;
             if (mismatch)
                 report.write.status = rules::WriteStatus::ChangedOnDisk;
+            if (result.status == rules::WriteStatus::BackupFailed) {
+                report.backupFailed = true;
+                report.write.systemMessage = result.backupError;
+            }
             report.failedFile = write.path;
             return report;
         }
-        if (result.changedKeys == 0) {
-            if (!made.isEmpty())
-                backups_.saveFailed(write.path, made);
+        if (result.changedKeys == 0)
             continue;
-        }
-        if (!made.isEmpty())
-            report.backups << made;
+        if (!result.backupMade.isEmpty())
+            report.backups << result.backupMade;
         report.files << write.path;
         done.push_back(Done{write.path, before, after, existed, write.splices});
     }
@@ -399,7 +392,7 @@ CommitReport RulesSession::applyStep(int index, bool forward, const QObject* fro
             return report;
         }
         const auto& splices = forward ? file.forward : file.backward;
-        writes.push_back(FileWrite{file.path, rules::applySplices(*now, splices), *now, true, splices});
+        writes.push_back(FileWrite{file.path, rules::applySplices(*now, splices), *now, true, false, splices});
     }
     // The steps stay as they are: writeFiles records one more, which is taken off again.
     const std::vector<Step> kept = steps_;
@@ -463,7 +456,7 @@ CommitReport RulesSession::restoreBefore(int index, const QObject* from)
     request.summary = QStringLiteral("还原到第 %1 步之前").arg(index + 1);
     request.from = from;
     for (const QString& path : order)
-        request.writes.push_back(FileWrite{path, bytes.value(path), rules::wholeFile(path), true, {}});
+        request.writes.push_back(FileWrite{path, bytes.value(path), rules::wholeFile(path), true, false, {}});
     report = commit(request);
     if (report.saved())
         steps_.back().undoOf = true;
@@ -484,7 +477,7 @@ CommitReport RulesSession::restoreBackup(const QString& backupPath, const QObjec
     request.window = QStringLiteral("修改历史");
     request.summary = QStringLiteral("还原为备份 %1").arg(QFileInfo(backupPath).fileName());
     request.from = from;
-    request.writes.push_back(FileWrite{path_, *bytes, rules::wholeFile(path_), true, {}});
+    request.writes.push_back(FileWrite{path_, *bytes, rules::wholeFile(path_), true, false, {}});
     report = commit(request);
     if (report.saved())
         steps_.back().undoOf = true;

@@ -47,6 +47,9 @@ struct FileWrite {
     std::optional<QByteArray> expected;
     /// Whether the file is backed up before its first save of the run.
     bool backup = true;
+    /// Backed up before this write whatever the run did before (a file
+    /// replaced whole: an earlier backup holds it without this run's saves).
+    bool backupAlways = false;
     /// The change as splices of \a expected, when the writer knows them (a
     /// save of a few keys): the history keeps them instead of the bytes.
     std::vector<rules::IniDocument::Splice> splices;
@@ -63,6 +66,9 @@ struct CommitRequest {
     std::vector<FileWrite> writes;
     /// The user said yes to saving over values that changed since the window showed them.
     bool overwriteConflicts = false;
+    /// The user said yes to saving into a file that lost sections or half of
+    /// its bytes since it was last seen whole.
+    bool allowLostContent = false;
     /// Only plan: the report says whether the commit would be refused, meet
     /// conflicts or change nothing (Saved: it would write), and nothing is written.
     bool checkOnly = false;
@@ -200,6 +206,7 @@ private:
     QHash<QByteArray, std::any> derived_;
     std::vector<Step> steps_;
     int done_ = 0;
+    bool allowLostContent_ = false; // of the commit being written
 };
 
 /// A number of bytes for telling whether a file still holds them.

@@ -214,6 +214,26 @@ SaveOutcome commitEdits(AppContext& context, QWidget* parent, const QString& obj
         request.overwriteConflicts = true;
         report = session->commit(request);
     }
+    if (report.outcome == session::CommitReport::Failed && report.write.status == rules::WriteStatus::LostContent) {
+        // Another program may have cut the file short on purpose, or may still be writing it.
+        const rules::ContentLoss& lost = report.write.lost;
+        const MessageAnswer answer = context.dialogs().message(
+            parent,
+            QStringLiteral("%1 比本程序上次完整读到时少了很多内容（原有 %2 字节、%3 个节，现在 %4 字节、%5 个节），"
+                           "可能另一个程序还没有写完。\n仍要在现在的文件上保存吗？")
+                .arg(QFileInfo(report.failedFile).fileName())
+                .arg(lost.bytesBefore)
+                .arg(lost.sectionsBefore)
+                .arg(lost.bytesNow)
+                .arg(lost.sectionsNow),
+            QStringLiteral("确认"), MessageIcon::Exclamation, MessageButtons::OkCancel);
+        if (answer != MessageAnswer::Ok) {
+            tell(QStringLiteral("没有保存：配置文件可能还没有写完。"));
+            return SaveOutcome::Stopped;
+        }
+        request.allowLostContent = true;
+        report = session->commit(request);
+    }
     switch (report.outcome) {
     case session::CommitReport::Refused: {
         rules::WriteResult refused;

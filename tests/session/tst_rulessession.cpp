@@ -184,7 +184,7 @@ void TestRulesSession::wholeFilesInTheSameStep()
     test::writeBytes(list, "OLD\r\n"_ba);
     CommitRequest request = keys({edit(u"VehicleTypes"_s, u"1"_s, u"NEWTANK"_s, QString())});
     request.keys[0].shown.reset();
-    request.writes.push_back(FileWrite{list, "NEWTANK\r\n"_ba, std::nullopt, false, {}});
+    request.writes.push_back(FileWrite{list, "NEWTANK\r\n"_ba, std::nullopt, false, false, {}});
     const CommitReport report = session.commit(request);
     QVERIFY(report.saved());
     QCOMPARE(report.backups.size(), 1); // the rules file only

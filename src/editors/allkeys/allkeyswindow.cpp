@@ -368,18 +368,9 @@ bool AllKeysWindow::save()
         return true;
     }
     const AllKeysModel::Counts counts = model_->counts();
-    const rules::BackupResult backup = context().backups().beforeSave(rulesPath_);
-    if (!backup.ok) {
-        context().dialogs().message(
-            this,
-            QStringLiteral("无法在保存前备份配置文件 %1：%2\n没有写入任何内容，配置文件未改动。")
-                .arg(QFileInfo(rulesPath_).fileName(), backup.error),
-            QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
-        return false;
-    }
-    const rules::SectionWriteResult written = rules::writeSectionEdits(section_, edits, rulesPath_);
+    const rules::SectionWriteResult written =
+        rules::writeSectionEdits(section_, edits, rulesPath_, rules::WriteOptions{{}, &context().backups()});
     if (!written.ok()) {
-        context().backups().saveFailed(rulesPath_, backup.made);
         if (!written.edits.ok())
             context().dialogs().message(
                 this,
@@ -389,15 +380,13 @@ bool AllKeysWindow::save()
             reportWriteFailure(context(), this, written.write);
         return false;
     }
-    if (written.write.changedKeys == 0)
-        context().backups().saveFailed(rulesPath_, backup.made);
     QString line = QStringLiteral("已保存 %1：修改 %2 个键，添加 %3 个键，删除 %4 个键。")
                        .arg(section_)
                        .arg(counts.changed)
                        .arg(counts.added)
                        .arg(counts.removed);
-    if (!backup.made.isEmpty() && written.write.changedKeys > 0)
-        line += QStringLiteral("保存前的原文件已备份为 %1。").arg(QFileInfo(backup.made).fileName());
+    if (!written.write.backupMade.isEmpty())
+        line += QStringLiteral("保存前的原文件已备份为 %1。").arg(QFileInfo(written.write.backupMade).fileName());
     const QString current = currentRow() >= 0 ? model_->key(currentRow()) : QString();
     reload();
     if (!current.isEmpty())

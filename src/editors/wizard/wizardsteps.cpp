@@ -360,7 +360,7 @@ void WizardStepTwo::Command2_Click()
     request.window = QStringLiteral("新增兵种向导");
     request.summary = QStringLiteral("生成新兵种 %1").arg(name);
     request.keys = plan.writes;
-    request.writes.push_back(session::FileWrite{newUnits, *lineBytes + "\r\n", std::nullopt, false, {}});
+    request.writes.push_back(session::FileWrite{newUnits, *lineBytes + "\r\n", std::nullopt, false, false, {}});
     const SaveOutcome outcome = commitEdits(
         context(), this, name, request, [&](int) { return name; }, [](const QString&) {});
     if (outcome != SaveOutcome::Saved)
