@@ -64,6 +64,10 @@ struct Pending {
 
 struct RulesSession::Snapshot {
     std::shared_ptr<const RulesReading> reading;
+    // The art file, read when first asked for.
+    bool artLooked = false;
+    QString artPath;
+    std::shared_ptr<const RulesReading> art;
     quint64 checkedInCommand = 0;
 };
 
@@ -111,20 +115,45 @@ rules::Edition RulesSession::edition()
     return rules::editionFromName(now ? now->value(u"General", u"Name") : QString());
 }
 
+namespace {
+
+// Include files are read from the profile layer's copies, regular files only.
+std::optional<QByteArray> includeBytes(const QString& file)
+{
+    if (!rules::platform::fileIdentity(file).exists)
+        return std::nullopt;
+    return rules::wholeFile(file);
+}
+
+// Whether the files of a reading are still on disk as it read them: the
+// paths of those that changed (or appeared, for missing include files).
+QStringList changedSince(const RulesReading& reading)
+{
+    QStringList changed;
+    for (const rules::ReadFile& file : reading.files()) {
+        if (file.missing) {
+            if (rules::platform::fileIdentity(file.path).exists)
+                changed << file.path;
+            continue;
+        }
+        const auto now = rules::wholeFile(file.path);
+        if (!now || !rules::sameCopy(file.bytes, *now))
+            changed << file.path;
+    }
+    return changed;
+}
+
+} // namespace
+
 std::shared_ptr<const RulesReading> RulesSession::readNow()
 {
     const auto main = rules::wholeFile(path_);
     if (!main)
         return {};
-    const rules::IncludeSource source = [](const QString& file) -> std::optional<QByteArray> {
-        if (!rules::platform::fileIdentity(file).exists)
-            return std::nullopt;
-        return rules::wholeFile(file);
-    };
     rules::Engine engine = chosenEngine_.value_or(rules::Engine::Game);
     if (!chosenEngine_)
         engine = rules::detectEngine(rules::engineMarks(*main), gameFolder());
-    auto reading = std::make_shared<const RulesReading>(RulesReading::read(path_, *main, engine, source));
+    auto reading = std::make_shared<const RulesReading>(RulesReading::read(path_, *main, engine, includeBytes));
     if (!chosenEngine_ && engine != rules::Engine::Phobos && reading->files().size() > 1) {
         // An include file may show what the main file does not.
         rules::EngineMarks marks = rules::engineMarks(*main);
@@ -134,9 +163,16 @@ std::shared_ptr<const RulesReading> RulesSession::readNow()
             marks.phobosInherits |= more.phobosInherits;
         }
         if (const rules::Engine found = rules::detectEngine(marks, gameFolder()); found != engine)
-            reading = std::make_shared<const RulesReading>(RulesReading::read(path_, *main, found, source));
+            reading = std::make_shared<const RulesReading>(RulesReading::read(path_, *main, found, includeBytes));
     }
     return reading;
+}
+
+QString RulesSession::artPath()
+{
+    const QString name =
+        edition() == rules::Edition::RedAlert2 ? QStringLiteral("art.ini") : QStringLiteral("artmd.ini");
+    return rules::findIncludeFile(gameFolder(), name);
 }
 
 std::shared_ptr<const RulesReading> RulesSession::reading()
@@ -146,16 +182,11 @@ std::shared_ptr<const RulesReading> RulesSession::reading()
         return snapshot_->reading;
     QStringList changedFiles;
     if (snapshot_ && snapshot_->reading) {
-        for (const rules::ReadFile& file : snapshot_->reading->files()) {
-            if (file.missing) {
-                if (rules::platform::fileIdentity(file.path).exists)
-                    changedFiles << file.path;
-                continue;
-            }
-            const auto now = rules::wholeFile(file.path);
-            if (!now || !rules::sameCopy(file.bytes, *now))
-                changedFiles << file.path;
-        }
+        changedFiles = changedSince(*snapshot_->reading);
+        if (snapshot_->art)
+            changedFiles += changedSince(*snapshot_->art);
+        else if (snapshot_->artLooked && rules::platform::fileIdentity(artPath()).exists)
+            changedFiles << artPath(); // an art file made since (in whichever capitals)
         if (changedFiles.isEmpty()) {
             snapshot_->checkedInCommand = command;
             return snapshot_->reading;
@@ -169,6 +200,21 @@ std::shared_ptr<const RulesReading> RulesSession::reading()
     if (hadOne)
         emit changed(changedFiles, {}, nullptr);
     return snapshot_->reading;
+}
+
+std::shared_ptr<const RulesReading> RulesSession::artReading()
+{
+    const auto rules = reading();
+    if (!rules || !snapshot_)
+        return {};
+    if (!snapshot_->artLooked) {
+        snapshot_->artLooked = true;
+        snapshot_->artPath = artPath();
+        if (const auto bytes = includeBytes(snapshot_->artPath))
+            snapshot_->art = std::make_shared<const RulesReading>(
+                RulesReading::read(snapshot_->artPath, *bytes, rules->engine(), includeBytes));
+    }
+    return snapshot_->art;
 }
 
 std::shared_ptr<const rules::ReferenceModel> RulesSession::references()
@@ -216,6 +262,41 @@ CommitReport RulesSession::commit(const CommitRequest& request)
         report.sections = plan.sections;
         for (const auto& file : plan.files) {
             const rules::ReadFile& read = current->files()[std::size_t(file.file)];
+            writes.push_back(FileWrite{read.path, rules::applySplices(read.bytes, file.splices), read.bytes, true,
+                                       false, file.splices});
+        }
+    }
+    if (!request.artKeys.empty() || !request.artLines.empty()) {
+        const auto art = artReading();
+        if (!art) {
+            report.outcome = CommitReport::Failed;
+            report.write.status = rules::WriteStatus::FileMissing;
+            report.failedFile = artPath();
+            return report;
+        }
+        std::vector<rules::KeyEdit> keys = request.artKeys;
+        if (request.overwriteConflicts)
+            for (rules::KeyEdit& key : keys)
+                key.checked = false;
+        const rules::EditPlan plan = rules::planEdits(*art, keys, request.artLines);
+        if (plan.refused()) {
+            report.outcome = CommitReport::Refused;
+            report.refusedIndex = int(request.keys.size() + request.lines.size()) + plan.refusedIndex;
+            report.refusedPart = plan.refusedPart;
+            report.refusal = plan.refusal;
+            return report;
+        }
+        if (!plan.conflicts.empty()) {
+            report.outcome = CommitReport::Conflict;
+            report.conflicts = plan.conflicts;
+            return report;
+        }
+        report.changedKeys += plan.changedKeys;
+        for (const QString& section : plan.sections)
+            if (!report.sections.contains(section))
+                report.sections << section;
+        for (const auto& file : plan.files) {
+            const rules::ReadFile& read = art->files()[std::size_t(file.file)];
             writes.push_back(FileWrite{read.path, rules::applySplices(read.bytes, file.splices), read.bytes, true,
                                        false, file.splices});
         }

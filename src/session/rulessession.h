@@ -63,6 +63,9 @@ struct CommitRequest {
     const QObject* from = nullptr; ///< the window that commits, told apart in the change notice
     std::vector<rules::KeyEdit> keys;
     std::vector<rules::LineEdit> lines;
+    /// Edits of the art file (artReading()), planned against it as the others are against the rules.
+    std::vector<rules::KeyEdit> artKeys;
+    std::vector<rules::LineEdit> artLines;
     std::vector<FileWrite> writes;
     /// The user said yes to saving over values that changed since the window showed them.
     bool overwriteConflicts = false;
@@ -145,6 +148,13 @@ public:
     /// cannot be read. Checked against the disk as the profile layer checks
     /// its copies (once per user command).
     std::shared_ptr<const rules::RulesReading> reading();
+    /// The art file of the mod (artmd.ini for Yuri's Revenge, art.ini for Red
+    /// Alert 2, in the game folder, found without regard to letter case) as
+    /// the game reads it, with its include files by the same engine; nullptr
+    /// when there is none. Checked with the rules files.
+    std::shared_ptr<const rules::RulesReading> artReading();
+    /// Where the art file is, or would be.
+    QString artPath();
     /// Something made from the reading, kept until the reading changes.
     template <class T>
     std::shared_ptr<const T> derived(const QByteArray& key, const std::function<T(const rules::RulesReading&)>& make)

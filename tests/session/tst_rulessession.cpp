@@ -50,6 +50,7 @@ private slots:
     void wholeFilesInTheSameStep();
     void restoreBeforeAStep();
     void lineEditAfterLinesMoved();
+    void artFile();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -227,6 +228,25 @@ void TestRulesSession::lineEditAfterLinesMoved()
     const CommitReport report = session.commit(request);
     QCOMPARE(report.outcome, CommitReport::Conflict);
     QCOMPARE(report.conflicts[0].line, 8);
+}
+
+void TestRulesSession::artFile()
+{
+    RulesSession session(rules_, *backups_);
+    QVERIFY(!session.artReading());
+    // Found without regard to letter case, and read as the rules are.
+    test::writeBytes(dir_->filePath(u"ArtMD.ini"_s), "[E1]\r\nCameo=GICON\r\n"_ba);
+    const auto art = session.artReading();
+    QVERIFY(art);
+    QCOMPARE(art->value(u"E1", u"Cameo"), u"GICON"_s);
+    CommitRequest request;
+    request.artKeys.push_back(edit(u"E1"_s, u"Cameo"_s, u"NEWICON"_s, u"GICON"_s));
+    const CommitReport report = session.commit(request);
+    QVERIFY(report.saved());
+    QCOMPARE(report.files, QStringList{dir_->filePath(u"ArtMD.ini"_s)});
+    QCOMPARE(read(dir_->filePath(u"ArtMD.ini"_s)), "[E1]\r\nCameo=NEWICON\r\n"_ba);
+    QVERIFY(session.undo().saved());
+    QCOMPARE(read(dir_->filePath(u"ArtMD.ini"_s)), "[E1]\r\nCameo=GICON\r\n"_ba);
 }
 
 QTEST_GUILESS_MAIN(TestRulesSession)
