@@ -168,11 +168,16 @@ std::shared_ptr<const RulesReading> RulesSession::readNow()
     return reading;
 }
 
+QString RulesSession::artPathFor(const RulesReading* rules) const
+{
+    const bool redAlert2 =
+        rules && rules::editionFromName(rules->value(u"General", u"Name")) == rules::Edition::RedAlert2;
+    return rules::findIncludeFile(gameFolder(), redAlert2 ? QStringLiteral("art.ini") : QStringLiteral("artmd.ini"));
+}
+
 QString RulesSession::artPath()
 {
-    const QString name =
-        edition() == rules::Edition::RedAlert2 ? QStringLiteral("art.ini") : QStringLiteral("artmd.ini");
-    return rules::findIncludeFile(gameFolder(), name);
+    return artPathFor(reading().get());
 }
 
 std::shared_ptr<const RulesReading> RulesSession::reading()
@@ -185,8 +190,10 @@ std::shared_ptr<const RulesReading> RulesSession::reading()
         changedFiles = changedSince(*snapshot_->reading);
         if (snapshot_->art)
             changedFiles += changedSince(*snapshot_->art);
-        else if (snapshot_->artLooked && rules::platform::fileIdentity(artPath()).exists)
-            changedFiles << artPath(); // an art file made since (in whichever capitals)
+        else if (snapshot_->artLooked)
+            // An art file made since, in whichever capitals.
+            if (const QString art = artPathFor(snapshot_->reading.get()); rules::platform::fileIdentity(art).exists)
+                changedFiles << art;
         if (changedFiles.isEmpty()) {
             snapshot_->checkedInCommand = command;
             return snapshot_->reading;
@@ -209,7 +216,7 @@ std::shared_ptr<const RulesReading> RulesSession::artReading()
         return {};
     if (!snapshot_->artLooked) {
         snapshot_->artLooked = true;
-        snapshot_->artPath = artPath();
+        snapshot_->artPath = artPathFor(rules.get());
         if (const auto bytes = includeBytes(snapshot_->artPath))
             snapshot_->art = std::make_shared<const RulesReading>(
                 RulesReading::read(snapshot_->artPath, *bytes, rules->engine(), includeBytes));

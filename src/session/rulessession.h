@@ -205,6 +205,7 @@ signals:
 private:
     struct Snapshot;
     std::shared_ptr<const rules::RulesReading> readNow();
+    QString artPathFor(const rules::RulesReading* rules) const;
     CommitReport writeFiles(const std::vector<FileWrite>& writes, const QObject* from, bool backups);
     CommitReport applyStep(int index, bool forward, const QObject* from);
 
