@@ -1,6 +1,7 @@
 #include "referencemodel.h"
 
 #include "rules/bytes.h"
+#include "rules/encoding.h"
 #include "rules/gbk.h"
 #include "rules/inidocument.h"
 

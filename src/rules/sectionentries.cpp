@@ -1,6 +1,7 @@
 #include "sectionentries.h"
 
 #include "bytes.h"
+#include "encoding.h"
 
 #include <QHash>
 

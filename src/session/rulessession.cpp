@@ -3,6 +3,7 @@
 #include "references/referencemodel.h"
 #include "rules/platform.h"
 #include "rules/bytes.h"
+#include "rules/encoding.h"
 #include "rules/profile.h"
 
 #include <QFile>
