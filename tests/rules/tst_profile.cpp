@@ -7,6 +7,7 @@
 #include "rules/inidocument.h"
 #include "rules/platform.h"
 #include "rules/profile.h"
+#include "rules/profiletesting.h"
 
 #include <QDir>
 #include <QFile>

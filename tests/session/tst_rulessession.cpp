@@ -4,6 +4,7 @@
 #include "session/rulessession.h"
 
 #include "rules/profile.h"
+#include "rules/profiletesting.h"
 #include "files.h"
 
 #include <QDir>
