@@ -26,7 +26,7 @@ scope that holds it. The extensions' files hold
     key | kind | where | caption | hint
 
 where is letters with places in brackets as above ("G[General]",
-"O[ShieldTypes]", "BIVA"). In a key, "#" stands for a run of digits and "*"
+"O[ShieldTypes]", "BIVA"); a key's "@..." there only tells its lines apart. In a key, "#" stands for a run of digits and "*"
 for any text (patterns the dictionary matches after the exact keys).
 
 The script stops, naming them, when a stock key has no line, a line of
@@ -246,6 +246,7 @@ def extension_entries(entries, engine, path):
     problems = []
     for where, fields in read_lines(path, 5):
         key, kind, scope, caption, hint = fields[:5]
+        key = key.partition("@")[0].strip()  # "Name@C" only tells the lines of a key apart
         letters, places = parse_scope(scope, where)
         Line(where, key, kind, letters, places, caption, hint)  # checks the kind
         same = [e for e in stock.get(key.lower(), []) if set(letters) & e["letters"]]
