@@ -9,9 +9,10 @@ Two sources of keys:
   The numbered entries of the type lists are list items, not keys. The kinds
   of object each key was seen in are the file's; its kind of value, caption
   and hint are ours, in tools/keys.txt;
-* the keys the engine extensions read (tools/keys_ares.txt,
-  tools/keys_phobos.txt), taken from their public documentation: there the
-  line itself says where the key goes.
+* the keys the game reads that the stock files' sections leave out, as their
+  own comments document them (tools/keys_game.txt), and the keys the engine
+  extensions read (tools/keys_ares.txt, tools/keys_phobos.txt), taken from
+  their public documentation: there the line itself says where the key goes.
 
 tools/keys.txt holds one stock key a line, UTF-8:
 
@@ -70,7 +71,8 @@ WEAPON_KEY = re.compile(
     r"^(Elite)?(Primary|Secondary|Weapon\d+|OccupyWeapon)$|^(Death|Airburst|Shrapnel)Weapon$|^WeaponType$", re.I)
 PROJECTILE_KEY = re.compile(r"^Projectile$|^(Nuke|EMPulse)Projectile$", re.I)
 SCOPE = re.compile(r"^([A-Z]+)(?:\[([^\]]*)\])?$")
-ENGINES = (("Ares", "keys_ares.txt"), ("Phobos", "keys_phobos.txt"))
+# The game's own keys the stock files leave out come first, then the extensions'.
+ENGINES = (("", "keys_game.txt"), ("Ares", "keys_ares.txt"), ("Phobos", "keys_phobos.txt"))
 
 
 class Occurrences:
@@ -252,7 +254,7 @@ def extension_entries(entries, engine, path):
         same = [e for e in stock.get(key.lower(), []) if set(letters) & e["letters"]]
         if places:
             same = [e for e in same if not e["places"] or {p.lower() for p in places} & {p.lower() for p in e["places"]}]
-        if same and all(e["engines"] for e in same) and engine not in same[0]["engines"]:
+        if same and engine and all(e["engines"] for e in same) and engine not in same[0]["engines"]:
             # Both extensions read it in the same places: one entry naming both.
             same[0]["engines"].append(engine)
             continue
@@ -260,7 +262,7 @@ def extension_entries(entries, engine, path):
             problems.append(f"{where}: {key} is already a key of {''.join(sorted(same[0]['letters']))}")
             continue
         entry = dict(key=key, kind=kind, letters=set(letters), places=places, caption=caption, hint=hint,
-                     building="", engines=[engine])
+                     building="", engines=[engine] if engine else [])
         entries.append(entry)
         stock[key.lower()].append(entry)
     return problems
