@@ -144,6 +144,8 @@ private slots:
     void otherWindowsShowTheSavedValues();
     void extensionKeysAreTagged();
     void newKeyCompletesTheKindsKeys();
+    void tellsTheKindOfEachSection_data();
+    void tellsTheKindOfEachSection();
     void corpusSectionsOpen();
 };
 
@@ -509,6 +511,56 @@ void TestAllKeysWindow::newKeyCompletesTheKindsKeys()
     QVERIFY(general);
     QCOMPARE(general->objectKind(), rules::ObjectKind::Global);
     QCOMPARE(general->model()->index(0, AllKeysModel::CaptionColumn).data().toString(), u"规则名称"_s);
+}
+
+void TestAllKeysWindow::tellsTheKindOfEachSection_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("key");     // a key of the section
+    QTest::addColumn<QString>("caption"); // its caption there
+    const auto row = [](const char* section, rules::ObjectKind kind, const char* key, const char16_t* caption) {
+        QTest::newRow(section) << QString::fromLatin1(section) << int(kind) << QString::fromLatin1(key)
+                               << QString::fromUtf16(caption);
+    };
+    // From its type list, from the dictionary's game-wide sections, from its keys.
+    row("E1", rules::ObjectKind::Infantry, "Cost", u"生产成本");
+    row("GACNST", rules::ObjectKind::Building, "Cost", u"建筑成本");
+    row("Americans", rules::ObjectKind::Country, "Side", u"所属阵营");
+    row("NukeSpecial", rules::ObjectKind::SuperWeapon, "RechargeTime", u"充能时间");
+    row("KTSTLEXP", rules::ObjectKind::Animation, "CellSpread", u"伤害范围");
+    row("GasCloud1", rules::ObjectKind::Particle, "BehavesLike", u"行为方式");
+    row("WeldingSys", rules::ObjectKind::ParticleSystem, "HoldsWhat", u"所含粒子");
+    row("TREE01", rules::ObjectKind::Other, "IsFlammable", u"可燃");
+    row("Riparius", rules::ObjectKind::Other, "Power", u"矿石功率");
+    row("General", rules::ObjectKind::Global, "Name", u"规则文件名称");
+    row("Easy", rules::ObjectKind::Global, "Armor", u"装甲倍数");
+    row("Clear", rules::ObjectKind::Global, "Foot", u"步行速度");
+    row("M60", rules::ObjectKind::Weapon, "Damage", u"伤害");
+    row("Invisible", rules::ObjectKind::Projectile, "Inviso", u"");
+    row("SA", rules::ObjectKind::Warhead, "Verses", u"");
+}
+
+// With the shipped dictionary on the stock Yuri's Revenge file: the kind, and
+// the meaning a key takes in that kind (Armor of [Easy] is a multiplier).
+void TestAllKeysWindow::tellsTheKindOfEachSection()
+{
+    QFETCH(QString, section);
+    QFETCH(int, kind);
+    QFETCH(QString, key);
+    QFETCH(QString, caption);
+    TestApp app(true);
+    app.context().setRulesPath(app.stockYuriFile());
+    AllKeysWindow* window = openAllKeysWindow(app.context(), nullptr, section);
+    QVERIFY(window);
+    QCOMPARE(window->objectKind(), std::optional(rules::ObjectKind(kind)));
+    const int row = window->model()->rowOfKey(key);
+    QVERIFY2(row >= 0, qPrintable(key));
+    const QString shown = window->model()->index(row, AllKeysModel::CaptionColumn).data().toString();
+    QVERIFY(!shown.isEmpty());
+    if (!caption.isEmpty())
+        QCOMPARE(shown, caption);
+    QVERIFY(window->close());
 }
 
 // Real sections open with every entry line and are saved back byte for byte
