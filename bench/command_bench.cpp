@@ -2,6 +2,8 @@
 // command until every window it changed has been painted.
 #include "bench.h"
 
+#include "rules/reading.h"
+
 #include "app/allwindows.h"
 #include "catalogue/catalogue.h"
 #include "editors/allkeys/allkeysmodel.h"
@@ -236,7 +238,9 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
         const rules::FreshnessScope scope;
         std::size_t most = 0;
         for (const char* list : {"BuildingTypes", "InfantryTypes", "VehicleTypes", "AircraftTypes"})
-            for (const QString& id : catalogue::typeListIds(rules, QString::fromLatin1(list)))
+            for (const QString& id :
+                 catalogue::typeListIds(rules::RulesReading::ofBytes(rules::wholeFile(rules).value_or(QByteArray())),
+                                        QString::fromLatin1(list)))
                 if (const auto entries = rules::readSectionEntries(id, rules); entries && entries->size() > most) {
                     most = entries->size();
                     largest = id;

@@ -6,6 +6,11 @@
 // tables, and the once-per-command check that they did not change.
 #include "bench.h"
 
+#include "session/rulessession.h"
+
+#include <map>
+#include <memory>
+
 #include "catalogue/catalogue.h"
 #include "gamefiles/mix.h"
 #include "catalogue/stringtables.h"
@@ -129,10 +134,16 @@ void namesFigures(Figures& figures, const QString& rules, const QString& scratch
 
     const QString ycar = QDir(programDir).filePath(QStringLiteral("ycar.dat"));
     const QString ybuilding = QDir(programDir).filePath(QStringLiteral("ybuiding.dat"));
+    rules::Backups backups;
+    std::map<QString, std::unique_ptr<session::RulesSession>> sessions;
     auto lists = [&](const QString& file) {
         const rules::FreshnessScope command;
-        qsizetype n = catalogue::entriesFromTypeList(file, QStringLiteral("VehicleTypes"), ycar).size();
-        n += catalogue::entriesFromTypeList(file, QStringLiteral("BuildingTypes"), ybuilding).size();
+        auto& open = sessions[file];
+        if (!open)
+            open = std::make_unique<session::RulesSession>(file, backups);
+        const auto reading = open->reading();
+        qsizetype n = catalogue::entriesFromTypeList(*reading, QStringLiteral("VehicleTypes"), ycar).size();
+        n += catalogue::entriesFromTypeList(*reading, QStringLiteral("BuildingTypes"), ybuilding).size();
         return n;
     };
     lists(plainRules);

@@ -2,6 +2,8 @@
 // rules file, against the floor of reading the file once.
 #include "bench.h"
 
+#include "session/rulessession.h"
+
 #include "catalogue/catalogue.h"
 #include "rules/atomicfile.h"
 #include "rules/profile.h"
@@ -107,14 +109,18 @@ void profileFigures(Figures& figures, const QString& rules, const QString& scrat
                           const rules::FreshnessScope command;
                           rules::GetFromINI(QStringLiteral("BuildingTypes"), QStringLiteral("1"), rules);
                       })};
+    // The windows take the lists from the open file's session, which reads the
+    // files once a command.
+    rules::Backups backups;
+    session::RulesSession session(rules, backups);
     figures << Figure{QStringLiteral("formx2_building_list"), timeRuns(runs, warmCatalogues, [&] {
                           const rules::FreshnessScope command;
-                          catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
+                          catalogue::entriesFromTypeList(*session.reading(), QStringLiteral("BuildingTypes"), ybuiding);
                       })};
     figures << Figure{QStringLiteral("formx3_unit_and_building_lists"), timeRuns(runs, warmCatalogues, [&] {
                           const rules::FreshnessScope command;
-                          catalogue::entriesFromTypeList(rules, QStringLiteral("VehicleTypes"), ycar);
-                          catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
+                          catalogue::entriesFromTypeList(*session.reading(), QStringLiteral("VehicleTypes"), ycar);
+                          catalogue::entriesFromTypeList(*session.reading(), QStringLiteral("BuildingTypes"), ybuiding);
                       })};
     // What every save costs at least: the whole file written beside itself,
     // flushed to disk and put in place.
@@ -153,10 +159,10 @@ void profileFigures(Figures& figures, const QString& rules, const QString& scrat
     // minutes on a file of several megabytes: measured on smaller files only.
     if (fileSize < 4e6) {
         rules::setProfileCacheEnabled(false);
-        figures << Figure{QStringLiteral("formx2_building_list_uncached"),
-                          timeRuns(std::max(1, runs / 5), nullptr, [&] {
-                              catalogue::entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), ybuiding);
-                          })};
+        figures << Figure{
+            QStringLiteral("formx2_building_list_uncached"), timeRuns(std::max(1, runs / 5), nullptr, [&] {
+                catalogue::entriesFromTypeList(*session.reading(), QStringLiteral("BuildingTypes"), ybuiding);
+            })};
         rules::setProfileCacheEnabled(true);
     }
     rules::clearProfileCache();

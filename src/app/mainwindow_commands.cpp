@@ -150,18 +150,18 @@ void MainWindow::newRulesFile(rules::Edition edition)
             context_.setRulesPath(QString());
             return;
         }
-        const rules::BackupResult backup = context_.backups().beforeReplace(*chosen);
-        if (!backup.ok) {
-            context_.dialogs().message(this,
-                                       QStringLiteral("对不起！无法备份 %1：%2。\n没有新建配置文件，原文件未改动。")
-                                           .arg(target.fileName(), backup.error),
-                                       QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
-            return;
-        }
-        backupMade = backup.made;
     }
-    if (const rules::platform::FileResult written = rules::replaceWhole(*chosen, content); !written.ok()) {
-        context_.backups().saveFailed(*chosen, backupMade);
+    // The file replaced stays as the backup, made by the replacement itself.
+    const rules::WholeReplacement replaced = rules::replaceWhole(*chosen, content, context_.backups());
+    if (!replaced.backupError.isEmpty()) {
+        context_.dialogs().message(this,
+                                   QStringLiteral("对不起！无法备份 %1：%2。\n没有新建配置文件，原文件未改动。")
+                                       .arg(target.fileName(), replaced.backupError),
+                                   QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+        return;
+    }
+    backupMade = replaced.backupMade;
+    if (const rules::platform::FileResult& written = replaced.file; !written.ok()) {
         context_.dialogs().message(this,
                                    QStringLiteral("对不起！") +
                                        fileWriteFailureText(QStringLiteral("新的配置文件"), *chosen, written) +

@@ -5,6 +5,7 @@
 #include "rules/gbk.h"
 #include "rules/inidocument.h"
 #include "rules/profile.h"
+#include "rules/reading.h"
 
 #include <QHash>
 #include <QFileInfo>
@@ -82,41 +83,29 @@ QString typeListId(const QString& value)
     return rules::trimBlanks(id).toString();
 }
 
-namespace {
-
-QStringList typeListIds(const rules::IniDocument& rules, const QString& typeList)
+QStringList typeListIds(const rules::RulesReading& reading, const QString& typeList)
 {
     QStringList ids;
     QSet<QString> seen;
-    for (const QString& value : rules.sectionValues(typeList).value_or(QStringList())) {
-        const QString id = typeListId(value);
-        if (id.size() < 2)
+    for (const QString& value : reading.listValues(typeList)) {
+        if (value.size() < 2)
             continue;
-        // Names are matched without regard to case, as sections are.
-        if (const QString folded = rules::foldName(id); !seen.contains(folded)) {
-            seen.insert(folded);
-            ids << id;
+        // Names keep their capitals: the game tells them apart.
+        if (!seen.contains(value)) {
+            seen.insert(value);
+            ids << value;
         }
     }
     return ids;
 }
 
-} // namespace
-
-QStringList typeListIds(const QString& rulesPath, const QString& typeList)
-{
-    QStringList ids;
-    rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) { ids = typeListIds(rules, typeList); });
-    return ids;
-}
-
 namespace {
 
-// A list named before, with what it was named from: the bytes of the rules
-// file and of the catalogue as the profile held them (a kept copy shares
+// A list named before, with what it was named from: the bytes of the files
+// read and of the catalogue as the profile held them (a kept copy shares
 // them, so a change anywhere gives new bytes) and the string tables.
 struct NamedList {
-    QByteArray rules;
+    std::vector<QByteArray> files;
     std::optional<QByteArray> catalogue;
     std::shared_ptr<const StringTables> tables;
     QStringList entries;
@@ -129,48 +118,50 @@ bool sameBytes(const QByteArray& kept, const QByteArray& now)
     return rules::sameCopy(kept, now) || kept == now;
 }
 
+bool sameFiles(const std::vector<QByteArray>& kept, const rules::RulesReading& reading)
+{
+    if (kept.size() != reading.files().size())
+        return false;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (!sameBytes(kept[i], reading.files()[i].bytes))
+            return false;
+    return true;
+}
+
 } // namespace
 
-QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeList, const QString& keyedCatalogue)
+QStringList entriesFromTypeList(const rules::RulesReading& reading, const QString& typeList,
+                                const QString& keyedCatalogue)
 {
-    // Each file is looked at once for the whole list, not once per value:
-    // outside a command's freshness scope every look checks the disk.
+    const QString rulesPath = reading.files().empty() ? QString() : reading.files().front().path;
     const std::shared_ptr<const StringTables> tables = stringTablesFor(rulesPath);
     // A window that shows the list again (opened anew, or after a save that
     // left the files as they were) gets the names made last time.
     static QHash<QString, NamedList> named;
-    const std::optional<QByteArray> rulesBytes = rules::wholeFile(rulesPath);
     const std::optional<QByteArray> catalogueBytes = rules::wholeFile(keyedCatalogue);
     const QString key = rulesPath + u'\n' + typeList + u'\n' + keyedCatalogue;
-    if (!rulesBytes) {
-        named.remove(key);
-    } else if (const auto kept = named.find(key); kept != named.end() && kept->tables == tables &&
-               sameBytes(kept->rules, *rulesBytes) && kept->catalogue.has_value() == catalogueBytes.has_value() &&
-               (!catalogueBytes || sameBytes(*kept->catalogue, *catalogueBytes))) {
-        // Kept with the bytes of now, so that an older copy is let go.
-        kept->rules = *rulesBytes;
-        kept->catalogue = catalogueBytes;
+    if (const auto kept = named.find(key); kept != named.end() && kept->tables == tables &&
+        sameFiles(kept->files, reading) && kept->catalogue.has_value() == catalogueBytes.has_value() &&
+        (!catalogueBytes || sameBytes(*kept->catalogue, *catalogueBytes))) {
         return kept->entries;
     }
     const QString catalogueFile = QFileInfo(keyedCatalogue).fileName();
     QStringList entries;
-    QStringList ids;
-    rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) { ids = typeListIds(rules, typeList); });
+    const QStringList ids = typeListIds(reading, typeList);
     QStringList catalogueNames(ids.size());
     rules::readDocument(keyedCatalogue, [&](const rules::IniDocument& catalogue) {
         const QString typeSection = QStringLiteral("type");
         for (qsizetype i = 0; i < ids.size(); ++i)
             catalogueNames[i] = catalogue.value(typeSection, ids[i]).value_or(QString());
     });
-    rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) {
-        for (qsizetype i = 0; i < ids.size(); ++i)
-            entries << ids[i] + u'=' + playerName(rules, *tables, ids[i], catalogueNames[i], catalogueFile).name;
-    });
-    if (rulesBytes) {
-        if (named.size() >= 16)
-            named.clear(); // a run that opens many files keeps only the latest few
-        named.insert(key, NamedList{*rulesBytes, catalogueBytes, tables, entries});
-    }
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        entries << ids[i] + u'=' + playerName(reading, *tables, ids[i], catalogueNames[i], catalogueFile).name;
+    if (named.size() >= 16)
+        named.clear(); // a run that opens many files keeps only the latest few
+    std::vector<QByteArray> files;
+    for (const rules::ReadFile& file : reading.files())
+        files.push_back(file.bytes);
+    named.insert(key, NamedList{files, catalogueBytes, tables, entries});
     return entries;
 }
 

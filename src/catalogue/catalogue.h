@@ -10,6 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace zerabel::rules {
+class RulesReading;
+}
+
 namespace zerabel::catalogue {
 
 /// Error numbers of a failed file read, as the load error messages show them.
@@ -42,17 +46,18 @@ int fileErrorFor(const QString& path);
 QString typeListId(const QString& value);
 
 /// The IDs of a type-list section of the rules file (BuildingTypes,
-/// VehicleTypes, ...): every entry of the section's first occurrence in file
-/// order, whatever its key (numbers with gaps, names like MyTank=MYTANK), cut
-/// at ";" and trimmed; IDs shorter than 2 characters are skipped, and an ID
-/// listed again (in any letter case) is listed once.
-QStringList typeListIds(const QString& rulesPath, const QString& typeList);
+/// VehicleTypes, ...) as the game reads it: every entry in the list's order,
+/// whatever its key (numbers with gaps, names like MyTank=MYTANK, Ares' "+="
+/// entries, the entries of include files); IDs shorter than 2 characters are
+/// skipped, and an ID listed again is listed once.
+QStringList typeListIds(const rules::RulesReading& reading, const QString& typeList);
 
 /// Entries "ID=name" for the IDs of a type list, each named as the player
 /// sees it (playerName in stringtables.h): through its UIName= and the game
 /// folder's string tables, else the ID's value in section "type" of the keyed
 /// catalogue, else the section's Name=, else "" (also when the catalogue is missing).
-QStringList entriesFromTypeList(const QString& rulesPath, const QString& typeList, const QString& keyedCatalogue);
+QStringList entriesFromTypeList(const rules::RulesReading& reading, const QString& typeList,
+                                const QString& keyedCatalogue);
 
 /// The ID of a catalogue entry: the text before its first "="; empty when the
 /// entry has no "=" (such an entry selects nothing).

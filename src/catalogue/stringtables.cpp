@@ -2,13 +2,17 @@
 
 #include "catalogue.h"
 #include "gamefiles/mix.h"
+#include "gamefiles/regularfile.h"
 #include "rules/inidocument.h"
+#include "rules/reading.h"
 #include "rules/profile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace zerabel::catalogue {
 
@@ -144,83 +148,129 @@ bool holdsTables(const Listing& listing, const EditionFiles& files)
     return false;
 }
 
-// The games' own tables are about a megabyte; a file many times that size is
-// no string table, and is not read into memory.
-constexpr qint64 MaxTableBytes = qint64(64) << 20;
-
-struct WholeFile {
-    std::optional<QByteArray> bytes;
-    QString error;
+// What the tables of one folder may still read.
+struct Budget {
+    qint64 left = MaxTablesBytes;
+    void spend(qint64 bytes) { left = std::max<qint64>(0, left - bytes); }
+    // The most the next table may have.
+    qint64 forTable() const { return std::min(MaxTableBytes, left); }
 };
 
-WholeFile readWholeFile(const QString& path)
+QString megabytes(qint64 bytes)
 {
-    ++cache().reads;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("无法读取")};
-    if (file.size() > MaxTableBytes)
-        return {std::nullopt, QStringLiteral("文件过大，不是字符串表")};
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, QStringLiteral("无法读取")};
-    return {std::move(bytes), {}};
+    return QString::number(bytes >> 20) + QStringLiteral(" MB");
 }
 
-void addTable(StringTables& tables, const QString& source, const WholeFile& file)
+// Why a table too large is not read: larger than any table, or than what the
+// tables before it left of the budget.
+QString tooLargeText(bool pastTheTotal)
 {
-    const std::optional<QByteArray>& bytes = file.bytes;
-    if (!bytes) {
-        tables.addProblem(source + QStringLiteral(" 未读入（") + file.error + u'）');
-        return;
-    }
-    CsfRead read = parseCsf(*bytes);
+    if (pastTheTotal)
+        return QStringLiteral("字符串表合计超过 ") + megabytes(MaxTablesBytes);
+    return QStringLiteral("文件过大，超过 ") + megabytes(MaxTableBytes);
+}
+
+// Parses a table read and adds it, or says why not.
+void addTable(StringTables& tables, const QString& source, const QByteArray& bytes)
+{
+    CsfRead read = parseCsf(bytes);
     if (read.table)
         tables.add(source, std::move(*read.table));
     else
-        tables.addProblem(source + QStringLiteral(" 未读入（") + csfErrorText(read.error) + u'）');
+        tables.skip(source, csfErrorText(read.error));
+}
+
+// Reads the loose table at \a path; false when it is no regular file or gone,
+// which the caller may take as no table there.
+bool readLooseTable(StringTables& tables, const QString& source, const QString& path, Budget& budget)
+{
+    ++cache().reads;
+    const GameFileBytes file = readGameFile(path, budget.forTable());
+    if (file.bytes) {
+        budget.spend(file.bytes->size());
+        addTable(tables, source, *file.bytes);
+        return true;
+    }
+    if (file.refusal == FileRefusal::TooLarge)
+        tables.skip(source, tooLargeText(file.size <= MaxTableBytes));
+    else
+        tables.skip(source, fileRefusalText(file.refusal));
+    return file.refusal != FileRefusal::NotRegular && file.refusal != FileRefusal::Missing;
+}
+
+void readArchiveTable(StringTables& tables, const QString& source, const QString& path, const QString& table,
+                      Budget& budget)
+{
+    ++cache().reads;
+    const qint64 cap = budget.forTable();
+    const MixFileRead read = readMixFile(path, table.toLatin1(), gameMixKey(), cap);
+    budget.spend(read.bytesRead);
+    if (read.bytes)
+        addTable(tables, source, *read.bytes);
+    else if (read.error == MixError::TooLarge)
+        tables.skip(source, tooLargeText(cap < MaxTableBytes));
+    else
+        tables.skip(source, mixErrorText(read.error));
+}
+
+// The folder the game takes its tables from, and its listing.
+struct GameFolder {
+    QString path;
+    const Listing* listing = nullptr;
+};
+
+std::optional<GameFolder> gameFolderOf(const Loaded& loaded, const EditionFiles& files)
+{
+    if (holdsTables(loaded.folderListing, files))
+        return GameFolder{loaded.folder, &loaded.folderListing};
+    if (!loaded.parent.isEmpty() && holdsTables(loaded.parentListing, files))
+        return GameFolder{loaded.parent, &loaded.parentListing};
+    return std::nullopt;
+}
+
+QString archiveSource(const GameFolder& game, const EditionFiles& files)
+{
+    return game.listing->files.value(files.archive) + QStringLiteral(" 里的 ") + files.table;
 }
 
 void readTables(Loaded& loaded, const EditionFiles& files)
 {
     loaded.reads.clear();
     loaded.tables = std::make_shared<StringTables>();
-    const Listing* listing = nullptr;
-    QString folder;
-    if (holdsTables(loaded.folderListing, files)) {
-        listing = &loaded.folderListing;
-        folder = loaded.folder;
-    } else if (!loaded.parent.isEmpty() && holdsTables(loaded.parentListing, files)) {
-        listing = &loaded.parentListing;
-        folder = loaded.parent;
-    } else {
+    const std::optional<GameFolder> game = gameFolderOf(loaded, files);
+    if (!game)
         return;
-    }
+    const Listing& listing = *game->listing;
     StringTables& tables = *loaded.tables;
-    auto pathOf = [&](const QString& lower) { return QDir(folder).filePath(listing->files.value(lower)); };
+    Budget budget;
+    auto pathOf = [&](const QString& lower) { return QDir(game->path).filePath(listing.files.value(lower)); };
     auto remember = [&](const QString& path) { loaded.reads << Read{path, fileStamp(path)}; };
-    if (listing->files.contains(files.table)) {
+    // Past the budget, the tables left are named but not opened.
+    auto overBudget = [&](const QString& source) {
+        if (budget.left > 0)
+            return false;
+        tables.skip(source, tooLargeText(true));
+        return true;
+    };
+    bool looseRead = false;
+    if (listing.files.contains(files.table)) {
         const QString path = pathOf(files.table);
         remember(path);
-        addTable(tables, listing->files.value(files.table), readWholeFile(path));
-    } else if (listing->files.contains(files.archive)) {
+        looseRead = readLooseTable(tables, listing.files.value(files.table), path, budget);
+    }
+    if (!looseRead && listing.files.contains(files.archive)) {
         const QString path = pathOf(files.archive);
         remember(path);
-        ++cache().reads;
-        const QString source = listing->files.value(files.archive) + QStringLiteral(" 里的 ") + files.table;
-        const MixFileRead read = readMixFile(path, files.table.toLatin1(), gameMixKey(), MaxTableBytes);
-        if (read.bytes)
-            addTable(tables, source, WholeFile{read.bytes, {}});
-        else
-            tables.addProblem(source + QStringLiteral(" 未读入（") + mixErrorText(read.error) + u'）');
+        readArchiveTable(tables, archiveSource(*game, files), path, files.table, budget);
     }
     for (int number = 0; number < ModTables; ++number) {
         const QString lower = modTableName(number);
-        if (!listing->files.contains(lower))
+        if (!listing.files.contains(lower))
             continue;
         const QString path = pathOf(lower);
         remember(path);
-        addTable(tables, listing->files.value(lower), readWholeFile(path));
+        if (!overBudget(listing.files.value(lower)))
+            readLooseTable(tables, listing.files.value(lower), path, budget);
     }
 }
 
@@ -308,10 +358,10 @@ QString oneLine(QString text)
 
 } // namespace
 
-ObjectName playerName(const rules::IniDocument& rules, const StringTables& tables, const QString& id,
+ObjectName playerName(const rules::RulesReading& rules, const StringTables& tables, const QString& id,
                       const QString& catalogueName, const QString& catalogueFile)
 {
-    const QString uiName = typeListId(rules.value(id, QStringLiteral("UIName")).value_or(QString()));
+    const QString uiName = rules.value(id, u"UIName");
     if (uiName.startsWith(u"NOSTR:", Qt::CaseInsensitive))
         return {oneLine(uiName.mid(6)), NameOrigin::NoStr, QStringLiteral("UIName")};
     if (!uiName.isEmpty() && !tables.empty())
@@ -319,49 +369,31 @@ ObjectName playerName(const rules::IniDocument& rules, const StringTables& table
             return {oneLine(text->text), NameOrigin::StringTable, tables.sources().at(text->source)};
     if (!catalogueName.isEmpty())
         return {catalogueName, NameOrigin::Catalogue, catalogueFile};
-    const QString sectionName = typeListId(rules.value(id, QStringLiteral("Name")).value_or(QString()));
+    const QString sectionName = rules.value(id, u"Name");
     if (!sectionName.isEmpty())
         return {oneLine(sectionName), NameOrigin::SectionName, QStringLiteral("Name")};
     return {};
 }
 
-ObjectName playerName(const QString& rulesPath, const StringTables& tables, const QString& id,
-                      const QString& catalogueName, const QString& catalogueFile)
+QStringList namedLineEntries(const rules::RulesReading& rules, const QStringList& lines, const QString& catalogueFile)
 {
-    std::optional<ObjectName> name;
-    rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) {
-        name = playerName(rules, tables, id, catalogueName, catalogueFile);
-    });
-    if (name)
-        return *name;
-    if (!catalogueName.isEmpty())
-        return {catalogueName, NameOrigin::Catalogue, catalogueFile};
-    return {};
-}
-
-QStringList namedLineEntries(const QString& rulesPath, const QStringList& lines, const QString& catalogueFile)
-{
-    if (rulesPath.isEmpty())
+    if (rules.files().empty())
         return lines;
-    const std::shared_ptr<const StringTables> tables = stringTablesFor(rulesPath);
+    const std::shared_ptr<const StringTables> tables = stringTablesFor(rules.files().front().path);
     QStringList entries;
     entries.reserve(lines.size());
-    const bool read = rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) {
-        for (const QString& line : lines) {
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq <= 0) {
-                entries << line;
-                continue;
-            }
-            const QString id = line.left(eq);
-            const ObjectName name = playerName(rules, *tables, id, line.mid(eq + 1), catalogueFile);
-            entries << (name.origin == NameOrigin::Catalogue || name.origin == NameOrigin::None
-                            ? line
-                            : id + u'=' + name.name);
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0) {
+            entries << line;
+            continue;
         }
-    });
-    // Without a readable rules file nothing names the entries better than the catalogue.
-    return read ? entries : lines;
+        const QString id = line.left(eq);
+        const ObjectName name = playerName(rules, *tables, id, line.mid(eq + 1), catalogueFile);
+        entries << (name.origin == NameOrigin::Catalogue || name.origin == NameOrigin::None ? line
+                                                                                            : id + u'=' + name.name);
+    }
+    return entries;
 }
 
 QString namesHint(const QString& rulesPath)
@@ -372,8 +404,109 @@ QString namesHint(const QString& rulesPath)
     QStringList parts;
     if (!tables->empty())
         parts << QStringLiteral("名称来自 ") + tables->sources().join(u'、');
-    parts += tables->problems();
+    // A folder of a hundred bad tables names the first few and counts the rest.
+    constexpr qsizetype NamedSkipped = 5;
+    const QList<StringTables::Skipped>& skipped = tables->skipped();
+    QStringList named;
+    for (qsizetype i = 0; i < skipped.size() && i < NamedSkipped; ++i)
+        named << skipped.at(i).source + u'（' + skipped.at(i).reason + u'）';
+    if (skipped.size() > NamedSkipped)
+        named.last() += QStringLiteral(" 等 %1 个").arg(skipped.size());
+    if (!named.isEmpty())
+        parts << QStringLiteral("未读取 ") + named.join(u'、');
     return parts.join(u'；');
+}
+
+std::optional<LabelNameRefusal> refuseNewLabelName(QStringView name, const StringTables& tables)
+{
+    if (auto refusal = refuseLabelName(name))
+        return refusal;
+    if (tables.text(name))
+        return labelNameRefusal(LabelNameProblem::Taken);
+    return std::nullopt;
+}
+
+namespace {
+
+// The highest-numbered stringtableNN.csf of a listing, by lower-case name.
+QString lastModTable(const Listing& listing)
+{
+    for (int number = ModTables - 1; number >= 0; --number)
+        if (const QString lower = modTableName(number); listing.files.contains(lower))
+            return lower;
+    return {};
+}
+
+// The table the game would read for a new loose table: the language archive's.
+void seedFromArchive(NameTableTarget& target, const GameFolder& game, const EditionFiles& files)
+{
+    const QString source = archiveSource(game, files);
+    const QString archive = QDir(game.path).filePath(game.listing->files.value(files.archive));
+    const MixFileRead read = readMixFile(archive, files.table.toLatin1(), gameMixKey(), MaxTableBytes);
+    if (read.error == MixError::NoSuchFile) {
+        target.bytes = newCsfTable(NewTableLanguage);
+        return;
+    }
+    // A new loose table hides the archive's from the game: without a true
+    // copy of it, every name the game showed would be lost.
+    CsfError error = CsfError::None;
+    if (read.bytes)
+        error = parseCsf(*read.bytes).error;
+    if (!read.bytes || error != CsfError::None) {
+        target.error = QStringLiteral("无法复制 ") + source + u'（' +
+            (read.bytes ? csfErrorText(error) : mixErrorText(read.error)) + QStringLiteral("），不新建 ") + files.table;
+        target.path.clear();
+        return;
+    }
+    target.bytes = *read.bytes;
+    target.copiedFrom = source;
+}
+
+} // namespace
+
+NameTableTarget nameTableTarget(const QString& rulesPath, rules::Edition edition, rules::Engine engine)
+{
+    const EditionFiles files = filesOf(edition);
+    Loaded loaded;
+    loaded.folder = QFileInfo(rulesPath).absolutePath();
+    if (const QString parent = QFileInfo(loaded.folder).absolutePath(); parent != loaded.folder)
+        loaded.parent = parent;
+    loaded.folderListing = listFolder(loaded.folder, folderStamp(loaded.folder));
+    if (!loaded.parent.isEmpty())
+        loaded.parentListing = listFolder(loaded.parent, folderStamp(loaded.parent));
+    // Without any table, the new one goes beside the rules file.
+    const GameFolder game = gameFolderOf(loaded, files).value_or(GameFolder{loaded.folder, &loaded.folderListing});
+    const Listing& listing = *game.listing;
+
+    NameTableTarget target;
+    QString chosen = engine != rules::Engine::Game ? lastModTable(listing) : QString();
+    if (chosen.isEmpty() && listing.files.contains(files.table))
+        chosen = files.table;
+    if (!chosen.isEmpty()) {
+        const QString name = listing.files.value(chosen);
+        target.path = QDir(game.path).filePath(name);
+        target.exists = true;
+        const GameFileBytes file = readGameFile(target.path, MaxTableBytes);
+        QString problem;
+        if (!file.bytes)
+            problem = file.refusal == FileRefusal::TooLarge ? tooLargeText(false) : fileRefusalText(file.refusal);
+        else if (const CsfError error = parseCsf(*file.bytes).error; error != CsfError::None)
+            problem = csfErrorText(error);
+        if (!problem.isEmpty()) {
+            target.error = QStringLiteral("无法写入 ") + name + u'（' + problem + u'）';
+            target.path.clear();
+            target.exists = false;
+            return target;
+        }
+        target.bytes = *file.bytes;
+        return target;
+    }
+    target.path = QDir(game.path).filePath(files.table);
+    if (listing.files.contains(files.archive))
+        seedFromArchive(target, game, files);
+    else
+        target.bytes = newCsfTable(NewTableLanguage);
+    return target;
 }
 
 } // namespace zerabel::catalogue

@@ -1,6 +1,8 @@
 #include "mix.h"
 
-#include <QFile>
+#include "regularfile.h"
+
+#include <QFileInfo>
 
 #include <gcrypt.h>
 
@@ -56,12 +58,23 @@ QByteArray reversed(QByteArrayView bytes)
     return out;
 }
 
-// Reads exactly \a size bytes at \a offset, or nothing.
-std::optional<QByteArray> readAt(QIODevice& device, qint64 offset, qint64 size)
+// An archive: a whole file, or a file inside another archive's body.
+struct Span {
+    QIODevice* device = nullptr;
+    qint64 start = 0; // where the archive starts on the device
+    qint64 size = 0;
+    qint64* bytesRead = nullptr; // counts what is read, when given
+};
+
+// Reads exactly \a size bytes at \a offset of the archive, or nothing.
+std::optional<QByteArray> readAt(const Span& span, qint64 offset, qint64 size)
 {
-    if (offset < 0 || size < 0 || offset + size > device.size() || !device.seek(offset))
+    if (offset < 0 || size < 0 || offset > span.size || size > span.size - offset ||
+        !span.device->seek(span.start + offset))
         return std::nullopt;
-    QByteArray bytes = device.read(size);
+    QByteArray bytes = span.device->read(size);
+    if (span.bytesRead)
+        *span.bytesRead += bytes.size();
     if (bytes.size() != size)
         return std::nullopt;
     return bytes;
@@ -162,14 +175,16 @@ QByteArray blowfishEcb(QByteArrayView key, QByteArrayView data, bool encrypt)
     return error == 0 ? out : QByteArray();
 }
 
-MixIndexRead readMixIndex(QIODevice& device, qint64 fileSize, const MixKey& key)
+namespace {
+
+MixIndexRead readIndex(const Span& span, const MixKey& key)
 {
     MixIndexRead result;
     auto fail = [&result](MixError error) {
         result.error = error;
         return result;
     };
-    const auto first = readAt(device, 0, 4);
+    const auto first = readAt(span, 0, 4);
     if (!first)
         return fail(MixError::Truncated);
     const quint32 flags = le32(first->constData());
@@ -179,8 +194,8 @@ MixIndexRead readMixIndex(QIODevice& device, qint64 fileSize, const MixKey& key)
     const bool flagged = (flags & 0xffff) == 0; // the oldest layout has no flags: its count comes first
     if (flagged && (flags & EncryptedFlag)) {
         index.encrypted = true;
-        const auto blocks = readAt(device, 4, 2 * KeyBlockSize);
-        const auto head = readAt(device, EncryptedHeaderStart, 8);
+        const auto blocks = readAt(span, 4, 2 * KeyBlockSize);
+        const auto head = readAt(span, EncryptedHeaderStart, 8);
         if (!blocks || !head)
             return fail(MixError::Truncated);
         const QByteArray blowfish = recoverBlowfishKey(*blocks, key);
@@ -190,20 +205,20 @@ MixIndexRead readMixIndex(QIODevice& device, qint64 fileSize, const MixKey& key)
         count = le16(plainHead.constData());
         index.bodySize = le32(plainHead.constData() + 2);
         const qint64 rest = (12 * qint64(count) + 5) & ~qint64(7);
-        const auto tail = readAt(device, EncryptedHeaderStart + 8, rest);
+        const auto tail = readAt(span, EncryptedHeaderStart + 8, rest);
         if (!tail)
             return fail(MixError::Truncated);
         entries = plainHead.sliced(6) + blowfishEcb(blowfish, *tail, false);
         index.bodyStart = EncryptedHeaderStart + 8 + rest;
     } else {
         const qint64 start = flagged ? 4 : 0;
-        const auto header = readAt(device, start, 6);
+        const auto header = readAt(span, start, 6);
         if (!header)
             return fail(MixError::Truncated);
         count = le16(header->constData());
         index.bodySize = le32(header->constData() + 2);
         index.bodyStart = start + 6 + 12 * qint64(count);
-        const auto table = readAt(device, start + 6, 12 * qint64(count));
+        const auto table = readAt(span, start + 6, 12 * qint64(count));
         if (!table)
             return fail(MixError::Truncated);
         entries = *table;
@@ -211,7 +226,7 @@ MixIndexRead readMixIndex(QIODevice& device, qint64 fileSize, const MixKey& key)
     index.checksum = flagged && (flags & ChecksumFlag);
     if (entries.size() < 12 * qint64(count))
         return fail(MixError::BadIndex);
-    if (index.bodyStart + qint64(index.bodySize) > fileSize)
+    if (index.bodyStart + qint64(index.bodySize) > span.size)
         return fail(MixError::BadIndex);
     index.entries.reserve(qsizetype(count));
     for (quint32 i = 0; i < count; ++i) {
@@ -225,52 +240,154 @@ MixIndexRead readMixIndex(QIODevice& device, qint64 fileSize, const MixKey& key)
     return result;
 }
 
-namespace {
-
+// An archive file opened and its index read.
 struct OpenArchive {
-    QFile file;
+    GameFile file;
     MixIndexRead read;
+    qint64 bytesRead = 0;
+    Span span() { return Span{file.file.get(), 0, file.size, &bytesRead}; }
 };
+
+MixError errorOf(FileRefusal refusal)
+{
+    return refusal == FileRefusal::NotRegular ? MixError::NotRegular : MixError::Unreadable;
+}
 
 void openArchive(OpenArchive& archive, const QString& path, const MixKey& key)
 {
-    archive.file.setFileName(path);
-    if (!archive.file.open(QIODevice::ReadOnly)) {
-        archive.read.error = MixError::Unreadable;
+    archive.file = openGameFile(path);
+    if (!archive.file.file) {
+        archive.read.error = errorOf(archive.file.refusal);
         return;
     }
-    archive.read = readMixIndex(archive.file, archive.file.size(), key);
+    archive.read = readIndex(archive.span(), key);
 }
 
-std::optional<QByteArray> fileBytes(OpenArchive& archive, const MixEntry& entry)
+// The span of a file of the index, inside the archive \a outer.
+Span entrySpan(const Span& outer, const MixIndex& index, const MixEntry& entry)
 {
-    return readAt(archive.file, archive.read.index->bodyStart + entry.offset, entry.size);
+    return Span{outer.device, outer.start + index.bodyStart + entry.offset, entry.size, outer.bytesRead};
+}
+
+std::optional<QByteArray> entryBytes(const Span& outer, const MixIndex& index, const MixEntry& entry)
+{
+    return readAt(entrySpan(outer, index, entry), 0, entry.size);
+}
+
+// The names of "local mix database.dat": a 52-byte header, then names ended by NUL.
+QList<QByteArray> databaseNames(const Span& archive, const MixIndex& index)
+{
+    QList<QByteArray> names;
+    const auto entry = index.find(mixFileId(LocalDatabaseName));
+    // A list of names is small; one of many megabytes is no list.
+    if (!entry || entry->size > (4u << 20))
+        return names;
+    const auto bytes = entryBytes(archive, index, *entry);
+    if (!bytes || bytes->size() < LocalDatabaseHeader)
+        return names;
+    const QByteArrayView list = QByteArrayView(*bytes).sliced(LocalDatabaseHeader);
+    qsizetype start = 0;
+    while (start < list.size()) {
+        qsizetype end = list.indexOf('\0', start);
+        if (end < 0)
+            end = list.size();
+        if (end > start)
+            names << list.sliced(start, end - start).toByteArray();
+        start = end + 1;
+    }
+    return names;
+}
+
+struct Search {
+    quint32 id = 0;
+    const QList<QByteArray>* inner = nullptr;
+    qint64 maxBytes = 0;
+    const MixKey* key = nullptr;
+    MixFound found;
+};
+
+// Looks in the archive \a span (index read) and the archives inside it.
+bool searchIn(Search& search, const Span& span, const MixIndex& index, int depth, QStringList& within)
+{
+    if (const auto entry = index.find(search.id)) {
+        search.found.within = within;
+        if (qint64(entry->size) > search.maxBytes) {
+            search.found.error = MixError::TooLarge;
+            return true;
+        }
+        search.found.bytes = entryBytes(span, index, *entry);
+        search.found.error = search.found.bytes ? MixError::None : MixError::Unreadable;
+        return true;
+    }
+    if (depth <= 1)
+        return false;
+    QList<QByteArray> names = *search.inner;
+    for (const QByteArray& name : databaseNames(span, index))
+        if (name.toLower().endsWith(".mix") && !names.contains(name))
+            names << name;
+    QList<quint32> seen;
+    for (const QByteArray& name : names) {
+        const quint32 id = mixFileId(name);
+        const auto entry = index.find(id);
+        if (!entry || seen.contains(id))
+            continue;
+        seen << id;
+        const Span inner = entrySpan(span, index, *entry);
+        const MixIndexRead read = readIndex(inner, *search.key);
+        if (!read.index)
+            continue;
+        within << QString::fromLatin1(name);
+        if (searchIn(search, inner, *read.index, depth - 1, within))
+            return true;
+        within.removeLast();
+    }
+    return false;
 }
 
 } // namespace
+
+MixIndexRead readMixIndex(QIODevice& device, qint64 fileSize, const MixKey& key)
+{
+    return readIndex(Span{&device, 0, fileSize, nullptr}, key);
+}
 
 MixFileRead readMixFile(const QString& archivePath, QByteArrayView name, const MixKey& key, qint64 maxBytes)
 {
     MixFileRead result;
     OpenArchive archive;
     openArchive(archive, archivePath, key);
+    const auto finish = [&](MixError error) {
+        result.error = error;
+        result.bytesRead = archive.bytesRead;
+        return result;
+    };
+    if (!archive.read.index)
+        return finish(archive.read.error);
+    const MixIndex& index = *archive.read.index;
+    const auto entry = index.find(mixFileId(name));
+    if (!entry)
+        return finish(MixError::NoSuchFile);
+    if (qint64(entry->size) > maxBytes)
+        return finish(MixError::TooLarge);
+    result.bytes = entryBytes(archive.span(), index, *entry);
+    return finish(result.bytes ? MixError::None : MixError::Unreadable);
+}
+
+MixFound findInMix(const QString& archivePath, QByteArrayView name, const QList<QByteArray>& innerArchives, int depth,
+                   qint64 maxBytes, const MixKey& key)
+{
+    OpenArchive archive;
+    openArchive(archive, archivePath, key);
+    Search search{mixFileId(name), &innerArchives, maxBytes, &key, {}};
     if (!archive.read.index) {
-        result.error = archive.read.error;
-        return result;
+        search.found.error = archive.read.error;
+    } else {
+        QStringList within{QFileInfo(archivePath).fileName()};
+        if (!searchIn(search, archive.span(), *archive.read.index, depth, within))
+            search.found.error = MixError::NoSuchFile;
     }
-    const auto entry = archive.read.index->find(mixFileId(name));
-    if (!entry) {
-        result.error = MixError::NoSuchFile;
-        return result;
-    }
-    if (qint64(entry->size) > maxBytes) {
-        result.error = MixError::TooLarge;
-        return result;
-    }
-    result.bytes = fileBytes(archive, *entry);
-    if (!result.bytes)
-        result.error = MixError::Unreadable;
-    return result;
+    search.found.bytesRead = archive.bytesRead;
+    return search.found;
 }
 
 QHash<quint32, QString> mixNames(const QString& archivePath, const MixKey& key)
@@ -280,23 +397,8 @@ QHash<quint32, QString> mixNames(const QString& archivePath, const MixKey& key)
     openArchive(archive, archivePath, key);
     if (!archive.read.index)
         return names;
-    const auto entry = archive.read.index->find(mixFileId(LocalDatabaseName));
-    if (!entry)
-        return names;
-    const auto bytes = fileBytes(archive, *entry);
-    if (!bytes || bytes->size() < LocalDatabaseHeader)
-        return names;
-    const QByteArrayView list = QByteArrayView(*bytes).sliced(LocalDatabaseHeader);
-    qsizetype start = 0;
-    while (start < list.size()) {
-        qsizetype end = list.indexOf('\0', start);
-        if (end < 0)
-            end = list.size();
-        const QByteArrayView name = list.sliced(start, end - start);
-        if (!name.isEmpty())
-            names.insert(mixFileId(name), QString::fromLatin1(name));
-        start = end + 1;
-    }
+    for (const QByteArray& name : databaseNames(archive.span(), *archive.read.index))
+        names.insert(mixFileId(name), QString::fromLatin1(name));
     return names;
 }
 
@@ -309,6 +411,7 @@ QString mixErrorText(MixError error)
     case MixError::BadIndex: return QStringLiteral("目录已损坏或无法解密");
     case MixError::NoSuchFile: return QStringLiteral("其中没有该文件");
     case MixError::TooLarge: return QStringLiteral("文件过大");
+    case MixError::NotRegular: return QStringLiteral("不是普通文件");
     }
     return {};
 }

@@ -14,13 +14,17 @@
 //   key. The count, the body size and the index follow, Blowfish-encrypted
 //   (ECB) and padded to whole blocks of 8; the body is not encrypted.
 // An archive whose index points outside the file (some mods damage their
-// archives' headers on purpose) is refused.
+// archives' headers on purpose) is refused. An archive may hold archives in
+// its turn (ra2md.mix holds localmd.mix): findInMix looks inside them too.
+// Only headers, indexes and the one file asked for are read, never a whole
+// archive, and only from regular files (regularfile.h).
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <limits>
 #include <optional>
@@ -57,6 +61,7 @@ enum class MixError {
     BadIndex,   // a file of the index lies outside the body, or the body outside the file
     NoSuchFile, // the archive has no file of that name
     TooLarge,   // the file is larger than the reader asked for
+    NotRegular, // the archive is a folder, FIFO, socket or device, not a file
 };
 
 struct MixIndex {
@@ -81,6 +86,7 @@ MixIndexRead readMixIndex(QIODevice& device, qint64 fileSize, const MixKey& key 
 struct MixFileRead {
     std::optional<QByteArray> bytes;
     MixError error = MixError::None;
+    qint64 bytesRead = 0; // header, index and file, for the reader's budget
 };
 
 /// The bytes of the file \a name inside the archive at \a archivePath; only
@@ -88,6 +94,25 @@ struct MixFileRead {
 /// most \a maxBytes (TooLarge otherwise).
 MixFileRead readMixFile(const QString& archivePath, QByteArrayView name, const MixKey& key = gameMixKey(),
                         qint64 maxBytes = std::numeric_limits<qint64>::max());
+
+struct MixFound {
+    std::optional<QByteArray> bytes;
+    /// The archives it was found in, outermost first ("ra2md.mix", "localmd.mix").
+    QStringList within;
+    /// NoSuchFile when no archive looked in holds it; the outer archive's own
+    /// error when it could not be read; TooLarge when the file found is.
+    MixError error = MixError::None;
+    qint64 bytesRead = 0;
+};
+
+/// The file \a name inside the archive at \a archivePath, or inside an
+/// archive it holds, down to \a depth levels of archives (1: the archive
+/// alone). The archives looked into are those of \a innerArchives the
+/// archive holds, by their ids, and those its "local mix database.dat"
+/// names; an archive in it that cannot be read is passed over. At each
+/// level the archive's own file comes before those of the archives inside.
+MixFound findInMix(const QString& archivePath, QByteArrayView name, const QList<QByteArray>& innerArchives, int depth,
+                   qint64 maxBytes, const MixKey& key = gameMixKey());
 
 /// The names an archive lists in its file "local mix database.dat" (a 52-byte
 /// header, then names ended by NUL), by their ids; empty when it has none.

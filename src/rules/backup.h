@@ -1,9 +1,12 @@
 #pragma once
-// Backups of rules files: before the first save into a file in a run of the
-// program, the file as it was is copied beside itself as
+// Backups of rules files: at the first save into a file in a run of the
+// program, the file as it was stays beside itself as
 // "<file name>.<yyyyMMdd-HHmmss>.bak" (local time; "...-2.bak", "-3" and so
 // on when that name is taken, for nothing is ever overwritten), and only the
-// newest backups of that file are kept.
+// newest backups of that file are kept. The save makes the backup as it
+// replaces the file (see WriteOptions in profile.h): the old file keeps its
+// bytes, owner and attributes under the backup's name, linked there, or
+// copied where the file system makes no links.
 
 #include "platform.h"
 #include "profile.h"
@@ -20,12 +23,20 @@ class QFileInfo;
 
 namespace zerabel::rules {
 
-/// How many backups of one file are kept; older ones (by their own time,
-/// files of this program's backup names for that file only) are removed.
+/// How many backups of one file are kept; older ones (files of this
+/// program's backup names for that file only) are removed: by the date and
+/// counter in their names, those dated ahead of the clock (by name or by file
+/// time: backups made while the clock was set wrong) first.
 constexpr int KeptBackups = 10;
 
 /// The backup name of \a file taken at \a when: "rules.ini.20261222-081500.bak".
 QString backupName(const QString& file, const QDateTime& when);
+
+/// Whether \a name (a file name, no folder) is one this program could have
+/// given a backup of the file named \a file: a real date and time of day,
+/// and a counter from 2 up to 999 written without leading zeros, if any.
+/// Only such files are ever pruned.
+bool isBackupName(QStringView name, QStringView file);
 
 struct BackupResult {
     bool ok = true;
@@ -57,14 +68,38 @@ public:
     /// for wrote nothing after all (that file only): the next save makes it again.
     void saveFailed(const QString& file, const QString& made);
 
+    // The backup made by a save as it replaces the file (profile.cpp).
+
+    /// Whether a save of \a file now makes a backup: \a always (a new file
+    /// from a template replaces it whole), or when this run has none yet.
+    bool wanted(const QString& file, bool always) const;
+    /// How a backup is put under a name: Exists when the name is taken,
+    /// Unsupported when it can only be a copy.
+    using Placer = std::function<platform::FileResult(const QString& name)>;
+    /// Makes a backup of \a file under a name of its own: by \a place (a link
+    /// of the file, made by the replacement), else as a copy of the bytes
+    /// \a bytes gives (read only then). made is the backup, or ok is false
+    /// with why; nothing is recorded before kept() or dropped().
+    BackupResult keep(const QString& file, const Placer& place, const std::function<SettledBytes()>& bytes);
+    /// The save \a made was kept for replaced the file: the file has its
+    /// backup in this run, and the oldest beyond KeptBackups are removed.
+    void kept(const QString& file, const QString& made);
+    /// It did not: the backup \a made is removed.
+    void dropped(const QString& made);
+
     /// The clock that stamps the backups (local time; tests set their own).
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
-    /// The call that makes a backup file, platform::createNewFile (tests
-    /// give one that fails as a full disk does).
+    /// The call that makes a backup file as a copy, platform::createNewFile
+    /// (tests give one that fails as a full disk does). A maker given makes
+    /// every backup a copy from then on, as on a file system without links.
     using FileMaker =
         std::function<platform::FileResult(const QString& path, const QByteArray& bytes, const QString& modelFile)>;
-    void setFileMaker(FileMaker maker) { maker_ = std::move(maker); }
+    void setFileMaker(FileMaker maker)
+    {
+        maker_ = std::move(maker);
+        copiesOnly_ = true;
+    }
 
 private:
     /// The backups of one file as this run last listed them, oldest first,
@@ -80,6 +115,7 @@ private:
     QHash<QString, int> lastCounter_; // per plain name: the counter this run took last
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
     FileMaker maker_ = platform::createNewFile;
+    bool copiesOnly_ = false;
 };
 
 } // namespace zerabel::rules

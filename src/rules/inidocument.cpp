@@ -86,6 +86,29 @@ qsizetype lineEnd(const char* data, qsizetype pos, qsizetype limit)
     return pos;
 }
 
+// How many lines of \a bytes end with each kind of line break: CR LF, a lone
+// LF, a lone CR (as LineScanner reads them).
+struct LineBreakCounts {
+    qsizetype crlf = 0, lf = 0, cr = 0;
+};
+
+LineBreakCounts countLineBreaks(QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    LineBreakCounts counts;
+    const qsizetype lfs = std::count(data, data + size, '\n');
+    qsizetype crs = 0;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', size_t(data + size - p))));) {
+        ++crs;
+        if (++p < data + size && *p == '\n')
+            ++counts.crlf;
+    }
+    counts.lf = lfs - counts.crlf;
+    counts.cr = crs - counts.crlf;
+    return counts;
+}
+
 // The key of an entry line ("key=value" whose key is no ";" comment); empty
 // for every other line.
 QByteArrayView entryKey(QByteArrayView line)
@@ -240,22 +263,33 @@ void IniDocument::parse(std::optional<Encoding> known)
     }
     std::sort(names_.begin(), names_.end(),
               [](const Name& a, const Name& b) { return a.hash != b.hash ? a.hash < b.hash : a.section < b.section; });
-    crlfLines_ = crlf;
-    lfLines_ = lf;
-    crLines_ = cr;
-    chooseLineBreak();
+    chooseLineBreak(crlf, lf, cr);
 }
 
-void IniDocument::chooseLineBreak()
+void IniDocument::chooseLineBreak(qsizetype crlfLines, qsizetype lfLines, qsizetype crLines) const
 {
     // Added lines take the line break most lines of the file end with, CR LF
     // when the file has none or when two kinds are equally common.
-    if (lfLines_ > crlfLines_ && lfLines_ >= crLines_)
+    if (lfLines > crlfLines && lfLines >= crLines)
         lineBreak_ = "\n";
-    else if (crLines_ > crlfLines_ && crLines_ > lfLines_)
+    else if (crLines > crlfLines && crLines > lfLines)
         lineBreak_ = "\r";
     else
         lineBreak_ = "\r\n";
+    lineBreakKnown_ = true;
+}
+
+QByteArrayView IniDocument::lineBreak() const
+{
+    if (!lineBreakKnown_) {
+        // Counted again over the whole file rather than adjusted by what the
+        // edits added or took away: a removal can join a lone CR and a lone
+        // LF into one CR LF, and adjusted counts drift from the file over a
+        // run of edits.
+        const LineBreakCounts counts = countLineBreaks(bytes_);
+        chooseLineBreak(counts.crlf, counts.lf, counts.cr);
+    }
+    return lineBreak_;
 }
 
 const IniDocument::KeyIndex& IniDocument::index(int section) const
@@ -509,6 +543,8 @@ void IniDocument::applyPending()
         QByteArray text;
     };
     const qsizetype size = bytes_.size();
+    if (!pending_.grown.empty())
+        lineBreak(); // the choice for the file before these lines are added
     // The file's last line has no line break: it gets one before anything goes after it.
     const char last = size > 0 ? bytes_.constData()[size - 1] : '\n';
     const bool open = size > (hasByteOrderMark(bytes_) ? 3 : 0) && last != '\n' && last != '\r';
@@ -599,6 +635,7 @@ void IniDocument::applyPending()
     }
     pending_ = {};
     lastSection_ = -1;
+    lineBreakKnown_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -681,22 +718,6 @@ void IniDocument::splice(std::vector<Splice> splices)
         return;
     std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
     const bool inPlace = keepsStructure(splices);
-    if (inPlace) {
-        // The line breaks of the whole lines removed no longer count.
-        for (const Splice& sp : splices) {
-            const char* data = bytes_.constData();
-            for (qsizetype i = sp.begin; i < sp.end; ++i) {
-                if (data[i] == '\r' && i + 1 < sp.end && data[i + 1] == '\n') {
-                    --crlfLines_;
-                    ++i;
-                } else if (data[i] == '\r') {
-                    --crLines_;
-                } else if (data[i] == '\n') {
-                    --lfLines_;
-                }
-            }
-        }
-    }
     QByteArray out;
     qsizetype size = bytes_.size();
     for (const Splice& s : splices)
@@ -727,7 +748,7 @@ void IniDocument::splice(std::vector<Splice> splices)
     keyIndexes_.clear();
     scans_.clear();
     lastSection_ = -1;
-    chooseLineBreak();
+    lineBreakKnown_ = false;
 }
 
 bool IniDocument::hasNamedSection() const

@@ -28,7 +28,7 @@ public:
 
     Encoding encoding() const { return encoding_; }
     /// The line break of the lines a set() adds: the file's own.
-    QByteArrayView lineBreak() const { return lineBreak_; }
+    QByteArrayView lineBreak() const;
     /// Text in the file's encoding; nullopt when the encoding cannot hold it.
     std::optional<QByteArray> encode(QStringView text) const;
     /// Bytes of the file's encoding as text (invalid bytes become U+FFFD).
@@ -158,17 +158,20 @@ private:
     std::optional<QByteArrayView> storedValue(const QString& section, const QString& key) const;
 
     /// The kind of line break added lines take, from how many lines end with each.
-    void chooseLineBreak();
+    void chooseLineBreak(qsizetype crlfLines, qsizetype lfLines, qsizetype crLines) const;
     /// Whether the splices leave every section header, the byte-order mark
     /// and every line break other than those of whole lines removed as they were.
     bool keepsStructure(const std::vector<Splice>& splices) const;
 
     QByteArray bytes_;
     Encoding encoding_ = Encoding::Gbk;
-    QByteArrayView lineBreak_ = "\r\n";
-    qsizetype crlfLines_ = 0, lfLines_ = 0, crLines_ = 0; // lines by their line break
-    std::vector<qsizetype> headers_;                      // first byte of each section's "[name]" line, in file order
-    std::vector<Name> names_;                             // by hash, then by section
+    mutable QByteArrayView lineBreak_ = "\r\n";
+    // Whether lineBreak_ is the choice for the bytes as they are: an edit
+    // leaves it to be counted again when a line is next added (a count of
+    // the whole file, which a save of values alone never needs).
+    mutable bool lineBreakKnown_ = true;
+    std::vector<qsizetype> headers_; // first byte of each section's "[name]" line, in file order
+    std::vector<Name> names_;        // by hash, then by section
     mutable QHash<int, KeyIndex> keyIndexes_;
     // How often a section without an index was looked through for a key: a
     // list reads one or two keys of each of hundreds of sections, where an

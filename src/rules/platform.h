@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,9 @@ enum class FileError {
     InUse,             // another program holds the file open and lets no one write or replace it
     AnotherCopySaving, // another copy of this program kept the save lock beyond the wait
     Exists,            // a new file was to be made, and the name is taken
+    Unsupported,       // the file system cannot do it (a hard link on FAT or a share): the caller takes another way
+    NotTheFileRead,    // the file in place is no longer the one the save started from (another program replaced it)
+    AttributesLost,    // the replacement cannot carry an extended attribute (an ACL) the file has; the message names it
     Other,             // anything else: see the system's own text
 };
 
@@ -98,13 +102,24 @@ QString newTemporaryName();
 /// Whether \a name (a file name, no folder) is one of those names.
 bool isTemporaryName(QStringView name);
 
+/// How a replacement tells that the file it replaces is still the one the
+/// save started from: whether a file was there at all, and a look at the
+/// file found in its place (given the path where that file lies at the time
+/// of the look: moved aside, or still in place where the file system cannot
+/// exchange two files).
+struct ExpectedFile {
+    bool exists = false;
+    std::function<bool(const QString& path)> isIt;
+};
+
 /// One replacement of a file: the new bytes go into a temporary file in the
-/// same folder, which gets the original's permission bits (or attributes) and,
-/// where the process may set them, its owner and group; it is flushed to disk,
-/// and only commit() moves it over the original in one step. Until then the
-/// original is untouched; a replacement that is not committed removes its
-/// temporary file. While the temporary file exists it is held open, so that
-/// the leftover sweep of another copy of the program leaves it alone.
+/// same folder, which gets the original's permission bits (or attributes),
+/// its extended attributes (POSIX ACLs among them) and, where the process may
+/// set them, its owner and group; it is flushed to disk, and only commit()
+/// moves it over the original in one step. Until then the original is
+/// untouched; a replacement that is not committed removes its temporary file.
+/// While the temporary file exists it is held open, so that the leftover
+/// sweep of another copy of the program leaves it alone.
 class Replacement {
 public:
     /// \a target must be the real file (links already resolved by the caller).
@@ -114,10 +129,20 @@ public:
     Replacement& operator=(const Replacement&) = delete;
 
     /// Writes, flushes and closes off the temporary file. Fails with
-    /// FolderNotWritable when the folder cannot take it, DiskFull, or
+    /// FolderNotWritable when the folder cannot take it, DiskFull,
     /// OwnerWouldChange when the original belongs to an owner or group the
-    /// process may not give the new file (nothing is replaced then).
+    /// process may not give the new file, or AttributesLost when an extended
+    /// attribute of the original cannot be given to it (nothing is replaced then).
     FileResult write(const QByteArray& bytes);
+
+    /// Keeps the file now in place under \a name once the replacement is
+    /// committed, without a copy: POSIX links it there at once, and the
+    /// replacement then leaves the old file under that name alone; Windows
+    /// reserves the name, and commit() moves the old file there (the backup
+    /// of ReplaceFileW). Exists when the name is taken; Unsupported where the
+    /// file system makes no links (the caller copies the file instead). A
+    /// commit that fails takes nothing back: the caller removes \a name.
+    FileResult keepOriginalAs(const QString& name);
 
     /// The identity the target has once this replacement is committed, taken
     /// from the temporary file itself after write() (never from the path,
@@ -127,6 +152,18 @@ public:
     /// Moves the temporary file over the target in one step and flushes the
     /// folder; the identity of the result is written().
     FileResult commit();
+
+    /// The same, only while the file in place is \a expected, so that a file
+    /// another program puts there at any moment of the save stays. Linux
+    /// exchanges the two files in one step (renameat2 with RENAME_EXCHANGE,
+    /// or RENAME_NOREPLACE where no file was there) and then looks at the
+    /// file it moved out: when it is not the expected one (nor the one kept
+    /// by keepOriginalAs), the files are exchanged back and the commit fails
+    /// with NotTheFileRead. Windows does the same with ReplaceFileW, looking
+    /// at the file it moved aside and moving it back. Where the file system
+    /// exchanges no files, the file is looked at in place just before it is
+    /// replaced.
+    FileResult commit(const ExpectedFile& expected);
 
     /// The temporary file, once write() made it (tests look at it).
     QString temporaryPath() const;
@@ -143,8 +180,10 @@ FileResult whyUnreadable(const QString& path);
 
 /// Makes the file \a path, which must not exist yet (Exists when the name is
 /// taken), with \a bytes and the permission bits (or read-only attribute)
-/// of \a modelFile, flushed to disk. A file that cannot be written whole
-/// is removed again.
+/// of \a modelFile, and on POSIX its owner and group where the process may
+/// give them (a backup that root makes of a user's file stays the user's)
+/// and its extended attributes; flushed to disk. A file that cannot be
+/// written whole, or not given the model's attributes, is removed again.
 FileResult createNewFile(const QString& path, const QByteArray& bytes, const QString& modelFile);
 
 // ---------------------------------------------------------------------------

@@ -7,17 +7,22 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 namespace zerabel::rules::platform {
 
@@ -105,6 +110,115 @@ void flushFolder(const QByteArray& folder)
         ::close(fd);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Extended attributes: the POSIX ACLs (system.posix_acl_access) and the
+// user's own (user.*) go with the file's bytes into every new version of it.
+
+#ifdef __linux__
+bool noAttributesHere(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// The names of the extended attributes of the open file; empty where the
+// file system keeps none. False when they cannot be listed.
+bool attributeNames(int fd, std::vector<QByteArray>& names, int& error)
+{
+    names.clear();
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            error = errno;
+            return noAttributesHere(error);
+        }
+        if (size == 0)
+            return true;
+        QByteArray list(size, Qt::Uninitialized);
+        const ssize_t got = ::flistxattr(fd, list.data(), size_t(list.size()));
+        if (got < 0 && errno == ERANGE)
+            continue; // grew meanwhile
+        if (got < 0) {
+            error = errno;
+            return false;
+        }
+        for (const QByteArray& name : list.first(got).split('\0'))
+            if (!name.isEmpty())
+                names.push_back(name);
+        return true;
+    }
+}
+
+std::optional<QByteArray> attributeValue(int fd, const QByteArray& name, int& error)
+{
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.constData(), nullptr, 0);
+        if (size < 0) {
+            error = errno;
+            return std::nullopt;
+        }
+        QByteArray value(size, Qt::Uninitialized);
+        const ssize_t got = ::fgetxattr(fd, name.constData(), value.data(), size_t(value.size()));
+        if (got < 0 && errno == ERANGE)
+            continue;
+        if (got < 0) {
+            error = errno;
+            return std::nullopt;
+        }
+        value.truncate(got);
+        return value;
+    }
+}
+
+FileResult attributeLost(const QByteArray& name, int error)
+{
+    return FileResult{FileError::AttributesLost, QString::fromLatin1(name) + QStringLiteral("：") + systemText(error)};
+}
+
+// Gives the file open as \a to the extended attributes of the file open as
+// \a from, and takes away those it has that \a from lacks (a folder's default
+// ACL that the new file took on). An attribute that cannot be set is no loss
+// when the new file holds the same value already (the security label every
+// file of the folder gets).
+FileResult copyAttributes(int from, int to)
+{
+    int error = 0;
+    std::vector<QByteArray> wanted;
+    if (!attributeNames(from, wanted, error))
+        return failed(FileError::Other, error);
+    std::vector<QByteArray> present;
+    if (!attributeNames(to, present, error))
+        return failed(FileError::Other, error);
+    if (wanted.empty() && present.empty())
+        return {};
+    for (const QByteArray& name : wanted) {
+        const std::optional<QByteArray> value = attributeValue(from, name, error);
+        if (!value) {
+            if (error == ENODATA)
+                continue; // removed meanwhile
+            return attributeLost(name, error);
+        }
+        if (::fsetxattr(to, name.constData(), value->constData(), size_t(value->size()), 0) == 0)
+            continue;
+        const int setError = errno;
+        int readError = 0;
+        if (attributeValue(to, name, readError) != value)
+            return attributeLost(name, setError);
+    }
+    for (const QByteArray& name : present) {
+        if (std::find(wanted.cbegin(), wanted.cend(), name) != wanted.cend())
+            continue;
+        if (::fremovexattr(to, name.constData()) != 0 && errno != ENODATA)
+            return attributeLost(name, errno);
+    }
+    return {};
+}
+#else
+FileResult copyAttributes(int, int)
+{
+    return {};
+}
+#endif
 
 } // namespace
 
@@ -217,6 +331,7 @@ struct Replacement::Impl {
     QByteArray target;
     QByteArray folder;
     QByteArray temporary; // empty until made
+    QByteArray kept;      // the name the original is linked under, once keepOriginalAs made it
     int fd = -1;
     FileIdentity written;
 
@@ -298,7 +413,25 @@ FileResult Replacement::write(const QByteArray& bytes)
         d.discard();
         return result;
     }
-    if (::fchmod(d.fd, mode) != 0 || ::fsync(d.fd) != 0) {
+    if (::fchmod(d.fd, mode) != 0) {
+        const FileResult result = dataFailure(errno);
+        d.discard();
+        return result;
+    }
+    // The original's ACLs and other extended attributes, after the mode: an
+    // access ACL sets the group bits the mode gave (to its mask, which the
+    // original's group bits already show).
+    if (exists) {
+        const int from = ::open(d.target.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const FileResult copied = from >= 0 ? copyAttributes(from, d.fd) : failed(FileError::Other, errno);
+        if (from >= 0)
+            ::close(from);
+        if (!copied.ok()) {
+            d.discard();
+            return copied;
+        }
+    }
+    if (::fsync(d.fd) != 0) {
         const FileResult result = dataFailure(errno);
         d.discard();
         return result;
@@ -317,6 +450,48 @@ FileIdentity Replacement::written() const
     return impl_->written;
 }
 
+FileResult Replacement::keepOriginalAs(const QString& name)
+{
+    Impl& d = *impl_;
+    const QByteArray kept = native(name);
+    if (::link(d.target.constData(), kept.constData()) != 0) {
+        const int error = errno;
+        switch (error) {
+        case EPERM:
+        case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+        case ENOTSUP:
+#endif
+        case EMLINK:
+        case EXDEV:
+        case ENOSYS: return failed(FileError::Unsupported, error);
+        default: return folderFailure(error);
+        }
+    }
+    d.kept = kept;
+    return {};
+}
+
+namespace {
+
+bool sameFile(const QByteArray& a, const QByteArray& b)
+{
+    struct stat sa { };
+    struct stat sb { };
+    return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_ino == sb.st_ino &&
+        sa.st_dev == sb.st_dev;
+}
+
+#ifdef RENAME_EXCHANGE
+// Whether renameat2 said that this file system, or this system, has no such rename.
+bool noExchangeHere(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+#endif
+
+} // namespace
+
 FileResult Replacement::commit()
 {
     Impl& d = *impl_;
@@ -333,6 +508,69 @@ FileResult Replacement::commit()
     ::close(d.fd);
     d.fd = -1;
     return {};
+}
+
+FileResult Replacement::commit(const ExpectedFile& expected)
+{
+    Impl& d = *impl_;
+    if (d.temporary.isEmpty())
+        return failed(FileError::Other, EINVAL);
+    const auto changed = [&d] {
+        d.discard();
+        return FileResult{FileError::NotTheFileRead, {}};
+    };
+    // The file moved out (or still in place) is the one the save read, and
+    // the one linked as its backup.
+    const auto isOriginal = [&](const QByteArray& path) {
+        return expected.isIt(QFile::decodeName(path)) && (d.kept.isEmpty() || sameFile(path, d.kept));
+    };
+#ifdef RENAME_EXCHANGE
+    if (!expected.exists) {
+        // A file that another program made meanwhile stays.
+        if (::renameat2(AT_FDCWD, d.temporary.constData(), AT_FDCWD, d.target.constData(), RENAME_NOREPLACE) == 0) {
+            d.temporary.clear();
+            flushFolder(d.folder);
+            ::close(d.fd);
+            d.fd = -1;
+            return {};
+        }
+        const int error = errno;
+        if (error == EEXIST)
+            return changed();
+        if (!noExchangeHere(error)) {
+            d.discard();
+            return folderFailure(error);
+        }
+    } else if (::renameat2(AT_FDCWD, d.temporary.constData(), AT_FDCWD, d.target.constData(), RENAME_EXCHANGE) == 0) {
+        // The new file is in place and the old one under the temporary name:
+        // the one the save read, or another program's, which goes back.
+        if (!isOriginal(d.temporary)) {
+            if (::renameat2(AT_FDCWD, d.temporary.constData(), AT_FDCWD, d.target.constData(), RENAME_EXCHANGE) != 0)
+                ::rename(d.temporary.constData(), d.target.constData()); // the target went meanwhile
+            flushFolder(d.folder);
+            return changed();
+        }
+        ::unlink(d.temporary.constData()); // the backup's link, if any, keeps it
+        d.temporary.clear();
+        flushFolder(d.folder);
+        ::close(d.fd);
+        d.fd = -1;
+        return {};
+    } else {
+        const int error = errno;
+        if (error == ENOENT && ::access(d.target.constData(), F_OK) != 0)
+            return changed(); // removed by another program
+        if (!noExchangeHere(error)) {
+            d.discard();
+            return folderFailure(error);
+        }
+    }
+#endif
+    // No exchange here (FAT, some network file systems): the file is looked
+    // at in place just before the rename.
+    if (expected.exists ? !isOriginal(d.target) : ::access(d.target.constData(), F_OK) == 0)
+        return changed();
+    return commit();
 }
 
 QString Replacement::temporaryPath() const
@@ -359,8 +597,23 @@ FileResult createNewFile(const QString& path, const QByteArray& bytes, const QSt
     if (fd < 0)
         return folderFailure(errno);
     FileResult result;
+    // Owner and group first (a backup that root makes of a user's file stays
+    // the user's), where the process may give them; then the mode, which a
+    // change of owner may have cut.
+    const bool modelThere = model.st_ino != 0;
+    if (modelThere && (model.st_uid != ::geteuid() || model.st_gid != ::getegid()) &&
+        ::fchown(fd, model.st_uid, model.st_gid) != 0 && ::fchown(fd, uid_t(-1), model.st_gid) != 0) {
+        // Neither: the file stays this user's, as any file the user makes.
+    }
     if (::fchmod(fd, mode) != 0)
         result = failed(FileError::Other, errno);
+    if (result.ok() && modelThere) {
+        const int from = ::open(native(modelFile).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (from >= 0) {
+            result = copyAttributes(from, fd);
+            ::close(from);
+        }
+    }
     qsizetype done = 0;
     while (result.ok() && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));

@@ -341,6 +341,7 @@ struct Replacement::Impl {
     QString folder;
     QString temporaryPath;
     std::wstring temporary; // empty until made
+    std::wstring kept;      // the name reserved for the original by keepOriginalAs
     HANDLE handle = INVALID_HANDLE_VALUE;
     FileIdentity written;
 
@@ -448,12 +449,13 @@ FileResult Replacement::commit()
         return ::MoveFileExW(d.temporary.c_str(), d.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     };
     BOOL moved = replacing
-        ? ::ReplaceFileW(d.target.c_str(), d.temporary.c_str(), nullptr,
+        ? ::ReplaceFileW(d.target.c_str(), d.temporary.c_str(), d.kept.empty() ? nullptr : d.kept.c_str(),
                          REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)
         : move();
     if (!moved && replacing) {
         const DWORD error = ::GetLastError();
-        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 ||
+            (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT && d.kept.empty())) {
             // ReplaceFileW removed the original but could not rename the
             // temporary file: the new bytes are only there, so it is moved
             // into place, and kept should even that fail.
@@ -467,8 +469,12 @@ FileResult Replacement::commit()
                    error == ERROR_INVALID_FUNCTION) {
             // A file system that cannot replace (some network shares, FAT):
             // the temporary file, which carries the attributes already, is
-            // moved over the original in one step.
-            moved = move();
+            // moved over the original in one step, the original first to
+            // the name kept for it.
+            moved =
+                (d.kept.empty() ||
+                 ::MoveFileExW(d.target.c_str(), d.kept.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) &&
+                move();
         } else {
             ::SetLastError(error);
         }
@@ -486,6 +492,134 @@ FileResult Replacement::commit()
 QString Replacement::temporaryPath() const
 {
     return impl_->temporaryPath;
+}
+
+namespace {
+
+// Makes the empty file \a name, which must not exist yet: a name taken for
+// a file that a move will put there.
+FileResult reserveName(const std::wstring& name)
+{
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastFailure(FileError::FolderNotWritable);
+    ::CloseHandle(handle);
+    return {};
+}
+
+} // namespace
+
+FileResult Replacement::keepOriginalAs(const QString& name)
+{
+    Impl& d = *impl_;
+    const std::wstring kept = wide(name);
+    if (const FileResult reserved = reserveName(kept); !reserved.ok())
+        return reserved;
+    d.kept = kept;
+    return {};
+}
+
+FileResult Replacement::commit(const ExpectedFile& expected)
+{
+    Impl& d = *impl_;
+    if (d.temporary.empty())
+        return failed(FileError::Other, ERROR_INVALID_FUNCTION);
+    d.close();
+    const auto changed = [&d] {
+        d.discard();
+        return FileResult{FileError::NotTheFileRead, {}};
+    };
+    const auto move = [&d] { return ::MoveFileExW(d.temporary.c_str(), d.target.c_str(), MOVEFILE_WRITE_THROUGH); };
+    if (!expected.exists) {
+        // Never over a file that another program made meanwhile.
+        if (move()) {
+            d.temporary.clear();
+            d.temporaryPath.clear();
+            return {};
+        }
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            return changed();
+        const FileResult result = failed(kindOf(error, FileError::FolderNotWritable), error);
+        d.discard();
+        return result;
+    }
+    // The original goes aside, to the name kept for it (the backup) or to a
+    // name of this program's own that is removed once the file there is
+    // known to be the one the save read.
+    std::wstring aside = d.kept;
+    QString asidePath = QString::fromStdWString(aside);
+    const bool ownAside = aside.empty();
+    for (int attempt = 0; attempt < 100 && aside.empty(); ++attempt) {
+        const QString path = d.folder + u'/' + newTemporaryName();
+        const FileResult reserved = reserveName(wide(path));
+        if (reserved.ok()) {
+            aside = wide(path);
+            asidePath = path;
+        } else if (reserved.error != FileError::Exists) {
+            d.discard();
+            return reserved;
+        }
+    }
+    if (aside.empty()) {
+        d.discard();
+        return failed(FileError::Other, ERROR_FILE_EXISTS);
+    }
+    const auto dropAside = [&] {
+        if (ownAside)
+            ::DeleteFileW(aside.c_str());
+    };
+    BOOL moved = ::ReplaceFileW(d.target.c_str(), d.temporary.c_str(), aside.c_str(),
+                                REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr);
+    if (!moved) {
+        const DWORD error = ::GetLastError();
+        const bool byHand =
+            error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION;
+        if (error == ERROR_FILE_NOT_FOUND) {
+            dropAside();
+            return changed(); // another program removed the file
+        }
+        if (byHand &&
+            !::MoveFileExW(d.target.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            // A file system that cannot replace (some network shares, FAT)
+            // takes the same two steps one by one; the first one failed.
+            const FileResult result = lastFailure(FileError::ReadOnly);
+            d.discard();
+            dropAside();
+            return result;
+        }
+        if (byHand || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            // The original lies aside; the new file is moved in, and should
+            // that fail, the original goes back.
+            if (!move()) {
+                const DWORD moveError = ::GetLastError();
+                ::MoveFileExW(aside.c_str(), d.target.c_str(), MOVEFILE_WRITE_THROUGH);
+                dropAside();
+                if (moveError == ERROR_ALREADY_EXISTS || moveError == ERROR_FILE_EXISTS)
+                    return changed();
+                const FileResult result = failed(kindOf(moveError, FileError::Other), moveError);
+                d.discard();
+                return result;
+            }
+            moved = TRUE;
+        } else {
+            const FileResult result = failed(kindOf(error, FileError::ReadOnly), error);
+            d.discard();
+            dropAside();
+            return result;
+        }
+    }
+    d.temporary.clear();
+    d.temporaryPath.clear();
+    // The new file is in place: the file it moved aside must be the one the
+    // save read, else that other program's file goes back (ours goes).
+    if (!expected.isIt(asidePath)) {
+        ::MoveFileExW(aside.c_str(), d.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        return FileResult{FileError::NotTheFileRead, {}};
+    }
+    dropAside();
+    return {};
 }
 
 FileResult whyUnreadable(const QString& path)

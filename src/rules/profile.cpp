@@ -1,6 +1,7 @@
 #include "profile.h"
 
 #include "atomicfile.h"
+#include "backup.h"
 #include "inidocument.h"
 #include "platform.h"
 #include "values.h"
@@ -115,6 +116,7 @@ struct Cache {
     quint64 scope = 0;  // the command whose scope is open now
     quint64 scopes = 0; // commands so far, the first is 1
     std::function<void(ProfilePoint, const QString&)> hook;
+    std::function<void(bool, const QString&)> settleNotifier;
 };
 
 Cache& cache()
@@ -240,9 +242,12 @@ bool hasSettled(const CachedFile& f, std::int64_t stepNs)
 
 // A copy seen unchanged again: once it has held still long enough, it is
 // the whole file that later copies are measured against.
+// A copy that lost content against the last whole one never becomes the
+// whole one by holding still: only a save the user allowed, or the file
+// growing back, makes it so.
 void stillThere(CachedFile& f, std::int64_t stepNs)
 {
-    if (hasSettled(f, stepNs))
+    if (hasSettled(f, stepNs) && !lostShape(f))
         f.whole = shapeOf(f.document);
 }
 
@@ -316,9 +321,37 @@ CachedFile* current(const QString& path, Check check = Check::OncePerScope, Stab
 // for the settle time. nullptr when the file is missing or unreadable
 // (\a failure says which), or when it did not settle within the wait
 // (\a unsettled is BeingWritten then).
+// Tells the program's notifier that a save waits for the file, and that the
+// wait is over, once each.
+class SettleWait {
+public:
+    explicit SettleWait(const QString& path)
+        : path_(path)
+    {
+    }
+    ~SettleWait()
+    {
+        if (started_ && cache().settleNotifier)
+            cache().settleNotifier(false, path_);
+    }
+    SettleWait(const SettleWait&) = delete;
+    SettleWait& operator=(const SettleWait&) = delete;
+    void started()
+    {
+        if (!started_ && cache().settleNotifier)
+            cache().settleNotifier(true, path_);
+        started_ = true;
+    }
+
+private:
+    QString path_;
+    bool started_ = false;
+};
+
 CachedFile* settledCopy(const QString& path, StableRead* failure, bool* unsettled)
 {
     *unsettled = false;
+    SettleWait wait(path);
     const std::int64_t deadline = settleNowNs() + SettleWaitNs;
     // Without the cache each look is a new read: the loop itself carries
     // what it saw to the next look.
@@ -341,7 +374,8 @@ CachedFile* settledCopy(const QString& path, StableRead* failure, bool* unsettle
             whole = f->whole;
         }
         if (hasSettled(*f, timeStepOf(path))) {
-            f->whole = shapeOf(f->document);
+            if (!lostShape(*f))
+                f->whole = shapeOf(f->document);
             return f;
         }
         const std::int64_t at = settleNowNs();
@@ -351,6 +385,7 @@ CachedFile* settledCopy(const QString& path, StableRead* failure, bool* unsettle
         }
         // Looked at again every tenth of a second: a writer that ends now
         // is seen at once, and must then hold still from there.
+        wait.started();
         pauseFor(std::min<std::int64_t>(SettlePollNs, deadline - at));
         notify(ProfilePoint::WhileSettling, path);
     }
@@ -453,7 +488,10 @@ WriteStatus statusOf(platform::FileError error)
     case platform::FileError::OwnerWouldChange: return WriteStatus::OwnerWouldChange;
     case platform::FileError::InUse: return WriteStatus::InUse;
     case platform::FileError::AnotherCopySaving: return WriteStatus::AnotherCopySaving;
+    case platform::FileError::NotTheFileRead: return WriteStatus::ChangedOnDisk;
+    case platform::FileError::AttributesLost: return WriteStatus::AttributesLost;
     case platform::FileError::Exists:
+    case platform::FileError::Unsupported:
     case platform::FileError::Other: break;
     }
     return WriteStatus::SystemError;
@@ -492,14 +530,25 @@ WriteResult readFailure(const QString& path, const QString& readError)
     return failedWith(WriteStatus::SystemError, why.systemMessage.isEmpty() ? readError : why.systemMessage);
 }
 
-// Whether the file on disk is still the one the save started from.
-bool unchangedSince(const QString& path, const Origin& origin)
+// Whether the file at \a at (the rules file \a path, or the old file the
+// replacement moved aside from there) is the one the save started from: the
+// same identity, and where its time may not tell a change, the same bytes.
+bool isOrigin(const QString& at, const QString& path, const Origin& origin)
 {
-    if (identityOf(path) != origin.identity)
+    if (identityOf(at) != origin.identity)
         return false;
-    if (!origin.identity.exists || !racy(origin.identity, origin.readAtNs, timeStepOf(path)))
+    if (!racy(origin.identity, origin.readAtNs, timeStepOf(path)))
         return true;
-    return holdsBytes(path, origin.bytes) && identityOf(path) == origin.identity;
+    return holdsBytes(at, origin.bytes) && identityOf(at) == origin.identity;
+}
+
+// The backups of a replacement: made by it (Replacement::keepOriginalAs), or
+// copied where the file system makes no links; \a bytes gives the copy's.
+BackupResult keepBackup(Backups& backups, const QString& path, platform::Replacement& replacement,
+                        const std::function<SettledBytes()>& bytes)
+{
+    return backups.keep(
+        path, [&replacement](const QString& name) { return replacement.keepOriginalAs(name); }, bytes);
 }
 
 // The path a write goes to: the target of a symbolic link, so that the link stays.
@@ -559,7 +608,12 @@ WriteResult checkWrites(const QList<IniWrite>& writes, const QString& file)
 
 WriteResult writeMany(const QList<IniWrite>& writes, const QString& file, IfMissing ifMissing)
 {
-    return editFile(file, ifMissing, [&writes](IniDocument& document, WriteResult& result) {
+    return writeMany(writes, file, WriteOptions{ifMissing});
+}
+
+WriteResult writeMany(const QList<IniWrite>& writes, const QString& file, const WriteOptions& options)
+{
+    return editFile(file, options, [&writes](IniDocument& document, WriteResult& result) {
         Checked checked = checkAgainst(document, writes);
         if (!checked.result.ok()) {
             result = checked.result;
@@ -586,6 +640,13 @@ bool readDocument(const QString& file, const std::function<void(const IniDocumen
 WriteResult editFile(const QString& file, IfMissing ifMissing,
                      const std::function<bool(IniDocument& document, WriteResult& result)>& edit)
 {
+    return editFile(file, WriteOptions{ifMissing}, edit);
+}
+
+WriteResult editFile(const QString& file, const WriteOptions& options,
+                     const std::function<bool(IniDocument& document, WriteResult& result)>& edit)
+{
+    const IfMissing ifMissing = options.ifMissing;
     if (file.isEmpty())
         return failedWith(WriteStatus::FileMissing);
     const QFileInfo info(file);
@@ -603,9 +664,13 @@ WriteResult editFile(const QString& file, IfMissing ifMissing,
     IniDocument document;
     StableRead read;
     bool unsettled = false;
+    std::optional<ContentLoss> lost;
     if (CachedFile* f = settledCopy(path, &read, &unsettled)) {
         origin = Origin{f->identity, f->readAtNs, f->document.bytes()};
         document = f->document;
+        if (lostShape(*f))
+            lost =
+                ContentLoss{f->whole.size, f->document.bytes().size(), f->whole.sections, f->document.sectionCount()};
     } else if (unsettled) {
         return failedWith(WriteStatus::BeingWritten);
     } else if (read.outcome == StableRead::Unreadable) {
@@ -619,6 +684,13 @@ WriteResult editFile(const QString& file, IfMissing ifMissing,
     WriteResult result;
     if (!edit(document, result) || result.changedKeys == 0)
         return result;
+    // A file cut short (by a writer that paused, or stopped, half way) is
+    // saved into only when the user said so, however long it held still.
+    if (lost && !options.allowLostContent) {
+        WriteResult refused = failedWith(WriteStatus::LostContent);
+        refused.lost = *lost;
+        return refused;
+    }
 
     if (const platform::FileResult check = platform::checkReplaceable(path); !check.ok())
         return resultOf(check);
@@ -626,19 +698,38 @@ WriteResult editFile(const QString& file, IfMissing ifMissing,
     if (const platform::FileResult written = replacement.write(document.bytes()); !written.ok())
         return resultOf(written);
     notify(ProfilePoint::BeforeReplace, file);
-    // Another program may have changed the file since it was read: then its
-    // change stays and ours is not made.
-    if (!unchangedSince(path, origin)) {
-        c.files.remove(path);
-        return failedWith(WriteStatus::ChangedOnDisk);
+    // The file as it was stays as the backup, put there by the replacement.
+    Backups* backups = origin.identity.exists && options.backups && options.backups->wanted(path, options.backupAlways)
+        ? options.backups
+        : nullptr;
+    if (backups) {
+        const BackupResult backup = keepBackup(*backups, path, replacement, [&origin] {
+            return SettledBytes{WriteStatus::Ok, origin.bytes, {}};
+        });
+        if (!backup.ok) {
+            WriteResult failed = failedWith(WriteStatus::BackupFailed);
+            failed.backupError = backup.error;
+            return failed;
+        }
+        result.backupMade = backup.made;
     }
-    // The copy in memory is the file from the replacement on; the file keeps
-    // the real time of this write.
+    // Another program may have changed or replaced the file since it was
+    // read, up to the replacement itself: then its file stays and ours is
+    // not put in place. The copy in memory is the file from the replacement
+    // on; the file keeps the real time of this write.
     const std::int64_t replacedAt = nowNs();
-    if (const platform::FileResult committed = replacement.commit(); !committed.ok()) {
+    const platform::ExpectedFile expected{origin.identity.exists,
+                                          [&](const QString& at) { return isOrigin(at, path, origin); }};
+    if (const platform::FileResult committed = replacement.commit(expected); !committed.ok()) {
         c.files.remove(path);
-        return resultOf(committed);
+        if (backups)
+            backups->dropped(result.backupMade);
+        WriteResult failed = resultOf(committed);
+        failed.changedKeys = 0;
+        return failed;
     }
+    if (backups)
+        backups->kept(path, result.backupMade);
     notify(ProfilePoint::AfterReplace, file);
     // Copies of other names (a link to this file) are checked again at their next use.
     for (CachedFile& other : c.files)
@@ -650,20 +741,43 @@ WriteResult editFile(const QString& file, IfMissing ifMissing,
     return result;
 }
 
-platform::FileResult replaceWhole(const QString& file, const QByteArray& bytes)
+namespace {
+
+WholeReplacement replaceWholeKeeping(const QString& file, const QByteArray& bytes, Backups* backups)
 {
+    WholeReplacement out;
     const QString path = writeTarget(file);
-    if (platform::FileResult check = platform::checkReplaceable(path); !check.ok())
-        return check;
+    if (platform::FileResult check = platform::checkReplaceable(path); !check.ok()) {
+        out.file = check;
+        return out;
+    }
     platform::Replacement replacement(path);
-    if (platform::FileResult written = replacement.write(bytes); !written.ok())
-        return written;
+    if (platform::FileResult written = replacement.write(bytes); !written.ok()) {
+        out.file = written;
+        return out;
+    }
+    if (backups && !(backups->wanted(path, true) && platform::fileIdentity(path).exists))
+        backups = nullptr;
+    if (backups) {
+        const BackupResult backup = keepBackup(*backups, path, replacement, [&path] { return readSettled(path); });
+        if (!backup.ok) {
+            out.backupError = backup.error;
+            return out;
+        }
+        out.backupMade = backup.made;
+    }
     Cache& c = cache();
     const std::int64_t replacedAt = nowNs();
     if (platform::FileResult committed = replacement.commit(); !committed.ok()) {
         c.files.remove(path);
-        return committed;
+        if (backups)
+            backups->dropped(out.backupMade);
+        out.backupMade.clear();
+        out.file = committed;
+        return out;
     }
+    if (backups)
+        backups->kept(path, out.backupMade);
     for (CachedFile& other : c.files)
         other.checkedInScope = 0;
     if (c.enabled) {
@@ -680,7 +794,19 @@ platform::FileResult replaceWhole(const QString& file, const QByteArray& bytes)
     } else {
         c.files.remove(path);
     }
-    return {};
+    return out;
+}
+
+} // namespace
+
+platform::FileResult replaceWhole(const QString& file, const QByteArray& bytes)
+{
+    return replaceWholeKeeping(file, bytes, nullptr).file;
+}
+
+WholeReplacement replaceWhole(const QString& file, const QByteArray& bytes, Backups& backups)
+{
+    return replaceWholeKeeping(file, bytes, &backups);
 }
 
 SettledBytes readSettled(const QString& file)
@@ -727,6 +853,11 @@ quint64 currentFreshnessCommand()
 void setProfileHook(std::function<void(ProfilePoint point, const QString& file)> hook)
 {
     cache().hook = std::move(hook);
+}
+
+void setSettleWaitNotifier(std::function<void(bool waiting, const QString& file)> notifier)
+{
+    cache().settleNotifier = std::move(notifier);
 }
 
 qint64 wholeFileReads()

@@ -83,6 +83,10 @@ enum class WriteStatus {
     NotRegularFile,    // the path is a folder, a device or a pipe
     InUse,             // another program (the game) holds the file open and lets no one replace it
     AnotherCopySaving, // another copy of this program kept its save of this file going beyond the wait
+    LostContent,       // the file lost sections or half its bytes since it was last seen whole (lost says how
+                       // much); saved only once the user said yes (WriteOptions::allowLostContent)
+    AttributesLost,    // the new file could not keep an extended attribute (an ACL) of the old; systemMessage names it
+    BackupFailed,      // the backup the save was to make could not be made; backupError says why
     SystemError,       // anything else; systemMessage says what
 };
 
@@ -93,6 +97,16 @@ enum class Refusal {
     Nul,          // a NUL character
     NotEncodable, // text the file's encoding cannot hold
     BadName,      // an empty section or key, a key holding "=" or starting with ";" or "[", a section holding "]"
+    Comment,      // a value holding ";": the game would read only what comes before it
+};
+
+/// What a file lost since it was last seen whole: its size and its count of
+/// section headers then and now.
+struct ContentLoss {
+    qsizetype bytesBefore = 0;
+    qsizetype bytesNow = 0;
+    int sectionsBefore = 0;
+    int sectionsNow = 0;
 };
 
 struct WriteResult {
@@ -101,7 +115,27 @@ struct WriteResult {
     Refusal refusal = Refusal::None;
     QString systemMessage; // the system's own error text when there is one
     int changedKeys = 0;   // writes that changed bytes of the file
+    QString backupMade;    // the backup this write made (WriteOptions::backups), else empty
+    QString backupError;   // BackupFailed: why, in the user's words (no stop at the end)
+    ContentLoss lost;      // LostContent: what the file lost
     bool ok() const { return status == WriteStatus::Ok; }
+};
+
+class Backups;
+
+/// What a write does beyond writing. Every field may be left as it is.
+struct WriteOptions {
+    IfMissing ifMissing = IfMissing::Create;
+    /// The backups of this run: the file as it was stays beside it as a
+    /// backup, made by the replacement itself (a link of the old file, a
+    /// copy where links cannot be made), at the first save of the file in
+    /// the run, or at every one with backupAlways. nullptr makes none.
+    Backups* backups = nullptr;
+    bool backupAlways = false;
+    /// The user said yes to saving into a file that lost sections or half
+    /// of its bytes since it was last seen whole (a write refused with
+    /// LostContent without it).
+    bool allowLostContent = false;
 };
 
 /// Applies the writes in order and replaces the file once. All or nothing:
@@ -122,13 +156,23 @@ struct WriteResult {
 /// text. The same holds for a GameValue write of the value the game reads.
 /// A path that is a symbolic link writes into the file it points to; a link
 /// to nothing fails (DanglingLink) rather than being replaced by a file.
+/// A file that lost sections or half of its bytes since it was last seen
+/// whole (another program cut it short and stopped, or is pausing) is not
+/// saved into, however long it has held still: the write says LostContent
+/// with what was lost, and goes on only with WriteOptions::allowLostContent.
+/// The replacement itself makes sure that the file it replaces is still the
+/// one the save started from: a file another program puts in its place at
+/// any moment stays, and the write says ChangedOnDisk.
 WriteResult writeMany(const QList<IniWrite>& writes, const QString& file, IfMissing ifMissing = IfMissing::Create);
+WriteResult writeMany(const QList<IniWrite>& writes, const QString& file, const WriteOptions& options);
 
 /// The save behind writeMany, for edits of another shape: \a edit changes
 /// the file's document as read now (it returns false, having set \a result,
 /// to write nothing), and the document is then put in place as writeMany
 /// puts its own, when \a result counts a changed key.
 WriteResult editFile(const QString& file, IfMissing ifMissing,
+                     const std::function<bool(IniDocument& document, WriteResult& result)>& edit);
+WriteResult editFile(const QString& file, const WriteOptions& options,
                      const std::function<bool(IniDocument& document, WriteResult& result)>& edit);
 
 /// Runs \a use on the file's document as reads see it now; false, without
@@ -154,6 +198,18 @@ SettledBytes readSettled(const QString& file);
 /// may start from them at once: this program wrote them, nobody is still
 /// writing them.
 platform::FileResult replaceWhole(const QString& file, const QByteArray& bytes);
+
+/// replaceWhole, keeping the file it replaces as a backup (made as a write's
+/// with WriteOptions::backups and backupAlways): file is how the replacement
+/// ended, backupMade the backup; a backup that cannot be made stops it
+/// (backupError says why, and nothing was replaced).
+struct WholeReplacement {
+    platform::FileResult file;
+    QString backupMade;
+    QString backupError;
+    bool ok() const { return file.ok() && backupError.isEmpty(); }
+};
+WholeReplacement replaceWhole(const QString& file, const QByteArray& bytes, Backups& backups);
 
 /// Writes one value: writeMany of that one write, true when it succeeded.
 bool WriteToINI(const QString& section, const QString& key, const QString& value, const QString& file);
@@ -192,14 +248,22 @@ void setProfileCacheEnabled(bool enabled);
 /// Forgets every cached file.
 void clearProfileCache();
 
+/// Installs the function told when a save starts waiting for a file that
+/// another program is writing to hold still (\a waiting true) and when that
+/// wait is over (false), so that the program shows it is busy; a wait lasts
+/// one to five seconds. Called on the thread of the save, inside it. An
+/// empty function removes it.
+void setSettleWaitNotifier(std::function<void(bool waiting, const QString& file)> notifier);
+
 /// For tests: the moments at which a test changes a file as another program
 /// would. AfterWholeRead follows each read of a whole file that a copy in
 /// memory is made from (the first read and the check read of a file changed
 /// just before); WhileSettling follows each wait of a save for a file that
 /// changed to hold still;
 /// BeforeReplace comes in a save once its temporary file is written, just
-/// before the file on disk is checked and replaced; AfterReplace right after
-/// the replacement, before the copy in memory is recorded.
+/// before the replacement (which then looks at the file it replaced);
+/// AfterReplace right after the replacement, before the copy in memory is
+/// recorded.
 enum class ProfilePoint { AfterWholeRead, WhileSettling, BeforeReplace, AfterReplace };
 /// Installs the function called at those moments; an empty one removes it.
 void setProfileHook(std::function<void(ProfilePoint point, const QString& file)> hook);

@@ -225,8 +225,15 @@ std::optional<std::vector<SectionEntry>> readSectionEntries(const QString& secti
 
 SectionWriteResult writeSectionEdits(const QString& section, const QList<EntryEdit>& edits, const QString& file)
 {
+    return writeSectionEdits(section, edits, file, WriteOptions{});
+}
+
+SectionWriteResult writeSectionEdits(const QString& section, const QList<EntryEdit>& edits, const QString& file,
+                                     WriteOptions options)
+{
     SectionWriteResult out;
-    out.write = editFile(file, IfMissing::Fail, [&](IniDocument& document, WriteResult& result) {
+    options.ifMissing = IfMissing::Fail;
+    out.write = editFile(file, options, [&](IniDocument& document, WriteResult& result) {
         out.edits = applyEntryEdits(document, section, edits);
         if (!out.edits.ok()) {
             result.status = WriteStatus::Refused;

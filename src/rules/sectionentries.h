@@ -86,5 +86,8 @@ struct SectionWriteResult {
 /// (same lock, same check that no other program changed the file meanwhile,
 /// the file must exist). Nothing is written when any edit is refused.
 SectionWriteResult writeSectionEdits(const QString& section, const QList<EntryEdit>& edits, const QString& file);
+/// The same with the write's options (its backup); the file must exist whatever options.ifMissing says.
+SectionWriteResult writeSectionEdits(const QString& section, const QList<EntryEdit>& edits, const QString& file,
+                                     WriteOptions options);
 
 } // namespace zerabel::rules

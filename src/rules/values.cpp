@@ -121,4 +121,33 @@ QString addPrerequisite(const QString& list, const QString& entry)
     return (ids.isEmpty() ? id : ids + u',' + id) + list.mid(end);
 }
 
+std::optional<bool> gameFlag(QStringView value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    switch (value.front().toUpper().unicode()) {
+    case u'Y':
+    case u'T':
+    case u'1': return true;
+    case u'N':
+    case u'F':
+    case u'0': return false;
+    default: return std::nullopt;
+    }
+}
+
+QString flagWord(bool set, QStringView replaced)
+{
+    const QStringView old = replaced.trimmed();
+    if (old.compare(u"true", Qt::CaseInsensitive) == 0 || old.compare(u"false", Qt::CaseInsensitive) == 0) {
+        QString word = set ? QStringLiteral("true") : QStringLiteral("false");
+        if (old.toString() == old.toString().toUpper())
+            return word.toUpper();
+        if (old.front().isUpper())
+            word[0] = word[0].toUpper();
+        return word;
+    }
+    return yesNo(set);
+}
+
 } // namespace zerabel::rules

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zerabel::rules {
 
 /// A value as the game reads it from its stored text: up to the first ";",
@@ -16,16 +18,22 @@ QString gameValue(QStringView stored);
 /// ("800      ; price" with 850 gives "850      ; price").
 QString withGameValue(QStringView stored, const QString& value);
 
-/// A flag is set only by the exact text "yes", as the game reads the value
-/// (a comment after it does not count).
+/// A flag as the game reads it, by its first letter: Y, T or 1 (any case)
+/// sets it, N, F or 0 clears it; nullopt for any other value (the game then
+/// keeps its default).
+std::optional<bool> gameFlag(QStringView value);
+/// Whether the game reads the flag as set.
 inline bool isYes(const QString& value)
 {
-    return gameValue(value) == u"yes";
+    return gameFlag(gameValue(value)).value_or(false);
 }
 inline QString yesNo(bool set)
 {
     return set ? QStringLiteral("yes") : QStringLiteral("no");
 }
+/// The word a changed flag is written as: "yes"/"no", or "true"/"false" when
+/// the value it replaces was written so (in its capitals: "True"/"False").
+QString flagWord(bool set, QStringView replaced);
 
 /// True when one entry of the owner list is the house key (case-sensitive,
 /// blanks around the entries and a ";" comment ignored): "Russians2", a

@@ -21,6 +21,31 @@ AppContext::AppContext(Dialogs& dialogs, QString programDir)
 
 AppContext::~AppContext() = default;
 
+const catalogue::KeyDictionary& AppContext::keyDictionary()
+{
+    if (!keyDictionary_)
+        keyDictionary_ = catalogue::KeyDictionary::load(programFile(QStringLiteral("allkeys.dat")));
+    return *keyDictionary_;
+}
+
+void AppContext::setRulesPath(const QString& path)
+{
+    if (path.isEmpty()) {
+        session_.reset();
+        return;
+    }
+    if (session_ && session_->path() == path)
+        return;
+    session_ = std::make_unique<session::RulesSession>(path, backups_);
+    // What a commit changed is told to the windows that show objects.
+    QObject::connect(session_.get(), &session::RulesSession::changed, &saves_,
+                     [this](const QStringList&, const QStringList& sections, const QObject* from) {
+                         // The windows show the files read together: the main file names them all.
+                         if (from)
+                             saves_.announce(session_->path(), sections, from);
+                     });
+}
+
 void AppContext::setReferenceNavigation(std::unique_ptr<ReferenceNavigation> navigation)
 {
     referenceNavigation_ = std::move(navigation);
@@ -132,6 +157,9 @@ QString fileWriteFailureText(const QString& what, const QString& path, const rul
     case FileError::InUse: why = QStringLiteral("它正被其他程序使用"); break;
     case FileError::AnotherCopySaving: why = QStringLiteral("另一个正在运行的 Zerabel 正在写入它"); break;
     case FileError::Exists: why = QStringLiteral("这个名字已被占用"); break;
+    case FileError::NotTheFileRead: why = QStringLiteral("另一个程序刚刚替换了它"); break;
+    case FileError::AttributesLost: why = QStringLiteral("它的扩展属性（例如访问控制列表）无法带到新文件上"); break;
+    case FileError::Unsupported:
     case FileError::Other: why = QStringLiteral("系统报告了一个错误"); break;
     }
     if (const QString words = systemWords(result.systemMessage); !words.isEmpty())
@@ -156,6 +184,8 @@ QString writeFailureText(const rules::WriteResult& result)
             return QStringLiteral("对不起！要保存的内容中有空字符，无法写入配置文件。") + notSaved;
         case rules::Refusal::NotEncodable:
             return QStringLiteral("对不起！要保存的内容中有配置文件的编码无法保存的文字。") + notSaved;
+        case rules::Refusal::Comment:
+            return QStringLiteral("对不起！要保存的值中有分号“;”，游戏只读取分号之前的部分。") + notSaved;
         case rules::Refusal::BadName:
         case rules::Refusal::None: break;
         }
@@ -192,6 +222,28 @@ QString writeFailureText(const rules::WriteResult& result)
     case WriteStatus::AnotherCopySaving:
         return QStringLiteral("对不起！另一个正在运行的 Zerabel 正在保存这个配置文件，等了几秒它还没有保存完。") +
             notSaved + QStringLiteral("请稍后重新保存。");
+    case WriteStatus::LostContent: {
+        const rules::ContentLoss& lost = result.lost;
+        QStringList what;
+        if (lost.sectionsNow < lost.sectionsBefore)
+            what << QStringLiteral("%1 个节").arg(lost.sectionsBefore - lost.sectionsNow);
+        if (lost.bytesNow < lost.bytesBefore)
+            what << QStringLiteral("%1 字节（原有 %2 字节）")
+                        .arg(lost.bytesBefore - lost.bytesNow)
+                        .arg(lost.bytesBefore);
+        return QStringLiteral("对不起！配置文件比本程序上次完整读到时少了") +
+            (what.isEmpty() ? QStringLiteral("很多内容") : what.join(QStringLiteral("、"))) +
+            QStringLiteral("，可能另一个程序只写了一半。为了不在半个文件上保存，这次什么也没有写入。") + notSaved +
+            QStringLiteral("请检查该文件：若是那个程序还没写完，请等它写完后重新保存。");
+    }
+    case WriteStatus::AttributesLost:
+        return QStringLiteral("对不起！保存会丢掉配置文件的扩展属性（例如访问控制列表给其他用户的权限），"
+                              "而本程序无法把它们带到新文件上，所以没有写入。") +
+            system + notSaved;
+    case WriteStatus::BackupFailed:
+        return QStringLiteral("对不起！无法在保存前备份配置文件：") +
+            (result.backupError.isEmpty() ? QStringLiteral("系统报告了一个错误") : result.backupError) +
+            QStringLiteral("。") + notSaved;
     case WriteStatus::SystemError: break;
     }
     return QStringLiteral("对不起！无法写入配置文件：") +

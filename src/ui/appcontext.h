@@ -6,11 +6,13 @@
 #include "savenotices.h"
 #include "settings.h"
 #include "windowregistry.h"
+#include "catalogue/keydictionary.h"
 #include "rules/editions.h"
 #include "rules/profile.h"
 #include "rules/backup.h"
 #include "rules/platform.h"
 #include "references/referencecache.h"
+#include "session/rulessession.h"
 
 #include <QDeadlineTimer>
 #include <QString>
@@ -64,9 +66,13 @@ public:
     /// make read-only (the administrator may write anywhere).
     void setProgramDirWritable(std::optional<bool> writable) { programDirWritable_ = writable; }
 
-    /// The rules file being edited: the file name of the main window's dialog.
-    QString rulesPath() const { return rulesPath_; }
-    void setRulesPath(const QString& path) { rulesPath_ = path; }
+    /// The rules file being edited: its session's path; "" before one is open.
+    QString rulesPath() const { return session_ ? session_->path() : QString(); }
+    /// Opens \a path for editing: a new session, unless it is the file open
+    /// already (then the session goes on, and sees the file as it is now).
+    void setRulesPath(const QString& path);
+    /// The open rules file; nullptr before one is open.
+    session::RulesSession* session() const { return session_.get(); }
 
     /// The edition of the rules file being edited, decided when it was opened
     /// or made; none before. An edition-aware window takes it (its tag and
@@ -76,6 +82,9 @@ public:
     void setEdition(std::optional<rules::Edition> edition) { edition_ = edition; }
 
     WindowRegistry& windows() { return windows_; }
+
+    /// The key dictionary beside the program (allkeys.dat), read once.
+    const catalogue::KeyDictionary& keyDictionary();
 
     /// What saves changed, told to every window that shows an object.
     SaveNotices& saves() { return saves_; }
@@ -107,13 +116,14 @@ private:
     QDeadlineTimer programDirLookAgain_;
     std::unique_ptr<QTemporaryDir> temporaryDir_;
     std::unique_ptr<ProgramSettings> settings_;
-    QString rulesPath_;
     std::optional<rules::Edition> edition_;
     bool quitting_ = false;
     rules::Backups backups_;
     rules::ReferenceModelCache referenceModels_;
     std::unique_ptr<ReferenceNavigation> referenceNavigation_;
     SaveNotices saves_;
+    std::unique_ptr<session::RulesSession> session_;
+    std::optional<catalogue::KeyDictionary> keyDictionary_;
     WindowRegistry windows_;
 };
 

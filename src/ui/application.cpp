@@ -1,7 +1,9 @@
 #include "application.h"
 
+#include "editorwindow.h"
 #include "rules/profile.h"
 
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -21,6 +23,32 @@ Application::Application(int& argc, char** argv)
     // to nothing, and the pool keeps its size.)
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 #endif
+    rules::setSettleWaitNotifier([](bool waiting, const QString&) { showSettleWait(waiting); });
+}
+
+Application::~Application()
+{
+    rules::setSettleWaitNotifier({});
+}
+
+QString Application::settleWaitText()
+{
+    return QStringLiteral("正在等待另一个程序写完配置文件…");
+}
+
+void Application::showSettleWait(bool waiting)
+{
+    if (!waiting) {
+        QGuiApplication::restoreOverrideCursor();
+        return;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The save runs on, without the event loop, for up to five seconds: the
+    // hint line is painted at once.
+    if (auto* editor = qobject_cast<EditorWindow*>(QApplication::activeWindow())) {
+        editor->tell(settleWaitText());
+        editor->repaint();
+    }
 }
 
 bool Application::isUserInput(QEvent::Type type)

@@ -226,9 +226,37 @@ bool EditorWindow::settleUnsaved()
 LoadedValues* EditorWindow::trackEdits()
 {
     auto* loaded = new LoadedValues(this);
+    loaded->setReadingSource([this] { return reading(); });
     connect(loaded, &LoadedValues::edited, this, [this] { updateTitle(); });
     tracked_ << loaded;
     return loaded;
+}
+
+std::shared_ptr<const rules::RulesReading> EditorWindow::reading() const
+{
+    session::RulesSession* session = context().session();
+    return session ? session->reading() : nullptr;
+}
+
+QString EditorWindow::gameValue(const QString& section, const QString& key) const
+{
+    const auto now = reading();
+    return now ? now->value(section, key) : QString();
+}
+
+bool EditorWindow::takeSession()
+{
+    const session::RulesSession* now = context().session();
+    const quint64 id = now ? now->id() : 0;
+    const bool other = id != shownSession_;
+    shownSession_ = id;
+    return other;
+}
+
+bool EditorWindow::showsOtherSession() const
+{
+    const session::RulesSession* now = context().session();
+    return (now ? now->id() : 0) != shownSession_;
 }
 
 void EditorWindow::setCaption(const QString& caption)
@@ -393,8 +421,12 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
         if (it != moveHints_.constEnd()) {
             const auto* point = event->isSinglePointEvent() ? static_cast<const QSinglePointEvent*>(event) : nullptr;
             const auto* control = static_cast<const QWidget*>(watched);
-            if (!it->ownAreaOnly || !point || !control->childAt(point->position().toPoint()))
-                showHint(it->text);
+            if (!it->ownAreaOnly || !point || !control->childAt(point->position().toPoint())) {
+                // A control showing a value it cannot show as it is (a flag of
+                // neither kind) says so after its hint.
+                const QString valueHint = control->property("valueHint").toString();
+                showHint(valueHint.isEmpty() ? it->text : it->text + u' ' + valueHint);
+            }
         }
     }
     return FormWindow::eventFilter(watched, event);

@@ -127,8 +127,18 @@ protected:
     bool settleUnsaved();
     bool mayClose() override { return settleUnsaved(); }
 
-    /// A set of loaded values whose edits keep the title up to date.
+    /// A set of loaded values whose edits keep the title up to date; it notes
+    /// the reading the values were shown from.
     LoadedValues* trackEdits();
+    /// The open file as the game reads it now; nullptr when none is open or it cannot be read.
+    std::shared_ptr<const rules::RulesReading> reading() const;
+    /// The value the game reads for a key of the open file; "" when none.
+    QString gameValue(const QString& section, const QString& key) const;
+    /// Notes the open file's session as the one the window shows; true when
+    /// it is another than the one shown before (another file was opened).
+    bool takeSession();
+    /// Whether the open file's session is another than the one noted last.
+    bool showsOtherSession() const;
     void setCaption(const QString& caption);
     /// The caption, the object shown and " *" while anything is unsaved.
     void updateTitle();
@@ -174,6 +184,7 @@ private:
     void goToDefinitionAtFocus();
 
     bool referenceMenusWatched_ = false;
+    quint64 shownSession_ = 0; // the id of the session shown
     QString caption_;
     QLineEdit* hintLine_ = nullptr;
     bool watchingCommands_ = false;

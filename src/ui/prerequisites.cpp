@@ -1,5 +1,7 @@
 #include "prerequisites.h"
 
+#include "rules/reading.h"
+
 #include "catalogue/catalogue.h"
 #include "rules/profile.h"
 #include "rules/values.h"
@@ -23,7 +25,7 @@ bool isGenericPrerequisite(const QString& id)
     return false;
 }
 
-QString addChosenPrerequisite(QLineEdit* list, const QComboBox* choices, const QString& rulesPath)
+QString addChosenPrerequisite(QLineEdit* list, const QComboBox* choices, const rules::RulesReading* reading)
 {
     const QString chosen = choices->currentText().trimmed();
     if (chosen.isEmpty())
@@ -41,7 +43,7 @@ QString addChosenPrerequisite(QLineEdit* list, const QComboBox* choices, const Q
             known = true;
         }
     if (!known)
-        known = rules::sectionExists(id, rulesPath);
+        known = reading && reading->hasSection(id);
     if (id.isEmpty() || !known)
         return QStringLiteral(
                    "“%1”不是这个配置文件中的建筑，也不是通用前提（POWER、FACTORY、BARRACKS、RADAR、TECH、PROC），"

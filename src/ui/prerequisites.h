@@ -8,6 +8,10 @@
 class QComboBox;
 class QLineEdit;
 
+namespace zerabel::rules {
+class RulesReading;
+}
+
 namespace zerabel {
 
 /// The game's generic prerequisites, which stand for any building of a kind
@@ -15,10 +19,10 @@ namespace zerabel {
 bool isGenericPrerequisite(const QString& id);
 
 /// Adds to \a list the building that \a choices shows: a list entry
-/// ("GAPILE=盟军兵营"), or an ID typed alone that the rules file \a rulesPath
+/// ("GAPILE=盟军兵营"), or an ID typed alone that the rules file (\a reading)
 /// defines, that the choices list, or that is a generic prerequisite (an ID
 /// already listed is listed again). An unknown ID or an empty box adds nothing.
 /// Returns what to say in the hint line.
-QString addChosenPrerequisite(QLineEdit* list, const QComboBox* choices, const QString& rulesPath);
+QString addChosenPrerequisite(QLineEdit* list, const QComboBox* choices, const rules::RulesReading* reading);
 
 } // namespace zerabel

@@ -6,6 +6,7 @@
 // and tells the user what it did.
 
 #include "dialogs.h"
+#include "session/rulessession.h"
 
 #include <QHash>
 #include <QList>
@@ -40,9 +41,21 @@ public:
                 watch(control);
     }
 
-    /// Records what every watched control shows now.
+    /// Records what every watched control shows now, and the reading the
+    /// values were shown from (from the source set below).
     void take();
     void forget();
+    /// Where take() gets the reading of the files the values came from.
+    void setReadingSource(std::function<std::shared_ptr<const rules::RulesReading>()> source)
+    {
+        readingSource_ = std::move(source);
+    }
+    /// What the game read for a key when the values were taken; nullopt when it read none.
+    std::optional<QString> shownValue(const QString& section, const QString& key) const;
+    /// Whether the line the game read for the key was cut at its 511th byte.
+    bool shownLineIsCut(const QString& section, const QString& key) const;
+    /// Whether take() had a reading to note (a save then checks what changed behind it).
+    bool hasReading() const { return reading_ != nullptr; }
 
     bool changed(const QWidget* control) const;
     bool anyChanged(const QList<QWidget*>& controls) const;
@@ -55,6 +68,8 @@ private:
     QList<QWidget*> controls_;
     QHash<const QWidget*, QString> loaded_;
     bool taken_ = false;
+    std::function<std::shared_ptr<const rules::RulesReading>()> readingSource_;
+    std::shared_ptr<const rules::RulesReading> reading_;
 };
 
 /// One key that a save may write: where it goes, the caption that names its
@@ -79,18 +94,32 @@ enum class SaveOutcome {
     Stopped,        ///< refused or failed, and the user was told; nothing was written
 };
 
-/// Saves \a object (how the user knows it: a list entry, "游戏设置"): writes,
-/// in the order of \a fields and in one replacement of \a file, the keys whose
-/// controls changed since \a loaded was taken. The controls show values as
-/// the game reads them, and each value written replaces only that part of its
-/// line: the blanks before a comment and the comment stay. Every value is checked first, a
-/// backup of the file is made before the first save of the run, and \a tell
-/// receives the line that says what was saved (or that nothing had changed).
-/// Refusals and failures are told in a message box under "发生错误". Once
-/// saved, what the controls show counts as loaded.
+/// Saves \a object (how the user knows it: a list entry, "游戏设置"): commits,
+/// in the order of \a fields, the keys whose controls changed since \a loaded
+/// was taken, into the lines the game reads (in whichever file holds them).
+/// The controls show values as the game reads them, and each value written
+/// replaces only that part of its line: the blanks before a comment and the
+/// comment stay. Every value is checked first as the table of every key
+/// checks it (a number, an object the file defines — the user may keep a name
+/// defined elsewhere); a value that changed in the file since it was shown is
+/// saved only when the user says so. \a tell receives the line that says what
+/// was saved (or that nothing had changed). Refusals and failures are told in
+/// a message box under "发生错误". Once saved, what the controls show counts
+/// as loaded.
 SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QString& object,
-                              const QList<SaveField>& fields, LoadedValues& loaded, const QString& file,
+                              const QList<SaveField>& fields, LoadedValues& loaded,
                               const std::function<void(const QString&)>& tell);
+
+/// Commits \a request through the open file's session as every window does:
+/// asks about values changed behind the window, tells refusals (naming the
+/// field \a captionOf gives for an edit's index) and failures, and says what
+/// was saved.
+SaveOutcome commitEdits(AppContext& context, QWidget* parent, const QString& object, session::CommitRequest request,
+                        const std::function<QString(int index)>& captionOf,
+                        const std::function<void(const QString&)>& tell);
+
+/// "已保存 …：写入 2 个键。" with the files written and the backups made.
+QString savedLine(const QString& object, const session::CommitReport& report, const QString& mainFile);
 
 /// A field's value that is written only when it is not empty (an owner list
 /// with no house ticked, an empty weapon combo: the file keeps what it has).

@@ -74,12 +74,13 @@ private slots:
         QTest::newRow("short and empty values skipped")
             << header + "1=X\r\n2=\r\n3=;GAPOWR\r\n4=Y ;long comment\r\n5=GAPILE\r\n"
             << QStringList{QStringLiteral("GAPILE=盟军兵营")};
-        QTest::newRow("each ID once, first place kept")
+        QTest::newRow("each ID once, first place kept; capitals count")
             << header + "1=GAPOWR\r\n2=GAPILE\r\n3=gapowr\r\n4=GAPILE ;again\r\n"
-            << QStringList{QStringLiteral("GAPOWR=盟军发电厂"), QStringLiteral("GAPILE=盟军兵营")};
-        QTest::newRow("first occurrence of the section only")
-            << header + "1=GAPOWR\r\n[Other]\r\n1=X\r\n[BuildingTypes]\r\n2=GAPILE\r\n"
-            << QStringList{QStringLiteral("GAPOWR=盟军发电厂")};
+            << QStringList{QStringLiteral("GAPOWR=盟军发电厂"), QStringLiteral("GAPILE=盟军兵营"),
+                           QStringLiteral("gapowr=盟军发电厂")};
+        QTest::newRow("the section's blocks merged, a key set again takes its later value")
+            << header + "1=GAPOWR\r\n[Other]\r\n1=X\r\n[BuildingTypes]\r\n2=GAPILE\r\n1=NAPOWR\r\n"
+            << QStringList{QStringLiteral("NAPOWR=磁能反应炉"), QStringLiteral("GAPILE=盟军兵营")};
         QTest::newRow("no section") << QByteArray("[VehicleTypes]\r\n1=HTNK\r\n") << QStringList();
     }
     void entriesFromATypeList()
@@ -92,13 +93,14 @@ private slots:
         writeGbk(names,
                  QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\r\nGAPILE=盟军兵营\r\nNAPOWR=磁能反应炉\r\n"
                                 "NADEPT=苏军维修厂\r\n"));
-        QCOMPARE(entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), names), entries);
+        QCOMPARE(entriesFromTypeList(readingOf(rules), QStringLiteral("BuildingTypes"), names), entries);
 
         // Without the keyed catalogue the entries have empty names; no failure.
         QStringList unnamed;
         for (const QString& entry : entries)
             unnamed << entryId(entry) + u'=';
-        QCOMPARE(entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), dir_.filePath(QStringLiteral("none.dat"))),
+        QCOMPARE(entriesFromTypeList(readingOf(rules), QStringLiteral("BuildingTypes"),
+                                     dir_.filePath(QStringLiteral("none.dat"))),
                  unnamed);
     }
 
@@ -110,7 +112,9 @@ private slots:
         const QString names = dir_.filePath(QStringLiteral("follow.dat"));
         writeBytes(rules, "[BuildingTypes]\r\n1=GAPOWR\r\n");
         writeGbk(names, QStringLiteral("[type]\r\nGAPOWR=盟军发电厂\r\nGAPILE=盟军兵营\r\n"));
-        const auto entries = [&] { return entriesFromTypeList(rules, QStringLiteral("BuildingTypes"), names); };
+        const auto entries = [&] {
+            return entriesFromTypeList(readingOf(rules), QStringLiteral("BuildingTypes"), names);
+        };
         QCOMPARE(entries(), QStringList{QStringLiteral("GAPOWR=盟军发电厂")});
         QCOMPARE(entries(), QStringList{QStringLiteral("GAPOWR=盟军发电厂")});
         writeGbk(names, QStringLiteral("[type]\r\nGAPOWR=发电厂\r\nGAPILE=兵营\r\n"));

@@ -1,5 +1,5 @@
 // Archives (MIX): file ids, the ciphers, the three layouts, the names of the
-// local mix database, and archives that are refused.
+// local mix database, archives inside archives, and archives that are refused.
 #include "files.h"
 #include "gamefiles.h"
 
@@ -180,6 +180,87 @@ private slots:
         const MixIndexRead read = indexOf(bytes, gameMixKey());
         QVERIFY(!read.index);
         QVERIFY(read.error == MixError::BadIndex || read.error == MixError::Truncated);
+    }
+
+    // Only the header, the index and the one file are read, however large
+    // the rest of the archive.
+    void readsOnlyWhatIsNeeded()
+    {
+        const QString path = dir_.filePath(QStringLiteral("large.mix"));
+        writeBytes(path,
+                   mixBytes({{"big.shp", QByteArray(4 << 20, 'b')}, {"ra2md.csf", QByteArray(100, 'c')}},
+                            MixOptions{MixLayout::Encrypted, true, false, gameMixPrivateKey()}));
+        const MixFileRead read = readMixFile(path, "ra2md.csf");
+        QCOMPARE(read.bytes, std::optional<QByteArray>(QByteArray(100, 'c')));
+        QVERIFY2(read.bytesRead < 300, qPrintable(QString::number(read.bytesRead)));
+        const MixFound found = findInMix(path, "ra2md.csf", {}, 3, 1000);
+        QCOMPARE(found.bytes, read.bytes);
+        QVERIFY2(found.bytesRead < 300, qPrintable(QString::number(found.bytesRead)));
+    }
+
+    // Archives inside archives: looked into by the ids of the names given or
+    // listed, down to the depth asked for.
+    void nestedArchives_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QByteArray>("bytes"); // empty: not found
+        QTest::addColumn<QStringList>("within");
+        const QStringList outer{QStringLiteral("outer.mix")};
+        const QStringList local = outer + QStringList{QStringLiteral("localmd.mix")};
+        QTest::newRow("in the archive itself") << QByteArray("readme.txt") << 1 << QByteArray("outer") << outer;
+        QTest::newRow("one level down") << QByteArray("rulesmd.ini") << 2 << QByteArray("[General]") << local;
+        QTest::newRow("the outer file first") << QByteArray("art.ini") << 3 << QByteArray("outer art") << outer;
+        QTest::newRow("two levels down, named by the database")
+            << QByteArray("deep.ini") << 3 << QByteArray("deep") << local + QStringList{QStringLiteral("extra.mix")};
+        QTest::newRow("deeper than asked") << QByteArray("deep.ini") << 2 << QByteArray() << QStringList();
+        QTest::newRow("nowhere") << QByteArray("missing.ini") << 5 << QByteArray() << QStringList();
+    }
+    void nestedArchives()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(int, depth);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, within);
+        const QByteArray deepest = mixBytes({{"deep.ini", QByteArray("deep")}}, MixOptions{MixLayout::Old});
+        // The inner archive lists extra.mix in its database; names it does
+        // not know are never guessed at.
+        const QByteArray local = mixBytes(
+            {{"rulesmd.ini", QByteArray("[General]")}, {"art.ini", QByteArray("inner art")}, {"extra.mix", deepest}},
+            MixOptions{MixLayout::Encrypted, false, true, gameMixPrivateKey()}, 7);
+        const QByteArray damaged = QByteArray(local).left(120);
+        const QString path = dir_.filePath(QStringLiteral("outer.mix"));
+        writeBytes(path,
+                   mixBytes({{"readme.txt", QByteArray("outer")},
+                             {"local.mix", damaged},
+                             {"localmd.mix", local},
+                             {"art.ini", QByteArray("outer art")}},
+                            MixOptions{MixLayout::Encrypted, true, false, gameMixPrivateKey()}));
+        const MixFound found =
+            findInMix(path, name, {QByteArrayLiteral("local.mix"), QByteArrayLiteral("localmd.mix")}, depth, 1 << 20);
+        if (bytes.isEmpty()) {
+            QCOMPARE(found.error, MixError::NoSuchFile);
+            QVERIFY(!found.bytes);
+            return;
+        }
+        QCOMPARE(found.error, MixError::None);
+        QCOMPARE(found.bytes, std::optional<QByteArray>(bytes));
+        QCOMPARE(found.within, within);
+    }
+
+    void nestedRefusals()
+    {
+        const QString path = dir_.filePath(QStringLiteral("refusing.mix"));
+        const QByteArray inner = mixBytes({{"rulesmd.ini", QByteArray(500, 'r')}}, MixOptions{MixLayout::Plain});
+        writeBytes(path, mixBytes({{"localmd.mix", inner}}, MixOptions{MixLayout::Plain}));
+        const MixFound large = findInMix(path, "rulesmd.ini", {QByteArrayLiteral("localmd.mix")}, 2, 499);
+        QCOMPARE(large.error, MixError::TooLarge);
+        QCOMPARE(large.within, (QStringList{QStringLiteral("refusing.mix"), QStringLiteral("localmd.mix")}));
+        writeBytes(path, mixBytes({{"localmd.mix", inner}}, MixOptions{MixLayout::Plain}).left(30));
+        QCOMPARE(findInMix(path, "rulesmd.ini", {QByteArrayLiteral("localmd.mix")}, 2, 1000).error, MixError::BadIndex);
+        QCOMPARE(findInMix(dir_.filePath(QStringLiteral("none.mix")), "rulesmd.ini", {}, 2, 1000).error,
+                 MixError::Unreadable);
+        QCOMPARE(findInMix(dir_.path(), "rulesmd.ini", {}, 2, 1000).error, MixError::NotRegular);
     }
 
     void missingArchive()

@@ -9,6 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace zerabel::rules;
 using namespace zerabel::test;
 
@@ -200,6 +206,135 @@ private slots:
         QVERIFY(again.ok && QFile::exists(again.made));
         QCOMPARE(filesIn(dir.path()).size(), KeptBackups + 1);
         QVERIFY(QFile::exists(made.at(4)));
+    }
+
+    // Only names this program could have made are its backups: a real date
+    // and time, a counter from 2 without leading zeros.
+    void backupNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("plain") << QStringLiteral("rulesmd.ini.20261222-081500.bak") << true;
+        QTest::newRow("counter 2") << QStringLiteral("rulesmd.ini.20261222-081500-2.bak") << true;
+        QTest::newRow("counter 999") << QStringLiteral("rulesmd.ini.20261222-081500-999.bak") << true;
+        QTest::newRow("leap day") << QStringLiteral("rulesmd.ini.20240229-235959.bak") << true;
+        QTest::newRow("counter 1") << QStringLiteral("rulesmd.ini.20200101-000000-1.bak") << false;
+        QTest::newRow("counter 0") << QStringLiteral("rulesmd.ini.20200101-000000-0.bak") << false;
+        QTest::newRow("counter 01") << QStringLiteral("rulesmd.ini.20200101-000000-01.bak") << false;
+        QTest::newRow("counter 001") << QStringLiteral("rulesmd.ini.20200101-000000-001.bak") << false;
+        QTest::newRow("counter 1000") << QStringLiteral("rulesmd.ini.20200101-000000-1000.bak") << false;
+        QTest::newRow("no real date") << QStringLiteral("rulesmd.ini.99999999-999999.bak") << false;
+        QTest::newRow("no 30 February") << QStringLiteral("rulesmd.ini.20260230-120000.bak") << false;
+        QTest::newRow("no hour 24") << QStringLiteral("rulesmd.ini.20261222-240000.bak") << false;
+        QTest::newRow("no 29 February 2026") << QStringLiteral("rulesmd.ini.20260229-120000.bak") << false;
+        QTest::newRow("short stamp") << QStringLiteral("rulesmd.ini.2026122-081500.bak") << false;
+        QTest::newRow("letters") << QStringLiteral("rulesmd.ini.2026122x-081500.bak") << false;
+        QTest::newRow("another file") << QStringLiteral("rules.ini.20261222-081500.bak") << false;
+        QTest::newRow("no stamp") << QStringLiteral("rulesmd.ini.bak") << false;
+        QTest::newRow("counter sign") << QStringLiteral("rulesmd.ini.20261222-081500--2.bak") << false;
+    }
+
+    void backupNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, ours);
+        QCOMPARE(isBackupName(name, u"rulesmd.ini"), ours);
+    }
+
+    // Names that are no backup of this program are never pruned, whatever
+    // their age.
+    void pruningLeavesOtherNames()
+    {
+        QTemporaryDir dir;
+        const QString rules = dir.filePath(QStringLiteral("rulesmd.ini"));
+        writeBytes(rules, "now");
+        QStringList foreign;
+        for (const char* name : {"rulesmd.ini.20200101-000000-1.bak", "rulesmd.ini.20200101-000000-0.bak",
+                                 "rulesmd.ini.20200101-000000-01.bak", "rulesmd.ini.20200101-000000-001.bak",
+                                 "rulesmd.ini.99999999-999999.bak"})
+            foreign << QString::fromLatin1(name);
+        const QDateTime longAgo = QDateTime::currentDateTime().addYears(-6);
+        for (const QString& name : std::as_const(foreign)) {
+            writeBytes(dir.filePath(name), "a user's own");
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+        QDateTime now = Noon;
+        for (int run = 0; run < KeptBackups + 2; ++run) {
+            Backups backups;
+            backups.setClock([&now] { return now; });
+            QVERIFY(backups.beforeSave(rules).ok);
+            now = now.addSecs(60);
+        }
+        for (const QString& name : std::as_const(foreign))
+            QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
+        QCOMPARE(filesIn(dir.path()).size(), foreign.size() + 1 + KeptBackups);
+    }
+
+    // After the clock went back, backups dated ahead of it (by name and by
+    // file time) never push out the real ones: they are pruned first.
+    void backupsFromTheFutureGoFirst()
+    {
+        QTemporaryDir dir;
+        const QString rules = dir.filePath(QStringLiteral("rules.ini"));
+        writeBytes(rules, "now");
+        const QDateTime realNow = QDateTime::currentDateTime();
+        for (int i = 0; i < KeptBackups; ++i) {
+            const QString name = dir.filePath(QStringLiteral("rules.ini.%1-080000.bak").arg(20300101 + i));
+            writeBytes(name, "made while the clock was ahead");
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::ReadWrite) &&
+                    f.setFileTime(realNow.addYears(3).addDays(i), QFileDevice::FileModificationTime));
+        }
+        QDateTime now = Noon;
+        QStringList real;
+        for (int run = 0; run < 3; ++run) {
+            Backups backups;
+            backups.setClock([&now] { return now; });
+            const BackupResult made = backups.beforeSave(rules);
+            QVERIFY(made.ok);
+            real << made.made;
+            now = now.addSecs(3600);
+        }
+        for (const QString& made : std::as_const(real))
+            QVERIFY2(QFile::exists(made), qPrintable(made));
+        QCOMPARE(filesIn(dir.path()).size(), KeptBackups + 1);
+        // The oldest of those from the future went.
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("rules.ini.%1-080000.bak").arg(20300101 + i))));
+    }
+
+    // A backup that the administrator makes of a user's file belongs to
+    // that user, as the file does, whether it is a link or a copy.
+    void backupOfAnotherUsersFileIsTheirs()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("owners are kept by the system on Windows");
+#else
+        if (::geteuid() != 0)
+            QSKIP("only the administrator may give a file to another owner");
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody)
+            QSKIP("no user nobody here");
+        for (const bool copy : {false, true}) {
+            QTemporaryDir dir;
+            const QString rules = dir.filePath(QStringLiteral("rules.ini"));
+            writeBytes(rules, "[A]\r\nk=1\r\n");
+            const QByteArray file = QFile::encodeName(rules);
+            QVERIFY(::chown(file.constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+            Backups backups;
+            if (copy)
+                backups.setFileMaker(platform::createNewFile);
+            const WriteResult saved = writeMany({{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")}},
+                                                rules, WriteOptions{IfMissing::Fail, &backups});
+            QVERIFY(saved.ok());
+            struct stat st { };
+            QVERIFY(::stat(QFile::encodeName(saved.backupMade).constData(), &st) == 0);
+            QCOMPARE(st.st_uid, nobody->pw_uid);
+            QCOMPARE(st.st_gid, nobody->pw_gid);
+            QCOMPARE(readBytes(saved.backupMade), QByteArray("[A]\r\nk=1\r\n"));
+        }
+#endif
     }
 
     void failuresStopTheSave()

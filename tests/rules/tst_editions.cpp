@@ -142,8 +142,14 @@ private slots:
         QTest::newRow("yes") << "yes" << true;
         QTest::newRow("yes and comment") << "yes ; I can Occupy" << true;
         QTest::newRow("yes, tab, comment") << "yes\t;x" << true;
-        QTest::newRow("Yes") << "Yes" << false;
+        QTest::newRow("Yes") << "Yes" << true;
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("Y alone") << "Y" << true;
         QTest::newRow("no and comment") << "no ; yes" << false;
+        QTest::newRow("false") << "False" << false;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("neither") << "maybe" << false;
         QTest::newRow("comment only") << ";yes" << false;
     }
     void flagsAsTheGameReadsThem()
@@ -151,6 +157,40 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, set);
         QCOMPARE(isYes(stored), set);
+    }
+
+    void flagWords_data()
+    {
+        QTest::addColumn<QString>("replaced");
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("cleared");
+        QTest::newRow("yes") << "yes"
+                             << "yes"
+                             << "no";
+        QTest::newRow("empty") << ""
+                               << "yes"
+                               << "no";
+        QTest::newRow("true") << "true"
+                              << "true"
+                              << "false";
+        QTest::newRow("True") << "True"
+                              << "True"
+                              << "False";
+        QTest::newRow("FALSE") << "FALSE"
+                               << "TRUE"
+                               << "FALSE";
+        QTest::newRow("1") << "1"
+                           << "yes"
+                           << "no";
+    }
+    void flagWords()
+    {
+        QFETCH(QString, replaced);
+        QFETCH(QString, set);
+        QFETCH(QString, cleared);
+        QCOMPARE(flagWord(true, replaced), set);
+        QCOMPARE(flagWord(false, replaced), cleared);
+        QCOMPARE(gameFlag(u"maybe"), std::optional<bool>());
     }
 
     void prerequisites_data()

@@ -263,6 +263,77 @@ private slots:
         }
     }
 
+    // Added lines end as most lines of the file do, also after lines were
+    // added and removed in the same run (the counts behind the choice follow
+    // every edit): seeded rounds of add, remove, add on files of mixed breaks.
+    void addedLinesEndAsMostLinesDo()
+    {
+        struct Line {
+            qsizetype begin, next;
+            QByteArray text, lineBreak;
+        };
+        const auto linesOf = [](const QByteArray& bytes) {
+            std::vector<Line> lines;
+            for (qsizetype pos = 0; pos < bytes.size();) {
+                qsizetype end = pos;
+                while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+                    ++end;
+                qsizetype next = end;
+                if (next < bytes.size())
+                    next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
+                lines.push_back({pos, next, bytes.mid(pos, end - pos), bytes.mid(end, next - end)});
+                pos = next;
+            }
+            return lines;
+        };
+        // What most lines end with; CR LF when none, or on a tie with it.
+        const auto mostCommon = [](const std::vector<Line>& lines) -> QByteArray {
+            qsizetype crlf = 0, lf = 0, cr = 0;
+            for (const Line& line : lines)
+                (line.lineBreak == "\r\n"     ? crlf
+                     : line.lineBreak == "\n" ? lf
+                     : line.lineBreak == "\r" ? cr
+                                              : crlf) += line.lineBreak.isEmpty() ? 0 : 1;
+            if (lf > crlf && lf >= cr)
+                return "\n";
+            if (cr > crlf && cr > lf)
+                return "\r";
+            return "\r\n";
+        };
+        const QByteArray breaks[] = {"\r\n", "\n", "\r"};
+        QRandomGenerator random(20270104);
+        for (int round = 0; round < 400; ++round) {
+            QByteArray bytes = "[A]" + breaks[random.bounded(3)];
+            for (int i = int(random.bounded(1, 8)); i > 0; --i)
+                bytes += "old" + QByteArray::number(i) + "=1" + breaks[random.bounded(3)];
+            IniDocument doc(bytes);
+            int added = 0;
+            for (int step = 0; step < 4; ++step) {
+                const QByteArray expected = mostCommon(linesOf(doc.bytes()));
+                QList<QByteArray> keys;
+                for (int i = int(random.bounded(1, 6)); i > 0; --i) {
+                    keys << "new" + QByteArray::number(++added);
+                    doc.set(QStringLiteral("A"), QString::fromLatin1(keys.last()), keys.last(), "A", "2");
+                }
+                for (const Line& line : linesOf(doc.bytes()))
+                    if (keys.contains(line.text.left(line.text.indexOf('='))))
+                        QVERIFY2(line.lineBreak == expected,
+                                 qPrintable(QStringLiteral("round %1, step %2: %3 ends in %4 bytes, not %5")
+                                                .arg(round)
+                                                .arg(step)
+                                                .arg(QString::fromLatin1(line.text))
+                                                .arg(line.lineBreak.size())
+                                                .arg(expected.size())));
+                // Some entry lines removed whole, added ones among them.
+                std::vector<IniDocument::Splice> removals;
+                for (const Line& line : linesOf(doc.bytes()))
+                    if (line.begin > 0 && random.bounded(3) == 0)
+                        removals.push_back({line.begin, line.next, {}});
+                doc.splice(removals);
+            }
+        }
+    }
+
     // A section's first looks read its lines and later ones go through its
     // index: both find the same entry, matched as names are matched.
     void firstLooksAndIndexedLooksAgree_data()

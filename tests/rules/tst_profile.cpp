@@ -10,13 +10,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #ifndef Q_OS_WIN
+#include <sys/xattr.h>
+
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -55,6 +63,18 @@ void writeWithOldTime(const QString& path, const QByteArray& bytes)
         qFatal("cannot set the time of %s", qPrintable(path));
 }
 } // namespace
+
+// Moves \a from over \a to in one step, as a program that saves atomically does.
+bool renameOver(const QString& from, const QString& to)
+{
+#ifdef Q_OS_WIN
+    return ::MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                         reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+                         MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
 
 class ProfileTest : public QObject {
     Q_OBJECT
@@ -1094,14 +1114,247 @@ private slots:
     {
         QFETCH(QByteArray, theirs);
         QFETCH(bool, cutShort);
-        writeBytes(path(), "[A]\r\nk=1\r\n[B]\r\nb=1234567890\r\n[C]\r\nc=1234567890\r\n");
+        const QByteArray whole("[A]\r\nk=1\r\n[B]\r\nb=1234567890\r\n[C]\r\nc=1234567890\r\n");
+        writeBytes(path(), whole);
         QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("1"));
         writeBytes(path(), theirs);
+        const QList<IniWrite> writes{{QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2")}};
+        const QByteArray saved = QByteArray(theirs).replace("k=1\r\n", "k=1\r\nj=2\r\n");
         const std::int64_t before = virtualWaitedForTests();
-        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("2"), path()));
+        const WriteResult first = writeMany(writes, path());
         const std::int64_t waited = virtualWaitedForTests() - before;
         QVERIFY2(waited >= 900'000'000 && (waited >= 2'900'000'000) == cutShort, qPrintable(QString::number(waited)));
-        QCOMPARE(readBytes(path()), QByteArray(theirs).replace("k=1\r\n", "k=1\r\nj=2\r\n"));
+        if (!cutShort) {
+            QCOMPARE(first.status, WriteStatus::Ok);
+            QCOMPARE(readBytes(path()), saved);
+            return;
+        }
+        // A writer that paused half way (or stopped there): never saved
+        // into without the user's yes, and told what was lost.
+        QCOMPARE(first.status, WriteStatus::LostContent);
+        QCOMPARE(first.lost.bytesBefore, whole.size());
+        QCOMPARE(first.lost.bytesNow, theirs.size());
+        QCOMPARE(first.lost.sectionsBefore, 3);
+        QCOMPARE(first.lost.sectionsNow, IniDocument(theirs).sectionCount());
+        QCOMPARE(readBytes(path()), theirs);
+        // However long it holds still, and read meanwhile, it does not
+        // become the whole file.
+        writeWithOldTime(path(), theirs);
+        QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("1"));
+        QCOMPARE(writeMany(writes, path()).status, WriteStatus::LostContent);
+        QCOMPARE(readBytes(path()), theirs);
+        // The user said yes: saved, and from then on that file is the whole one.
+        WriteOptions yes;
+        yes.allowLostContent = true;
+        QVERIFY(writeMany(writes, path(), yes).ok());
+        QCOMPARE(readBytes(path()), saved);
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("i"), QStringLiteral("3"), path()));
+    }
+
+    // Another program renames its own file over the rules file at the moment
+    // of the replacement: its file stays, and the save says it wrote nothing.
+    // At the hook itself (the last moment before the replacement), and from
+    // another thread a little later, aimed at the replacement's own steps.
+    // (On Windows only the first: ReplaceFileW itself renames twice, the old
+    // file aside and the new one in, and a rename landing between its two is
+    // lost; under Wine they are two plain renames.)
+    void aFileRenamedOverTheSaveStays()
+    {
+        const QByteArray theirs("[A]\r\nk=9\r\nmark=theirs\r\n");
+        const QString aside = path(QStringLiteral("theirs.ini"));
+#ifdef Q_OS_WIN
+        const std::initializer_list<bool> ways{false};
+#else
+        const std::initializer_list<bool> ways{false, true};
+#endif
+        for (int round = 0; round < 40; ++round) {
+            for (const bool racing : ways) {
+                writeWithOldTime(path(), "[A]\r\nk=1\r\n");
+                QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("1"));
+                writeWithOldTime(aside, theirs);
+                std::thread other;
+                setProfileHook([&](ProfilePoint point, const QString& file) {
+                    if (point != ProfilePoint::BeforeReplace)
+                        return;
+                    if (!racing) {
+                        QVERIFY(renameOver(aside, file));
+                        return;
+                    }
+                    // Started at once, it renames after a spin of its own
+                    // (0 to 80 microseconds, a step more each round).
+                    const auto at = std::chrono::steady_clock::now() + std::chrono::nanoseconds(round * 2000);
+                    other = std::thread([&aside, file, at] {
+                        while (std::chrono::steady_clock::now() < at) { }
+                        renameOver(aside, file);
+                    });
+                });
+                Backups backups;
+                const WriteResult r = writeMany({{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")}},
+                                                path(), WriteOptions{IfMissing::Fail, &backups});
+                if (other.joinable())
+                    other.join();
+                setProfileHook({});
+                QVERIFY2(readBytes(path()) == theirs,
+                         qPrintable(QStringLiteral("round %1%2: %3")
+                                        .arg(round)
+                                        .arg(racing ? QStringLiteral(", racing") : QString())
+                                        .arg(QString::fromLatin1(readBytes(path())))));
+                if (!racing)
+                    QCOMPARE(r.status, WriteStatus::ChangedOnDisk);
+                else
+                    QVERIFY(r.status == WriteStatus::ChangedOnDisk || r.ok());
+                // No backup of a save that wrote nothing, no temporary file.
+                QCOMPARE(r.ok(), !r.backupMade.isEmpty());
+                if (r.ok())
+                    QFile::remove(r.backupMade);
+                QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(u' ')));
+                QCOMPARE(QDir(dir_.path()).entryList({QStringLiteral("*.bak")}, QDir::Files), QStringList());
+            }
+        }
+    }
+
+    // The first save of the run keeps the file as it was as its backup,
+    // without a copy: the old file itself, linked under the backup's name,
+    // with its owner and bits. Later saves make none; where links cannot be
+    // made the backup is a copy; a save that fails keeps none.
+    void theSaveMakesTheBackup()
+    {
+        const QByteArray old("[A]\r\nk=1\r\n");
+        writeBytes(path(), old);
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(path(), ownerOnly));
+        const platform::FileIdentity before = platform::fileIdentity(path());
+        Backups backups;
+        const WriteOptions options{IfMissing::Fail, &backups};
+        const WriteResult first =
+            writeMany({{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")}}, path(), options);
+        QVERIFY(first.ok());
+        QVERIFY(!first.backupMade.isEmpty());
+        QCOMPARE(QFileInfo(first.backupMade).absolutePath(), QFileInfo(path()).absolutePath());
+        QCOMPARE(readBytes(first.backupMade), old);
+        QCOMPARE(readBytes(path()), QByteArray("[A]\r\nk=2\r\n"));
+#ifndef Q_OS_WIN
+        // The very file, not a copy.
+        const platform::FileIdentity backup = platform::fileIdentity(first.backupMade);
+        QCOMPARE(backup.fileId, before.fileId);
+        QCOMPARE(backup.mtimeNs, before.mtimeNs);
+        QCOMPARE(QFile::permissions(first.backupMade) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+#else
+        QCOMPARE(platform::fileIdentity(first.backupMade).fileId, before.fileId);
+#endif
+        const WriteResult second =
+            writeMany({{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("3")}}, path(), options);
+        QVERIFY(second.ok());
+        QCOMPARE(second.backupMade, QString());
+
+        // Every New makes one; here as a copy, as where links cannot be made.
+        Backups copies;
+        copies.setFileMaker(platform::createNewFile);
+        const WholeReplacement replaced = replaceWhole(path(), "[B]\r\n", copies);
+        QVERIFY(replaced.ok());
+        QVERIFY(!replaced.backupMade.isEmpty());
+        QCOMPARE(readBytes(replaced.backupMade), QByteArray("[A]\r\nk=3\r\n"));
+        QVERIFY(platform::fileIdentity(replaced.backupMade).fileId != platform::fileIdentity(path()).fileId);
+        QCOMPARE(readBytes(path()), QByteArray("[B]\r\n"));
+
+        // A save refused at the replacement keeps no backup, and the next one makes it.
+        Backups again;
+        setProfileHook([&](ProfilePoint point, const QString& file) {
+            if (point == ProfilePoint::BeforeReplace)
+                writeWithOldTime(file, "[B]\r\nb=theirs\r\n");
+        });
+        const QStringList backupsBefore = QDir(dir_.path()).entryList({QStringLiteral("*.bak")}, QDir::Files);
+        const WriteResult refused = writeMany({{QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("1")}}, path(),
+                                              WriteOptions{IfMissing::Fail, &again});
+        setProfileHook({});
+        QCOMPARE(refused.status, WriteStatus::ChangedOnDisk);
+        QCOMPARE(refused.backupMade, QString());
+        QCOMPARE(QDir(dir_.path()).entryList({QStringLiteral("*.bak")}, QDir::Files), backupsBefore);
+        const WriteResult retried = writeMany({{QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("1")}}, path(),
+                                              WriteOptions{IfMissing::Fail, &again});
+        QVERIFY(retried.ok());
+        QCOMPARE(readBytes(retried.backupMade), QByteArray("[B]\r\nb=theirs\r\n"));
+        for (const QString& name : QDir(dir_.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
+            QFile::remove(path(name));
+        QFile::setPermissions(path(), ownerOnly | QFileDevice::ReadGroup);
+    }
+
+    // A save that waits for another program to finish writing tells the
+    // program's notifier when the wait starts and when it ends; one that
+    // does not wait tells nothing.
+    void aWaitForAWriterIsTold()
+    {
+        writeWithOldTime(path(), "[A]\r\nk=1\r\n");
+        QCOMPARE(GetFromINI(QStringLiteral("A"), QStringLiteral("k"), path()), QStringLiteral("1"));
+        QStringList told;
+        setSettleWaitNotifier([&](bool waiting, const QString& file) {
+            told << (waiting ? QStringLiteral("start ") : QStringLiteral("end ")) + QFileInfo(file).fileName();
+        });
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), path()));
+        QCOMPARE(told, QStringList());
+        writeBytes(path(), "[A]\r\nk=3\r\n"); // another program, just now
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("4"), path()));
+        setSettleWaitNotifier({});
+        QCOMPARE(told, (QStringList{QStringLiteral("start rules.ini"), QStringLiteral("end rules.ini")}));
+    }
+
+    // A save keeps the file's ACLs and extended attributes: a user given
+    // write access by an ACL keeps it, the owning group gains nothing.
+    void aclsAndExtendedAttributesAreKept()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("ReplaceFileW keeps the file's security and streams on Windows");
+#else
+        writeBytes(path(), "[A]\r\nk=1\r\n");
+        QVERIFY(QFile::setPermissions(path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther));
+        const QByteArray file = QFile::encodeName(path());
+        if (::setxattr(file.constData(), "user.x", "1", 1, 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("this file system takes no user attributes: ") +
+                             QString::fromLocal8Bit(std::strerror(errno))));
+        const auto run = [](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.start(program, arguments);
+            if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+                return std::optional<QByteArray>();
+            return std::optional<QByteArray>(process.readAllStandardOutput());
+        };
+        if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
+            QSKIP("setfacl is not installed (Debian's package acl; scripts/deps installs it)");
+        if (!run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:65534:rw"), path()}))
+            QSKIP("this file system takes no ACLs");
+        const std::optional<QByteArray> acl =
+            run(QStringLiteral("getfacl"), {QStringLiteral("-c"), QStringLiteral("-n"), path()});
+        QVERIFY(acl && acl->contains("user:65534:rw-"));
+        struct stat before { };
+        QVERIFY(::stat(file.constData(), &before) == 0);
+
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), path()));
+        QCOMPARE(readBytes(path()), QByteArray("[A]\r\nk=2\r\n"));
+        QCOMPARE(run(QStringLiteral("getfacl"), {QStringLiteral("-c"), QStringLiteral("-n"), path()}), acl);
+        struct stat after { };
+        QVERIFY(::stat(file.constData(), &after) == 0);
+        QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+        char value[8] = {};
+        QCOMPARE(::getxattr(file.constData(), "user.x", value, sizeof value), ssize_t(1));
+        QCOMPARE(value[0], '1');
+
+        // Attributes the file has not are not added: a folder's default ACL
+        // stays off a file that had none of its own.
+        const QString plain = path(QStringLiteral("plain.ini"));
+        writeBytes(plain, "[A]\r\nk=1\r\n");
+        QVERIFY(run(QStringLiteral("setfacl"),
+                    {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:65534:rwx"), dir_.path()}));
+        QVERIFY(WriteToINI(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), plain));
+        const std::optional<QByteArray> plainAcl =
+            run(QStringLiteral("getfacl"), {QStringLiteral("-c"), QStringLiteral("-n"), plain});
+        run(QStringLiteral("setfacl"), {QStringLiteral("-k"), dir_.path()});
+        QVERIFY(plainAcl);
+        QVERIFY2(!plainAcl->contains("65534"), plainAcl->constData());
+        QFile::remove(plain);
+        run(QStringLiteral("setfacl"), {QStringLiteral("-b"), path()});
+#endif
     }
 
     // The copy kept after a save is the file the save wrote, known from the

@@ -47,6 +47,12 @@ QString readGbk(const QString& path)
     return rules::fromGbk(readBytes(path));
 }
 
+rules::RulesReading readingOf(const QString& path, rules::Engine engine)
+{
+    const std::optional<QByteArray> bytes = rules::wholeFile(path);
+    return rules::RulesReading::read(path, bytes.value_or(QByteArray()), engine, rules::diskIncludes());
+}
+
 QString corpusDir()
 {
     // A clone elsewhere than beside the corpus names it in the environment.

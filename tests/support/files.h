@@ -5,7 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "rules/reading.h"
+
 namespace zerabel::test {
+
+/// The game's reading of the rules file at \a path as it is now (the profile
+/// layer's copy of it, so that a file unchanged gives the same bytes); an
+/// empty reading when it cannot be read.
+rules::RulesReading readingOf(const QString& path, rules::Engine engine = rules::Engine::Game);
 
 /// Writes \a text to \a path as GBK, byte for byte as given (no line-end changes).
 void writeGbk(const QString& path, const QString& text);

@@ -37,15 +37,17 @@ QByteArray csfBytes(const QList<CsfLabel>& labels, int language)
     put32(out, quint32(labels.size()));
     quint32 strings = 0;
     for (const CsfLabel& label : labels)
-        strings += quint32(1 + label.more.size());
+        strings += label.bare ? 0 : quint32(1 + label.more.size());
     put32(out, strings);
     put32(out, 0);
     put32(out, quint32(language));
     for (const CsfLabel& label : labels) {
         out += " LBL";
-        put32(out, quint32(1 + label.more.size()));
+        put32(out, label.bare ? 0 : quint32(1 + label.more.size()));
         put32(out, quint32(label.label.size()));
         out += label.label;
+        if (label.bare)
+            continue;
         out += label.wide ? "WRTS" : " RTS";
         putString(out, label.text);
         if (label.wide) {

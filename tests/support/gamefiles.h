@@ -17,6 +17,7 @@ struct CsfLabel {
     QByteArray extra = {}; // "WRTS": the ASCII value after the text
     bool wide = false;     // "WRTS" instead of " RTS"
     QStringList more = {}; // further strings of the label (the game shows the first)
+    bool bare = false;     // no string at all (text, extra and more are left out)
 };
 
 /// A string table of \a labels, with the header's counts as they should be.

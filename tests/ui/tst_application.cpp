@@ -1,10 +1,16 @@
 // The application object: one freshness check of a file per user command.
 #include "files.h"
 
+#include "scripteddialogs.h"
+
+#include "ui/appcontext.h"
 #include "ui/application.h"
+#include "ui/editorwindow.h"
 #include "rules/profile.h"
 
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +34,24 @@ protected:
         if (onClick)
             onClick();
     }
+};
+
+// An editor with nothing but its hint line.
+class HintedEditor final : public EditorWindow {
+public:
+    explicit HintedEditor(AppContext& context)
+        : EditorWindow(context, QStringLiteral("编辑"))
+    {
+        auto* layout = new QVBoxLayout(this);
+        hint = new QLineEdit(this);
+        layout->addWidget(hint);
+        setHintLine(hint);
+    }
+    QStringList unsavedObjects() const override { return {}; }
+    bool saveUnsaved() override { return true; }
+    void loadChosenObject() override { }
+
+    QLineEdit* hint = nullptr;
 };
 
 } // namespace
@@ -86,6 +110,33 @@ private slots:
         QTest::mouseClick(&opener, Qt::LeftButton);
         QCOMPARE(seenInDialog, QStringLiteral("222"));
         QCOMPARE(seenAfter, QStringLiteral("222"));
+    }
+
+    // While a save waits for another program to finish writing the file,
+    // the wait cursor shows and the active editor's hint line says why;
+    // both go when the wait ends.
+    void aSaveThatWaitsShowsIt()
+    {
+        ScriptedDialogs dialogs;
+        AppContext context(dialogs, QString());
+        HintedEditor editor(context);
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        writeBytes(rules(), "[A]\r\nk=1\r\n");
+        QCOMPARE(rules::GetFromINI(QStringLiteral("A"), QStringLiteral("k"), rules()), QStringLiteral("1"));
+        writeBytes(rules(), "[A]\r\nk=2\r\n"); // another program, just now
+        QStringList seen;
+        rules::setProfileHook([&](rules::ProfilePoint point, const QString&) {
+            if (point == rules::ProfilePoint::WhileSettling && seen.isEmpty())
+                seen << editor.hint->text()
+                     << (QGuiApplication::overrideCursor() ? QString::number(QGuiApplication::overrideCursor()->shape())
+                                                           : QStringLiteral("none"));
+        });
+        QVERIFY(rules::WriteToINI(QStringLiteral("A"), QStringLiteral("j"), QStringLiteral("3"), rules()));
+        rules::setProfileHook({});
+        QCOMPARE(seen, (QStringList{Application::settleWaitText(), QString::number(Qt::WaitCursor)}));
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     void onlyUserInputOpensACommand()

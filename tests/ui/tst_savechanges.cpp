@@ -102,6 +102,7 @@ const QString RulesText = QStringLiteral("; rules for the save tests\r\n"
                                          "Prerequisite=") +
     LongPrerequisite + LongComment +
     QStringLiteral("\r\n"
+                   "[120mm]\r\nDamage=90\r\n"
                    "[E1]\r\nCost=200\r\n");
 
 const std::pair<const char*, const char16_t*> Catalogues[] = {
@@ -367,11 +368,6 @@ private slots:
             << QStringLiteral("Formx3") << QStringLiteral("HTNK") << QStringLiteral("Check22") << QString()
             << QStringLiteral("Owner=Russians,Special ; a mod's own country")
             << QStringLiteral("Owner=Russians,Special,YuriCountry ; a mod's own country");
-        QTest::newRow("Form3 long value edited")
-            << QStringLiteral("Form3") << QStringLiteral("HTNK") << QStringLiteral("Text20")
-            << LongPrerequisite + QStringLiteral(",NAPSIS")
-            << QStringLiteral("Prerequisite=") + LongPrerequisite + LongComment
-            << QStringLiteral("Prerequisite=") + LongPrerequisite + QStringLiteral(",NAPSIS") + LongComment;
         QTest::newRow("Form7 undeploys into")
             << QStringLiteral("Form7 from Formx2") << QStringLiteral("GAGAP") << QStringLiteral("Combo3")
             << QStringLiteral("HTNK") << QStringLiteral("UndeploysInto=AMCV") << QStringLiteral("UndeploysInto=HTNK");
@@ -423,8 +419,10 @@ private slots:
     }
 
     // An owner list of the ten game houses and twenty of a mod's, and a
-    // prerequisite list of 600 bytes: shown whole, and saved whole with one
-    // house less and one building more, in their order, comments kept.
+    // prerequisite list of 600 bytes, which the game reads to the 511th byte
+    // of its line: shown as the game reads it, and saved, once the user says
+    // yes to replacing the part the game does not read, with one house less
+    // and one building more, in their order, comments kept.
     void longListsKeptWhole_data()
     {
         QTest::addColumn<QString>("window");
@@ -455,21 +453,25 @@ private slots:
                          QStringLiteral("Prerequisite=") + LongPrerequisite + LongComment + QStringLiteral("\r\n"));
         Setup s(text);
         const Opened o = s.open(window, object);
-        QCOMPARE(shownText(o.window, QStringLiteral("Text20")), LongPrerequisite);
+        const QString read = (QStringLiteral("Prerequisite=") + LongPrerequisite).left(511).mid(13);
+        QCOMPARE(shownText(o.window, QStringLiteral("Text20")), read);
         QVERIFY(child<QCheckBox>(o.window, britishBox)->isChecked());
 
         clickBox(child<QCheckBox>(o.window, britishBox));
         child<QComboBox>(o.window, QStringLiteral("Combo6"))->setCurrentIndex(0); // NAPSIS=心灵探测器
         click(o.window, QStringLiteral("Command5"));
+        s.app.dialogs().answers << MessageAnswer::Ok;
         click(o.window, o.save);
+        QCOMPARE(s.app.dialogs().messages().size(), 1);
+        QVERIFY(s.app.dialogs().messages()[0].prompt.contains(QStringLiteral("511")));
 
         QStringList kept = houses;
         kept.removeOne(QStringLiteral("British"));
         const QString content = readGbk(s.rules);
         QVERIFY(
             content.contains(QStringLiteral("\r\nOwner=") + kept.join(u',') + ownerComment + QStringLiteral("\r\n")));
-        QVERIFY(content.contains(QStringLiteral("\r\nPrerequisite=") + LongPrerequisite + QStringLiteral(",NAPSIS") +
-                                 LongComment + QStringLiteral("\r\n")));
+        QVERIFY(content.contains(QStringLiteral("\r\nPrerequisite=") + read + QStringLiteral(",NAPSIS") + LongComment +
+                                 QStringLiteral("\r\n")));
         QCOMPARE(rules::readGameValue(object, QStringLiteral("Owner"), s.rules), kept.join(u','));
         s.closeAll();
     }
@@ -491,7 +493,7 @@ private slots:
         click(o.window, o.save);
         QCOMPARE(backups(s.app.dir()), made);
         QCOMPARE(child<QLineEdit>(o.window, o.hint)->text(), QStringLiteral("已保存 GAPILE：写入 1 个键。"));
-        QVERIFY(readGbk(s.rules).endsWith(QStringLiteral("[E1]\r\nCost=200\r\n[GAPILE]\r\ncost=300\r\n")));
+        QVERIFY(readGbk(s.rules).endsWith(QStringLiteral("[E1]\r\nCost=200\r\n\r\n[GAPILE]\r\nCost=300\r\n")));
         s.closeAll();
     }
 
@@ -598,7 +600,9 @@ private slots:
             QCOMPARE(edit->text(), QStringLiteral("1234"));
             QCOMPARE(edit->cursorPosition(), 4);
         }
+        s.app.dialogs().answers << MessageAnswer::Ok; // "1234" is no weapon of the file: kept anyway
         click(o.window, o.save);
+        QVERIFY(s.app.dialogs().messages().value(0).prompt.contains(QStringLiteral("不是本文件中定义的武器")));
         QCOMPARE(rules::GetFromINI(QStringLiteral("MTNK"), QStringLiteral("Cost"), s.rules), QStringLiteral("1234"));
         QCOMPARE(rules::GetFromINI(QStringLiteral("MTNK"), QStringLiteral("Primary"), s.rules),
                  QStringLiteral("1234      ;main gun"));
@@ -651,7 +655,9 @@ private slots:
             : buildings                ? QStringLiteral("GAGAP=裂缝产生器")
                                        : QStringLiteral("MTNK=灰熊坦克");
         const int row = advanced ? -1 : selectedRow(w);
-        type(w, box, QStringLiteral("4242"));
+        // The advanced window's box names a vehicle: one the file lists.
+        const QString typed = advanced ? QStringLiteral("HTNK") : QStringLiteral("4242");
+        type(w, box, typed);
         const QByteArray before = readBytes(s.rules);
         const QString caption = advanced ? QStringLiteral("建筑物的高级属性")
             : buildings                  ? BuildingCaption
@@ -688,7 +694,7 @@ private slots:
 
         const QString saved = rules::GetFromINI(section, key, s.rules);
         if (answer == MessageAnswer::Save)
-            QCOMPARE(saved, QStringLiteral("4242"));
+            QCOMPARE(saved, typed);
         else
             QCOMPARE(readBytes(s.rules), before);
 
@@ -697,7 +703,7 @@ private slots:
             // also once the list has finished with the click.
             QCoreApplication::processEvents();
             QVERIFY(w && w->isVisible());
-            QCOMPARE(shownText(w, box), QStringLiteral("4242"));
+            QCOMPARE(shownText(w, box), typed);
             if (!advanced && !settings)
                 QCOMPARE(selectedRow(w), row);
             if (way == u"category")

@@ -1,8 +1,10 @@
 // Every value the editors show, on the stock templates and on real rules
-// files, is the value the game reads: the text after "=" up to the first
-// ";", without the blanks and tabs around it, whole; flags and owner boxes
-// are ticked from that same text. The file is read here line by line on its
-// own, not through the program's INI layer.
+// files, is the value the game reads: of a line cut at its 511th byte, the
+// text after "=" up to the first ";", without the blanks and tabs around it;
+// of a key set twice, the later line; names with their capitals. Flags are
+// ticked by their first letter (Y, T, 1), unticked by N, F, 0 or nothing, and
+// partly ticked otherwise; owner boxes are ticked from the same text. The file
+// is read here line by line on its own, not through the program's INI layer.
 #include "fixtures.h"
 #include "scripteddialogs.h"
 #include "widgets.h"
@@ -28,8 +30,8 @@ using namespace zerabel::test;
 
 namespace {
 
-/// The first occurrence of each section and of each key in it, as the game
-/// reads the value: up to the first ";", blanks and tabs around it removed.
+/// Each section, its blocks merged, and the last line of each key in it, as
+/// the game reads the value: up to the first ";", blanks and tabs around it removed.
 class GameReading {
 public:
     explicit GameReading(const QByteArray& bytes)
@@ -39,30 +41,35 @@ public:
             body.remove(0, 3);
         const QString text = rules::IniDocument(bytes).decode(body);
         QHash<QString, QString>* section = nullptr;
-        for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
-            const QString t = trimmed(line);
-            if (t.startsWith(u'[') && t.indexOf(u']') > 1) {
-                const QString name = trimmed(t.mid(1, t.indexOf(u']') - 1)).toCaseFolded();
-                section = sections_.contains(name) ? nullptr : &sections_[name];
-                continue;
+        const rules::IniDocument decoder(bytes);
+        for (QByteArray raw : body.split('\n')) {
+            if (raw.endsWith('\r'))
+                raw.chop(1);
+            // A lone CR ends a line too.
+            for (QByteArray part : raw.split('\r')) {
+                part.truncate(511);
+                const QString line = decoder.decode(part);
+                const QString t = trimmed(line);
+                if (t.startsWith(u'[') && t.indexOf(u']') > 1) {
+                    section = &sections_[trimmed(t.mid(1, t.indexOf(u']') - 1))];
+                    continue;
+                }
+                QString entry = line;
+                if (const qsizetype semicolon = entry.indexOf(u';'); semicolon >= 0)
+                    entry.truncate(semicolon);
+                const qsizetype eq = entry.indexOf(u'=');
+                if (!section || eq < 0)
+                    continue;
+                const QString key = trimmed(entry.left(eq));
+                if (!key.isEmpty())
+                    section->insert(key, trimmed(entry.mid(eq + 1)));
             }
-            const qsizetype eq = line.indexOf(u'=');
-            if (!section || t.startsWith(u';') || eq < 0)
-                continue;
-            const QString key = trimmed(line.left(eq)).toCaseFolded();
-            if (key.isEmpty() || section->contains(key))
-                continue;
-            QString value = line.mid(eq + 1);
-            const qsizetype semicolon = value.indexOf(u';');
-            if (semicolon >= 0)
-                value.truncate(semicolon);
-            section->insert(key, trimmed(value));
         }
     }
 
     QString value(const QString& section, const char* key) const
     {
-        return sections_.value(section.toCaseFolded()).value(QString::fromLatin1(key).toCaseFolded());
+        return sections_.value(section).value(QString::fromLatin1(key));
     }
 
 private:
@@ -166,15 +173,29 @@ struct Tally {
             wrong << QStringLiteral("%1 %2: shows \"%3\", the game reads \"%4\"")
                          .arg(object, QString::fromLatin1(key), actual, expected);
     }
-    void tick(const QString& object, const char* key, bool expected, bool actual)
+    void tick(const QString& object, const char* key, Qt::CheckState expected, Qt::CheckState actual)
     {
         ++ticks;
+        static const char* const states[] = {"not ticked", "partly ticked", "ticked"};
         if (actual != expected && wrong.size() < 20)
-            wrong << QStringLiteral("%1 %2: %3 ticked")
-                         .arg(object, QString::fromLatin1(key),
-                              actual ? QStringLiteral("is") : QStringLiteral("is not"));
+            wrong << QStringLiteral("%1 %2: is %3, the game reads it as %4")
+                         .arg(object, QString::fromLatin1(key), QString::fromLatin1(states[actual]),
+                              QString::fromLatin1(states[expected]));
     }
 };
+
+/// How a flag box shows a value: by its first letter, as the game reads it.
+Qt::CheckState flagState(const QString& value)
+{
+    if (value.isEmpty())
+        return Qt::Unchecked;
+    const QChar first = value.front().toUpper();
+    if (first == u'Y' || first == u'T' || first == u'1')
+        return Qt::Checked;
+    if (first == u'N' || first == u'F' || first == u'0')
+        return Qt::Unchecked;
+    return Qt::PartiallyChecked;
+}
 
 bool namesHouse(const QString& ownerList, const char* house)
 {
@@ -194,12 +215,12 @@ void compareObject(Tally& tally, QWidget* window, const QString& object, const G
         tally.text(object, fields[i].key, game.value(object, fields[i].key), shown(window, fields[i].control),
                    document.wholeValue(object, QString::fromLatin1(fields[i].key)).value_or(QString()));
     for (std::size_t i = 0; i < flagCount; ++i)
-        tally.tick(object, flags[i].key, game.value(object, flags[i].key) == u"yes",
-                   child<QCheckBox>(window, flags[i].control)->isChecked());
+        tally.tick(object, flags[i].key, flagState(game.value(object, flags[i].key)),
+                   child<QCheckBox>(window, flags[i].control)->checkState());
     const QString ownerList = game.value(object, "Owner");
     for (std::size_t i = 0; i < ownerCount; ++i)
-        tally.tick(object, owners[i].key, namesHouse(ownerList, owners[i].key),
-                   child<QCheckBox>(window, owners[i].control)->isChecked());
+        tally.tick(object, owners[i].key, namesHouse(ownerList, owners[i].key) ? Qt::Checked : Qt::Unchecked,
+                   child<QCheckBox>(window, owners[i].control)->checkState());
 }
 
 /// Every \a step-th entry of the list, the last one too.

@@ -42,6 +42,12 @@ private slots:
                                 << QStringLiteral("配置文件正被其他程序（例如游戏）使用，请关闭它后再保存。");
         QTest::newRow("another copy saving") << WriteStatus::AnotherCopySaving << Refusal::None
                                              << QStringLiteral("另一个正在运行的 Zerabel 正在保存这个配置文件");
+        QTest::newRow("lost content") << WriteStatus::LostContent << Refusal::None
+                                      << QStringLiteral("2 个节、600 字节（原有 1000 字节）");
+        QTest::newRow("attributes lost") << WriteStatus::AttributesLost << Refusal::None
+                                         << QStringLiteral("访问控制列表");
+        QTest::newRow("backup failed") << WriteStatus::BackupFailed << Refusal::None
+                                       << QStringLiteral("无法在保存前备份配置文件：磁盘已满");
         QTest::newRow("system error") << WriteStatus::SystemError << Refusal::None
                                       << QStringLiteral("Input/output error");
         QTest::newRow("line break") << WriteStatus::Refused << Refusal::LineBreak << QStringLiteral("换行");
@@ -61,12 +67,16 @@ private slots:
         result.refusal = refusal;
         if (status == WriteStatus::SystemError)
             result.systemMessage = QStringLiteral("Input/output error");
+        result.lost = ContentLoss{1000, 400, 5, 3};
+        if (status == WriteStatus::BackupFailed)
+            result.backupError = QStringLiteral("磁盘已满（或超出了磁盘配额），放不下备份");
         const QString text = writeFailureText(result);
         QVERIFY2(text.contains(cause), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("您的修改没有保存")), qPrintable(text));
         // Only the texts of real causes blame the file's state.
         QCOMPARE(text.contains(QStringLiteral("只读")), status == WriteStatus::ReadOnly);
-        QCOMPARE(text.contains(QStringLiteral("磁盘已满")), status == WriteStatus::DiskFull);
+        QCOMPARE(text.contains(QStringLiteral("磁盘已满")),
+                 status == WriteStatus::DiskFull || status == WriteStatus::BackupFailed);
         if (status == WriteStatus::ChangedOnDisk)
             QVERIFY(text.contains(QStringLiteral("请检查该文件，然后重新保存")));
     }

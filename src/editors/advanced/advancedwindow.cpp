@@ -169,17 +169,17 @@ void AdvancedWindow::start(AdvancedCaller caller, const QString& section)
     combo2_->setVisible(buildings);
     combo3_->setVisible(buildings);
 
-    rulesPath_ = context().rulesPath();
-    const QString elitePrimary = rules::readGameValue(section_, QStringLiteral("ElitePrimary"), rulesPath_);
-    const QString eliteSecondary = rules::readGameValue(section_, QStringLiteral("EliteSecondary"), rulesPath_);
-    const QString undeploysInto = rules::readGameValue(section_, QStringLiteral("UndeploysInto"), rulesPath_);
-    const QString deploysInto = rules::readGameValue(section_, QStringLiteral("DeploysInto"), rulesPath_);
+    takeSession();
+    const QString elitePrimary = gameValue(section_, QStringLiteral("ElitePrimary"));
+    const QString eliteSecondary = gameValue(section_, QStringLiteral("EliteSecondary"));
+    const QString undeploysInto = gameValue(section_, QStringLiteral("UndeploysInto"));
+    const QString deploysInto = gameValue(section_, QStringLiteral("DeploysInto"));
 
     if (undeploysInto.size() > 2)
         check2_->setChecked(true);
     if (deploysInto.size() > 2)
         check3_->setChecked(true);
-    if (rules::isYes(rules::readGameValue(section_, QStringLiteral("Trainable"), rulesPath_))) {
+    if (rules::isYes(gameValue(section_, QStringLiteral("Trainable")))) {
         check1_->setChecked(true);
         combo1_->setEnabled(true);
         combo2_->setEnabled(true);
@@ -214,19 +214,20 @@ void AdvancedWindow::Check1_Click()
 
 void AdvancedWindow::Check2_Click()
 {
-    if (check2_->isChecked())
+    if (const auto now = reading(); check2_->isChecked() && now)
         refill(combo3_,
-               catalogue::entriesFromTypeList(rulesPath_, QStringLiteral("VehicleTypes"),
+               catalogue::entriesFromTypeList(*now, QStringLiteral("VehicleTypes"),
                                               context().programFile(QStringLiteral("ycar.dat"))));
     combo3_->setEnabled(true);
 }
 
 void AdvancedWindow::Check3_Click()
 {
-    if (!check3_->isChecked())
+    const auto now = reading();
+    if (!check3_->isChecked() || !now)
         return;
     refill(combo4_,
-           catalogue::entriesFromTypeList(rulesPath_, QStringLiteral("BuildingTypes"),
+           catalogue::entriesFromTypeList(*now, QStringLiteral("BuildingTypes"),
                                           context().programFile(QStringLiteral("ybuiding.dat"))));
 }
 
@@ -266,7 +267,7 @@ QList<SaveField> AdvancedWindow::fields() const
 
 SaveOutcome AdvancedWindow::save()
 {
-    return saveChangedFields(context(), this, section_, fields(), *loaded_, rulesPath_, teller());
+    return saveChangedFields(context(), this, section_, fields(), *loaded_, teller());
 }
 
 QStringList AdvancedWindow::unsavedObjects() const

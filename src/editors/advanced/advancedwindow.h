@@ -57,7 +57,6 @@ private:
 
     AdvancedCaller caller_ = AdvancedCaller::Form2;
     QString section_;
-    QString rulesPath_;
 
     QLineEdit* text1_ = nullptr;
     QCheckBox* check1_ = nullptr;

@@ -4,7 +4,7 @@
 #include "allkeysmodel.h"
 #include "catalogue/catalogue.h"
 #include "rules/backup.h"
-#include "rules/profile.h"
+#include "rules/reading.h"
 #include "rules/sectionentries.h"
 #include "ui/appcontext.h"
 #include "ui/controls.h"
@@ -34,36 +34,24 @@ constexpr char16_t Caption[] = u"全部属性";
 /// The kind of object a section is, and its place for the dictionary: the
 /// type list that registers it (for another object, the list), a game-wide
 /// section the dictionary names (itself), or what most of its keys are.
-std::pair<std::optional<rules::ObjectKind>, QString> objectKindOf(const QString& rulesPath, const QString& section,
-                                                                  const catalogue::KeyDictionary& dictionary)
+std::pair<std::optional<rules::ObjectKind>, QString>
+objectKindOf(const rules::RulesReading* reading, const QString& section, const catalogue::KeyDictionary& dictionary)
 {
-    std::pair<std::optional<rules::ObjectKind>, QString> found;
-    rules::readDocument(rulesPath, [&](const rules::IniDocument& rules) {
-        const auto listed = [&](const QString& list) {
-            for (const QString& value : rules.sectionValues(list).value_or(QStringList()))
-                if (catalogue::typeListId(value).compare(section, Qt::CaseInsensitive) == 0)
-                    return true;
-            return false;
-        };
-        for (const rules::ObjectKindInfo& info : rules::ObjectKinds)
-            if (*info.typeList && listed(QString::fromLatin1(info.typeList))) {
-                found = {info.kind, QString()};
-                return;
-            }
-        for (const QString& list : dictionary.otherObjectLists())
-            if (listed(list)) {
-                found = {rules::ObjectKind::Other, list};
-                return;
-            }
-    });
-    if (found.first)
-        return found;
+    const auto listed = [&](const QString& list) {
+        return reading && catalogue::typeListIds(*reading, list).contains(section);
+    };
+    for (const rules::ObjectKindInfo& info : rules::ObjectKinds)
+        if (*info.typeList && listed(QString::fromLatin1(info.typeList)))
+            return {info.kind, QString()};
+    for (const QString& list : dictionary.otherObjectLists())
+        if (listed(list))
+            return {rules::ObjectKind::Other, list};
     if (dictionary.isGlobalSection(section))
         return {rules::ObjectKind::Global, section};
     QStringList keys;
-    for (const rules::SectionEntry& entry :
-         rules::readSectionEntries(section, rulesPath).value_or(std::vector<rules::SectionEntry>{}))
-        keys << entry.key;
+    if (const int s = reading ? reading->findSection(section) : -1; s >= 0)
+        for (const rules::RulesReading::Key& key : reading->keys(s))
+            keys << key.key.toString();
     return {dictionary.likelyKind(keys), QString()};
 }
 
@@ -237,7 +225,7 @@ void AllKeysWindow::showSection(const QString& section, std::optional<rules::Obj
     if (kind)
         std::tie(kind_, place_) = std::pair(kind, QString());
     else
-        std::tie(kind_, place_) = objectKindOf(rulesPath_, section, shippedKeyDictionary(context()));
+        std::tie(kind_, place_) = objectKindOf(reading().get(), section, shippedKeyDictionary(context()));
     setShownObject(-1, section);
     model_->setObjectKind(kind_, place_);
     reload();
@@ -416,18 +404,9 @@ bool AllKeysWindow::save()
         return true;
     }
     const AllKeysModel::Counts counts = model_->counts();
-    const rules::BackupResult backup = context().backups().beforeSave(rulesPath_);
-    if (!backup.ok) {
-        context().dialogs().message(
-            this,
-            QStringLiteral("无法在保存前备份配置文件 %1：%2\n没有写入任何内容，配置文件未改动。")
-                .arg(QFileInfo(rulesPath_).fileName(), backup.error),
-            QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
-        return false;
-    }
-    const rules::SectionWriteResult written = rules::writeSectionEdits(section_, edits, rulesPath_);
+    const rules::SectionWriteResult written =
+        rules::writeSectionEdits(section_, edits, rulesPath_, rules::WriteOptions{{}, &context().backups()});
     if (!written.ok()) {
-        context().backups().saveFailed(rulesPath_, backup.made);
         if (!written.edits.ok())
             context().dialogs().message(
                 this,
@@ -437,15 +416,13 @@ bool AllKeysWindow::save()
             reportWriteFailure(context(), this, written.write);
         return false;
     }
-    if (written.write.changedKeys == 0)
-        context().backups().saveFailed(rulesPath_, backup.made);
     QString line = QStringLiteral("已保存 %1：修改 %2 个键，添加 %3 个键，删除 %4 个键。")
                        .arg(section_)
                        .arg(counts.changed)
                        .arg(counts.added)
                        .arg(counts.removed);
-    if (!backup.made.isEmpty() && written.write.changedKeys > 0)
-        line += QStringLiteral("保存前的原文件已备份为 %1。").arg(QFileInfo(backup.made).fileName());
+    if (!written.write.backupMade.isEmpty())
+        line += QStringLiteral("保存前的原文件已备份为 %1。").arg(QFileInfo(written.write.backupMade).fileName());
     const QString current = currentRow() >= 0 ? model_->key(currentRow()) : QString();
     reload();
     if (!current.isEmpty())

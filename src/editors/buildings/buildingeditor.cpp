@@ -3,6 +3,7 @@
 #include "ui/appcontext.h"
 #include "editors/allkeys/allkeyswindow.h"
 #include "ui/controls.h"
+#include "ui/flagbox.h"
 #include "ui/prerequisites.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/stringtables.h"
@@ -27,8 +28,6 @@
 #include <QVBoxLayout>
 
 namespace zerabel {
-
-using rules::readGameValue;
 
 const BuildingEditorVariant& form2Variant()
 {
@@ -127,8 +126,7 @@ constexpr const char* SettingsGrid[4][4] = {
 /// Combo boxes are numbered 1 to 5; a box name stands for a text box, and a
 /// null box for the window's power box.
 struct BuildingKey {
-    const char* readKey;
-    const char* writeKey;
+    const char* key;
     const char* label;
     const char16_t* caption;
     int combo;
@@ -136,17 +134,17 @@ struct BuildingKey {
 };
 
 constexpr BuildingKey BuildingKeys[] = {
-    {"Primary", "Primary", "Label15", u"主要武器：", 1, nullptr},
-    {"Secondary", "Secondary", "Label16", u"次要武器：", 2, nullptr},
-    {"Armor", "Armor", "Label18", u"使用装甲：", 3, nullptr},
-    {"TechLevel", "TechLevel", "Label17", u"科技等级：", 4, nullptr},
-    {"Cost", "cost", "Label23", u"建筑成本：", 0, "Text9"},
-    {"Sight", "sight", "Label21", u"视野：", 0, "Text18"},
-    {"Adjacent", "Adjacent", "Label22", u"建筑距离：", 0, "Text19"},
-    {"Strength", "Strength", "Label20", u"防御：", 0, "Text17"},
-    {"RequiredHouses", "RequiredHouses", "Label25", u"仅谁拥有：", 5, nullptr},
-    {"Prerequisite", "Prerequisite", "Label24", u"建造前提：", 0, "Text20"},
-    {"Power", "Power", nullptr, u"消耗电力：", 0, nullptr},
+    {"Primary", "Label15", u"主要武器：", 1, nullptr},
+    {"Secondary", "Label16", u"次要武器：", 2, nullptr},
+    {"Armor", "Label18", u"使用装甲：", 3, nullptr},
+    {"TechLevel", "Label17", u"科技等级：", 4, nullptr},
+    {"Cost", "Label23", u"建筑成本：", 0, "Text9"},
+    {"Sight", "Label21", u"视野：", 0, "Text18"},
+    {"Adjacent", "Label22", u"建筑距离：", 0, "Text19"},
+    {"Strength", "Label20", u"防御：", 0, "Text17"},
+    {"RequiredHouses", "Label25", u"仅谁拥有：", 5, nullptr},
+    {"Prerequisite", "Label24", u"建造前提：", 0, "Text20"},
+    {"Power", nullptr, u"消耗电力：", 0, nullptr},
 };
 
 /// Hints shown in Text15 when the mouse moves over a control. Text boxes and
@@ -445,7 +443,7 @@ bool BuildingEditor::eventFilter(QObject* watched, QEvent* event)
 void BuildingEditor::formLoad()
 {
     takeCurrentEdition();
-    const QString path = context().rulesPath();
+    const bool otherFile = takeSession();
     list1_->clear();
     for (QComboBox* combo : combos_)
         combo->clear();
@@ -454,11 +452,11 @@ void BuildingEditor::formLoad()
     clearBuildingControls();
     // Settings shown from another file are not this file's (none of them counts
     // as changed), and a filter typed for its buildings would hide this file's.
-    if (path != rulesPath_) {
+    if (otherFile) {
         settingsLoaded_->forget();
         filter_->box()->clear();
     }
-    rulesPath_ = path;
+    const auto now = reading();
     if (variant_.loadReadsSettings) {
         readSettings();
         settingsLoaded_->take();
@@ -473,9 +471,9 @@ void BuildingEditor::formLoad()
                                         MessageIcon::Critical, MessageButtons::Ok);
             return;
         }
-        entries = catalogue::namedLineEntries(rulesPath_, buildings.lines);
-    } else {
-        entries = catalogue::entriesFromTypeList(rulesPath_, BuildingTypes,
+        entries = now ? catalogue::namedLineEntries(*now, buildings.lines) : buildings.lines;
+    } else if (now) {
+        entries = catalogue::entriesFromTypeList(*now, BuildingTypes,
                                                  context().programFile(latin1(variant_.buildingCatalogue)));
     }
     const QSignalBlocker block(list1_);
@@ -483,7 +481,7 @@ void BuildingEditor::formLoad()
     filter_->apply();
     combos_[5]->addItems(entries);
     combos_[5]->setCurrentIndex(-1);
-    if (const QString names = catalogue::namesHint(rulesPath_); !names.isEmpty())
+    if (const QString names = catalogue::namesHint(context().rulesPath()); !names.isEmpty())
         showHint(names);
 }
 
@@ -517,11 +515,11 @@ void BuildingEditor::readSettings()
 {
     for (const Setting& s : Settings) {
         const QString section = s.section ? latin1(s.section) : nukeSection();
-        showValue(box(s.box), readGameValue(section, latin1(s.key), rulesPath_));
+        showValue(box(s.box), gameValue(section, latin1(s.key)));
     }
     if (variant_.yuriTimers)
         for (const Setting& s : YuriTimers)
-            showValue(box(s.box), readGameValue(latin1(s.section), latin1(s.key), rulesPath_));
+            showValue(box(s.box), gameValue(latin1(s.section), latin1(s.key)));
 }
 
 void BuildingEditor::Command10_Click()
@@ -580,8 +578,7 @@ QList<SaveField> BuildingEditor::settingsFields() const
 
 SaveOutcome BuildingEditor::saveSettings()
 {
-    return saveChangedFields(context(), this, utf16(SettingsName), settingsFields(), *settingsLoaded_, rulesPath_,
-                             teller());
+    return saveChangedFields(context(), this, utf16(SettingsName), settingsFields(), *settingsLoaded_, teller());
 }
 
 void BuildingEditor::clearBuildingControls()
@@ -624,7 +621,7 @@ void BuildingEditor::List1_Click()
     setComboItems(combos_[4], rules::requiredHousesChoices(variant_.yuriHouseChoiceByTag && isYurisRevenge()));
 
     for (const BuildingKey& k : BuildingKeys) {
-        const QString value = readGameValue(id, latin1(k.readKey), rulesPath_);
+        const QString value = gameValue(id, latin1(k.key));
         if (k.combo)
             showValue(combos_[k.combo - 1], value);
         else if (k.box)
@@ -632,8 +629,8 @@ void BuildingEditor::List1_Click()
         else
             showValue(powerBox_, value);
     }
-    check10_->setChecked(rules::isYes(readGameValue(id, QStringLiteral("AIBuildThis"), rulesPath_)));
-    owners_.show(readGameValue(id, QStringLiteral("Owner"), rulesPath_));
+    showFlag(check10_, gameValue(id, QStringLiteral("AIBuildThis")));
+    owners_.show(gameValue(id, QStringLiteral("Owner")));
     setShownObject(row, item->text());
     buildingLoaded_->take();
 }
@@ -646,21 +643,21 @@ QList<SaveField> BuildingEditor::buildingFields() const
         if (k.combo) {
             QComboBox* combo = combos_[k.combo - 1];
             fields.append(
-                {section, latin1(k.writeKey), utf16(k.caption), {combo}, [combo] { return combo->currentText(); }});
+                {section, latin1(k.key), utf16(k.caption), {combo}, [combo] { return combo->currentText(); }});
         } else {
             QLineEdit* edit = k.box ? box(k.box) : powerBox_;
-            fields.append({section, latin1(k.writeKey), utf16(k.caption), {edit}, [edit] { return edit->text(); }});
+            fields.append({section, latin1(k.key), utf16(k.caption), {edit}, [edit] { return edit->text(); }});
         }
     }
     QCheckBox* check10 = check10_;
-    fields.append({section, QStringLiteral("AIBuildThis"), check10->text(), {check10}, [check10] {
-                       return rules::yesNo(check10->isChecked());
+    fields.append({section, QStringLiteral("AIBuildThis"), check10->text(), {check10}, [this, check10, section] {
+                       return flagToWrite(check10, gameValue(section, QStringLiteral("AIBuildThis")));
                    }});
 
     fields.append({section, QStringLiteral("Owner"), frame1_->title(), owners_.widgets(),
                    [this, section]() -> std::optional<QString> {
                        // With no house ticked the file keeps the owner list it had.
-                       const QString fileList = readGameValue(section, QStringLiteral("Owner"), rulesPath_);
+                       const QString fileList = gameValue(section, QStringLiteral("Owner"));
                        return unlessEmpty(owners_.ownerList(fileList));
                    }});
     return fields;
@@ -671,7 +668,7 @@ SaveOutcome BuildingEditor::saveBuilding()
     const QString section = text14_->text();
     if (section.isEmpty())
         return SaveOutcome::NothingChanged;
-    return saveChangedFields(context(), this, section, buildingFields(), *buildingLoaded_, rulesPath_, teller());
+    return saveChangedFields(context(), this, section, buildingFields(), *buildingLoaded_, teller());
 }
 
 QStringList BuildingEditor::unsavedBuilding() const
@@ -723,7 +720,7 @@ void BuildingEditor::Command4_Click()
 
 void BuildingEditor::Command5_Click()
 {
-    tell(addChosenPrerequisite(box("Text20"), combos_[5], rulesPath_));
+    tell(addChosenPrerequisite(box("Text20"), combos_[5], reading().get()));
 }
 
 void BuildingEditor::Command6_Click()

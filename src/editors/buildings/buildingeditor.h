@@ -137,7 +137,6 @@ private:
     QLineEdit* box(const char* name) const;
 
     const BuildingEditorVariant& variant_;
-    QString rulesPath_;
     LoadedValues* buildingLoaded_ = nullptr;
     LoadedValues* settingsLoaded_ = nullptr;
 

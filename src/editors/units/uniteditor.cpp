@@ -3,6 +3,7 @@
 #include "ui/appcontext.h"
 #include "editors/allkeys/allkeyswindow.h"
 #include "ui/controls.h"
+#include "ui/flagbox.h"
 #include "ui/prerequisites.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/stringtables.h"
@@ -465,7 +466,7 @@ void UnitEditor::Combo1_Click()
         showText(combo1_, loadedCategory_);
         return;
     }
-    if (rulesPath_ != context().rulesPath()) {
+    if (showsOtherSession()) {
         loadSequence();
         return;
     }
@@ -511,9 +512,8 @@ void UnitEditor::loadSequence()
     clearUnitControls();
     // Another rules file is listed whole: a filter typed for the previous one
     // would hide its units while one of them is loaded.
-    if (context().rulesPath() != rulesPath_)
+    if (takeSession())
         filter_->box()->clear();
-    rulesPath_ = context().rulesPath();
     combo6_->clear();
     const int category = categoryIndex(combo1_->currentText());
     applyCategoryRules(category);
@@ -555,13 +555,15 @@ void UnitEditor::applyCategoryRules(int category)
 QStringList UnitEditor::entriesOf(const UnitListSource& source, int* error) const
 {
     *error = catalogue::NoError;
+    const auto now = reading();
     if (source.typeList)
-        return catalogue::entriesFromTypeList(rulesPath_, latin1(source.typeList),
-                                              context().programFile(latin1(source.keyedCatalogue)));
+        return now ? catalogue::entriesFromTypeList(*now, latin1(source.typeList),
+                                                    context().programFile(latin1(source.keyedCatalogue)))
+                   : QStringList();
     const catalogue::LineCatalogue lines =
         catalogue::readLineCatalogue(context().catalogueFile(latin1(source.lineCatalogue)));
     *error = lines.error;
-    return catalogue::namedLineEntries(rulesPath_, lines.lines);
+    return now ? catalogue::namedLineEntries(*now, lines.lines) : lines.lines;
 }
 
 // Step 5 of the load sequence: the category's unit list, with its first (or
@@ -575,17 +577,19 @@ int UnitEditor::fillUnitList(int category)
     // new.dat names the unit the wizard made last, in whichever rules file was
     // open then: one this file does not hold is not listed, so that a save
     // cannot write it in here.
-    if (category == NewUnitsCategory)
-        entries.removeIf([this](const QString& entry) {
+    if (category == NewUnitsCategory) {
+        const auto now = reading();
+        entries.removeIf([&now](const QString& entry) {
             const QString id = catalogue::entryId(entry);
-            return !id.isEmpty() && !rules::sectionExists(id, rulesPath_);
+            return !id.isEmpty() && (!now || !now->hasSection(id));
         });
+    }
     list1_->addItems(entries);
     filter_->apply();
     if (error != catalogue::NoError)
         return error;
     selectEntryAfterLoad(variant_.selectLastEntry);
-    if (const QString names = catalogue::namesHint(rulesPath_); !names.isEmpty())
+    if (const QString names = catalogue::namesHint(context().rulesPath()); !names.isEmpty())
         showHint(names);
     return catalogue::NoError;
 }
@@ -663,14 +667,14 @@ bool UnitEditor::saveUnsaved()
 
 void UnitEditor::loadUnit(const QString& unitId)
 {
-    auto read = [&](const char* key) { return rules::readGameValue(unitId, latin1(key), rulesPath_); };
+    auto read = [&](const char* key) { return gameValue(unitId, latin1(key)); };
     owners_.show(read("Owner"));
     for (qsizetype i = 0; i < texts_.size(); ++i)
         showValue(texts_[i], read(TextKeys[i].key));
     for (qsizetype i = 0; i < combos_.size(); ++i)
         showText(combos_[i], read(ComboKeys[i].key));
     for (qsizetype i = 0; i < flags_.size(); ++i)
-        flags_[i]->setChecked(rules::isYes(read(FlagKeys[i].key)));
+        showFlag(flags_[i], read(FlagKeys[i].key));
 }
 
 void UnitEditor::clearUnitControls()
@@ -713,13 +717,14 @@ QList<SaveField> UnitEditor::unitFields() const
     }
     for (qsizetype i = 0; i < flags_.size(); ++i) {
         QCheckBox* flag = flags_[i];
-        fields.append({section, latin1(FlagKeys[i].key), flag->text(), {flag}, [flag] {
-                           return rules::yesNo(flag->isChecked());
+        const QString key = latin1(FlagKeys[i].key);
+        fields.append({section, key, flag->text(), {flag}, [this, flag, section, key] {
+                           return flagToWrite(flag, gameValue(section, key));
                        }});
     }
     fields.append({section, QStringLiteral("Owner"), QStringLiteral("拥有的国家"), owners_.widgets(), [this, section] {
                        // With no house ticked the file keeps its owner list.
-                       const QString fileList = rules::readGameValue(section, QStringLiteral("Owner"), rulesPath_);
+                       const QString fileList = gameValue(section, QStringLiteral("Owner"));
                        return unlessEmpty(owners_.ownerList(fileList));
                    }});
     return fields;
@@ -730,7 +735,7 @@ SaveOutcome UnitEditor::saveUnit()
     const QString section = text8_->text();
     if (section.isEmpty())
         return SaveOutcome::NothingChanged;
-    return saveChangedFields(context(), this, section, unitFields(), *loaded_, rulesPath_, teller());
+    return saveChangedFields(context(), this, section, unitFields(), *loaded_, teller());
 }
 
 void UnitEditor::Command1_Click()
@@ -762,7 +767,7 @@ void UnitEditor::Command4_Click()
 
 void UnitEditor::Command5_Click()
 {
-    tell(addChosenPrerequisite(text20_, combo6_, rulesPath_));
+    tell(addChosenPrerequisite(text20_, combo6_, reading().get()));
 }
 
 void UnitEditor::Command7_Click()
@@ -797,7 +802,7 @@ void UnitEditor::setNewUnitHandOver(const NewUnitHandOver& handOver)
 
 void UnitEditor::followCurrentRulesFile()
 {
-    if (rulesPath_ != context().rulesPath())
+    if (showsOtherSession())
         loadSequence();
 }
 

@@ -144,7 +144,6 @@ private:
     void forgetLoadedUnit();
 
     const UnitEditorVariant& variant_;
-    QString rulesPath_;
     /// The category whose lists are shown.
     QString loadedCategory_;
     LoadedValues* loaded_ = nullptr;

@@ -1,5 +1,7 @@
 #include "newunit.h"
 
+#include "rules/reading.h"
+
 #include "catalogue/catalogue.h"
 #include "rules/gbk.h"
 #include "rules/texts.h"
@@ -50,17 +52,11 @@ constexpr std::array<FixedKey, 8> FixedKeys{{
 // The type lists an ID can be registered in; a new name must be in none.
 constexpr std::array<const char*, 4> TypeLists{{"BuildingTypes", "InfantryTypes", "VehicleTypes", "AircraftTypes"}};
 
-// A value as the game reads it: up to its first ";", without the blanks around it.
-QString gameValue(const QString& value)
-{
-    return value.section(u';', 0, 0).trimmed();
-}
-
 // The first slot of 1..105 of a type list whose value reads empty, or 0.
-int freeSlot(const QString& typeList, const QString& rulesPath)
+int freeSlot(const QString& typeList, const rules::RulesReading& reading)
 {
     for (int n = 1; n <= LastSlot; ++n)
-        if (rules::GetFromINI(typeList, QString::number(n), rulesPath).isEmpty())
+        if (reading.valueView(typeList, QString::number(n)).isEmpty())
             return n;
     return 0;
 }
@@ -78,18 +74,20 @@ bool nameCannotBeStored(const QString& name)
 }
 
 // Why the name cannot be generated into the rules file, or "" when it can.
-QString nameRefusal(const QString& name, const QString& rulesPath)
+QString nameRefusal(const QString& name, const rules::RulesReading& reading)
 {
     if (nameCannotBeStored(name))
         return QStringLiteral("新兵种的名字“%1”无法写入规则文件：名字中不能有“=”、“;”、“]"
                               "”或无法保存的字符，首尾也不能是空格。请点击[<<<上一步]修改名字。")
             .arg(name);
-    if (rules::sectionExists(name, rulesPath))
+    // A name taken in other capitals is refused too: the game would tell the
+    // two apart, but a player would not.
+    if (reading.hasSection(name) || reading.findSectionIgnoringCase(name) >= 0)
         return QStringLiteral("规则文件中已经有名为“%1”的项目！请点击[<<<上一步]换一个名字。").arg(name);
     for (const char* list : TypeLists) {
         const QString typeList = latin1(list);
-        for (const QString& value : rules::sectionValues(typeList, rulesPath))
-            if (catalogue::typeListId(value).compare(name, Qt::CaseInsensitive) == 0)
+        for (const QString& value : reading.listValues(typeList))
+            if (value.compare(name, Qt::CaseInsensitive) == 0)
                 return QStringLiteral("“%1”已经登记在 %2 中！请点击[<<<上一步]换一个名字。").arg(name, typeList);
     }
     return QString();
@@ -139,14 +137,14 @@ const std::array<Movement, 4>& movements()
     return Movements;
 }
 
-bool modelFlies(const QString& model, const QString& rulesPath)
+bool modelFlies(const QString& model, const rules::RulesReading& reading)
 {
     if (model.trimmed().isEmpty())
         return false;
-    const QString zone = gameValue(rules::GetFromINI(model, QStringLiteral("MovementZone"), rulesPath));
+    const QString zone = reading.value(model.trimmed(), u"MovementZone");
     if (zone.compare(u"Fly", Qt::CaseInsensitive) == 0)
         return true;
-    const QString locomotor = gameValue(rules::GetFromINI(model, QStringLiteral("Locomotor"), rulesPath));
+    const QString locomotor = reading.value(model.trimmed(), u"Locomotor");
     return std::any_of(FlyingLocomotors.begin(), FlyingLocomotors.end(),
                        [&](const char* flying) { return locomotor.compare(latin1(flying), Qt::CaseInsensitive) == 0; });
 }
@@ -190,16 +188,16 @@ int drawNewUnitNumber()
     return std::clamp(r, 1, LargestNumber);
 }
 
-NewUnitPlan planNewUnit(const NewUnitRequest& request, const QString& rulesPath)
+NewUnitPlan planNewUnit(const NewUnitRequest& request, const rules::RulesReading& reading)
 {
     NewUnitPlan plan;
     const QString& name = request.name;
-    if (const QString refusal = nameRefusal(name, rulesPath); !refusal.isEmpty()) {
+    if (const QString refusal = nameRefusal(name, reading); !refusal.isEmpty()) {
         plan.refusal = refusal;
         return plan;
     }
     const QString typeList = unitTypeList(request.kind);
-    const int slot = freeSlot(typeList, rulesPath);
+    const int slot = freeSlot(typeList, reading);
     if (slot == 0) {
         plan.refusal =
             QStringLiteral("%1 的1到%2号位置已经全部被占用，无法再增加新的兵种！").arg(typeList).arg(LastSlot);
@@ -210,7 +208,7 @@ NewUnitPlan planNewUnit(const NewUnitRequest& request, const QString& rulesPath)
     const QString model = catalogue::idPart(request.appearance);
     QString image;
     if (!model.trimmed().isEmpty()) {
-        image = gameValue(rules::GetFromINI(model, QStringLiteral("Image"), rulesPath));
+        image = reading.value(model.trimmed(), u"Image");
         if (image.isEmpty())
             image = model.trimmed();
     }
@@ -220,13 +218,16 @@ NewUnitPlan planNewUnit(const NewUnitRequest& request, const QString& rulesPath)
     }
     const Movement& movement = Movements[std::min(request.movement, Movements.size() - 1)];
 
-    plan.writes << rules::IniWrite{typeList, QString::number(slot), name};
-    plan.writes << rules::IniWrite{name, QStringLiteral("UIName"), QStringLiteral("Name:") + name};
+    auto write = [&plan](const QString& section, const QString& key, const QString& value) {
+        plan.writes.push_back(rules::KeyEdit{section, key, value, std::nullopt, false});
+    };
+    write(typeList, QString::number(slot), name);
+    write(name, QStringLiteral("UIName"), QStringLiteral("Name:") + name);
     for (const FixedKey& key : FixedKeys)
-        plan.writes << rules::IniWrite{name, latin1(key.key), latin1(key.value)};
-    plan.writes << rules::IniWrite{name, QStringLiteral("Image"), image};
-    plan.writes << rules::IniWrite{name, QStringLiteral("MovementZone"), latin1(movement.movementZone)};
-    plan.writes << rules::IniWrite{name, QStringLiteral("Locomotor"), latin1(movement.locomotor)};
+        write(name, latin1(key.key), latin1(key.value));
+    write(name, QStringLiteral("Image"), image);
+    write(name, QStringLiteral("MovementZone"), latin1(movement.movementZone));
+    write(name, QStringLiteral("Locomotor"), latin1(movement.locomotor));
     plan.catalogueLine = newUnitCatalogueLine(name, request.number);
     return plan;
 }

@@ -3,7 +3,7 @@
 // moving, the checks on the name and the writes of a generation. The wizard's
 // steps only collect the choices, ask, and carry out the plan made here.
 
-#include "rules/profile.h"
+#include "rules/readingedits.h"
 
 #include <QList>
 #include <QString>
@@ -42,7 +42,7 @@ const std::array<Movement, 4>& movements();
 
 /// Whether the unit \a model of the rules file flies: its MovementZone is
 /// Fly, or its Locomotor is that of a flying unit or of a jump jet.
-bool modelFlies(const QString& model, const QString& rulesPath);
+bool modelFlies(const QString& model, const rules::RulesReading& reading);
 /// Whether step two offers \a movement to a unit of \a kind: an aircraft only
 /// flies; infantry and vehicles fly only when their model does.
 bool movementOffered(UnitKind kind, const Movement& movement, bool modelFlies);
@@ -75,17 +75,17 @@ struct NewUnitPlan {
     /// Why the unit cannot be generated (then nothing is to be written), or "".
     QString refusal;
     /// The slot of the type list, then the new section key by key: all of it
-    /// goes into the file in one replacement.
-    QList<rules::IniWrite> writes;
+    /// goes into the file in one commit.
+    std::vector<rules::KeyEdit> writes;
     /// The line new.dat holds afterwards.
     QString catalogueLine;
 };
 
-/// Plans the generation of \a request into the rules file \a rulesPath: the
+/// Plans the generation of \a request into the rules file as read: the
 /// name must be storable and not yet used as a section or in a type list,
 /// the type list must have a free slot from 1 to 105, and the model's Image
 /// (its ID when it has none) must be storable.
-NewUnitPlan planNewUnit(const NewUnitRequest& request, const QString& rulesPath);
+NewUnitPlan planNewUnit(const NewUnitRequest& request, const rules::RulesReading& reading);
 
 /// The hidden hand-over fields of a unit editor, as text: the name and kind
 /// from step one, the appearance and the movement code from step two.

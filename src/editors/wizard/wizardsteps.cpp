@@ -1,5 +1,7 @@
 #include "wizardsteps.h"
 
+#include "ui/savechanges.h"
+
 #include "ui/appcontext.h"
 #include "ui/controls.h"
 #include "catalogue/catalogue.h"
@@ -46,14 +48,6 @@ QString chooseAppearanceText()
 }
 
 // new.dat with the one line, GBK with CR LF, replaced as a whole.
-rules::platform::FileResult writeNewUnitsCatalogue(const QString& path, const QString& line)
-{
-    const std::optional<QByteArray> bytes = rules::toGbk(line);
-    if (!bytes)
-        return {rules::platform::FileError::Other, QStringLiteral("名字中有 GBK 无法保存的文字")};
-    return rules::replaceFile(path, *bytes + "\r\n");
-}
-
 // The unit editor that opened the wizard, where it hands over and ends, on
 // the main window's current rules file.
 NewUnitHost* openerEditor(AppContext& context, WindowId opener)
@@ -284,7 +278,8 @@ void WizardStepTwo::start(WindowId opener, bool freshRun)
     // A catalogue that cannot be read adds nothing; the step still opens.
     for (const QString& name : appearanceCatalogues(kind)) {
         const catalogue::LineCatalogue lines = catalogue::readLineCatalogue(context().programFile(name));
-        combo1_->addItems(catalogue::namedLineEntries(context().rulesPath(), lines.lines));
+        const auto now = context().session() ? context().session()->reading() : nullptr;
+        combo1_->addItems(now ? catalogue::namedLineEntries(*now, lines.lines) : lines.lines);
     }
     combo1_->setCurrentIndex(-1);
     showValue(combo1_, chooseAppearanceText());
@@ -297,25 +292,12 @@ void WizardStepTwo::offerMovements()
     NewUnitHost* editor = unitEditor();
     const std::optional<UnitKind> kind = unitKindFromText(editor ? editor->newUnitHandOver().kind : QString());
     const UnitKind shown = kind.value_or(UnitKind::Aircraft);
-    const bool flies = modelFlies(catalogue::idPart(combo1_->currentText()), context().rulesPath());
+    const auto now = context().session() ? context().session()->reading() : nullptr;
+    const bool flies = now && modelFlies(catalogue::idPart(combo1_->currentText()), *now);
     for (std::size_t i = 0; i < movements().size(); ++i)
         movements_->button(int(i))->setEnabled(movementOffered(shown, movements()[i], flies));
     if (QAbstractButton* chosen = movements_->checkedButton(); chosen && !chosen->isEnabled())
         movements_->button(int(defaultMovement(shown)))->setChecked(true);
-}
-
-bool WizardStepTwo::backUpRulesFile(const QString& rulesPath, QString* made)
-{
-    const rules::BackupResult backup = context().backups().beforeSave(rulesPath);
-    *made = backup.made;
-    if (backup.ok)
-        return true;
-    context().dialogs().message(
-        this,
-        QStringLiteral("无法在生成新兵种前备份配置文件 %1：%2\n没有写入任何内容，配置文件未改动。")
-            .arg(QFileInfo(rulesPath).fileName(), backup.error),
-        QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
-    return false;
 }
 
 void WizardStepTwo::Command1_Click()
@@ -327,7 +309,6 @@ void WizardStepTwo::Command1_Click()
 
 void WizardStepTwo::Command2_Click()
 {
-    const QString rulesPath = context().rulesPath();
     Dialogs& dialogs = context().dialogs();
     const QString appearance = combo1_->currentText();
     if (appearance == chooseAppearanceText()) {
@@ -349,7 +330,13 @@ void WizardStepTwo::Command2_Click()
         return; // step one hands over "1", "2" or "3" only
 
     // Refusals come before the question, and none of them writes anything.
-    const NewUnitPlan plan = planNewUnit({handOver.name, *kind, appearance, movement, drawNewUnitNumber()}, rulesPath);
+    const auto now = context().session() ? context().session()->reading() : nullptr;
+    if (!now) {
+        dialogs.message(this, QStringLiteral("无法读取配置文件，没有生成新兵种。"), QStringLiteral("发生错误"),
+                        MessageIcon::Critical, MessageButtons::Ok);
+        return;
+    }
+    const NewUnitPlan plan = planNewUnit({handOver.name, *kind, appearance, movement, drawNewUnitNumber()}, *now);
     if (!plan.refusal.isEmpty()) {
         dialogs.message(this, plan.refusal, QStringLiteral("对不起"), MessageIcon::None, MessageButtons::Ok);
         return;
@@ -358,40 +345,31 @@ void WizardStepTwo::Command2_Click()
                         MessageIcon::Exclamation, MessageButtons::OkCancel) != MessageAnswer::Ok)
         return;
 
-    // The slot and the whole section go to the file in one replacement, so a
-    // failure leaves the rules file as it was; a rules file removed meanwhile
-    // is not made anew with this one unit in it. As every save, the first
-    // write of the run into the file is preceded by its backup.
-    QString backup;
-    if (!backUpRulesFile(rulesPath, &backup))
-        return;
-    if (const rules::WriteResult written = rules::writeMany(plan.writes, rulesPath, rules::IfMissing::Fail);
-        !written.ok()) {
-        context().backups().saveFailed(rulesPath, backup);
-        reportWriteFailure(context(), this, written);
-        return;
-    }
+    // The slot, the whole section and the new-units list are one commit and
+    // one step of the history: a failure leaves every file as it was.
     const QString& line = plan.catalogueLine;
     const QString name = handOver.name;
-
     const QString newUnits = context().newUnitsFile();
-    QStringList entries;
-    if (const rules::platform::FileResult recorded = writeNewUnitsCatalogue(newUnits, line); recorded.ok()) {
-        dialogs.beep();
-        dialogs.message(
-            this, QStringLiteral("生成新兵种成功！您必须继续设定它的其他属性，如生命值。完成后到游戏中看看去吧！"),
-            QStringLiteral("成功"), MessageIcon::None, MessageButtons::Ok);
-        entries = catalogue::readLineCatalogue(newUnits).lines;
-    } else {
-        // The unit is in the rules file; only the new-units list could not be
-        // recorded, so the unit editor still shows it this once.
-        dialogs.message(this,
-                        QStringLiteral("新兵种“%1”已经写入规则文件，但是").arg(name) +
-                            fileWriteFailureText(QStringLiteral("新增兵种列表 new.dat"), newUnits, recorded) +
-                            QStringLiteral("下次打开“新增兵种”时不会列出它。"),
+    const std::optional<QByteArray> lineBytes = rules::toGbk(line);
+    if (!lineBytes) {
+        dialogs.message(this, QStringLiteral("新兵种的名字中有 GBK 无法保存的文字，没有生成新兵种。"),
                         QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
-        entries = QStringList{line};
+        return;
     }
+    session::CommitRequest request;
+    request.window = QStringLiteral("新增兵种向导");
+    request.summary = QStringLiteral("生成新兵种 %1").arg(name);
+    request.keys = plan.writes;
+    request.writes.push_back(session::FileWrite{newUnits, *lineBytes + "\r\n", std::nullopt, false, false, {}});
+    const SaveOutcome outcome = commitEdits(
+        context(), this, name, request, [&](int) { return name; }, [](const QString&) {});
+    if (outcome != SaveOutcome::Saved)
+        return;
+    dialogs.beep();
+    dialogs.message(this,
+                    QStringLiteral("生成新兵种成功！您必须继续设定它的其他属性，如生命值。完成后到游戏中看看去吧！"),
+                    QStringLiteral("成功"), MessageIcon::None, MessageButtons::Ok);
+    const QStringList entries = catalogue::readLineCatalogue(newUnits).lines;
     editor->showNewUnits(entries);
     hide();
     showHost(editor);

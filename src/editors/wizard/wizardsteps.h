@@ -73,9 +73,6 @@ private:
     /// Offers the ways of moving that fit the kind and the model of the
     /// appearance; a choice no longer offered falls back to the kind's first.
     void offerMovements();
-    /// Makes the backup of the rules file before its first write in this run;
-    /// false, after telling the user, when it cannot be made.
-    bool backUpRulesFile(const QString& rulesPath, QString* made);
     NewUnitHost* unitEditor() const;
 
     WindowId opener_ = WindowId::Form3;

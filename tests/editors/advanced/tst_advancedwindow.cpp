@@ -174,20 +174,21 @@ private slots:
         window->close();
     }
 
-    void shortValuesAndCapitalYesTickNothing()
+    void shortValuesTickNothingCapitalYesDoes()
     {
         Fixture f;
         AdvancedWindow* window = f.open(AdvancedCaller::Form2, QStringLiteral("GAPOWR"));
         QVERIFY(window);
-        // "Yes" is not "yes"; a value of two characters is no vehicle.
-        QVERIFY(!child<QCheckBox>(window, "Check1")->isChecked());
-        QVERIFY(!child<QComboBox>(window, "Combo1")->isEnabled());
+        // "Yes" sets the flag, as the game reads it; a value of two characters is no vehicle.
+        QVERIFY(child<QCheckBox>(window, "Check1")->isChecked());
+        QVERIFY(child<QComboBox>(window, "Combo1")->isEnabled());
         QCOMPARE(child<QComboBox>(window, "Combo1")->currentText(), QStringLiteral("Old"));
         QVERIFY(!child<QCheckBox>(window, "Check2")->isChecked());
         QCOMPARE(child<QComboBox>(window, "Combo3")->currentText(), QStringLiteral("AB"));
         QCOMPARE(child<QComboBox>(window, "Combo3")->count(), 0);
 
         // A promotion weapon is written only while the item can be promoted.
+        child<QCheckBox>(window, "Check1")->setChecked(false);
         child<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("Changed"));
         save(window);
         QCOMPARE(readGbk(f.rules), rulesText);
@@ -222,6 +223,7 @@ private slots:
             combo4->setCurrentIndex(pick);
         if (!typed.isEmpty())
             combo4->setEditText(typed);
+        f.app.dialogs().answers << MessageAnswer::Ok; // NAPOWR is no building the file lists: kept anyway
 
         save(window);
         QCOMPARE(f.value(QStringLiteral("AMCV"), QStringLiteral("DeploysInto")), saved);
@@ -297,6 +299,7 @@ private slots:
             QTest::keyClicks(combo->lineEdit(), text);
             QCOMPARE(combo->currentText(), text);
         }
+        f.app.dialogs().answers << MessageAnswer::Ok << MessageAnswer::Ok; // no such weapon, no such vehicle: kept
         save(window);
         QCOMPARE(f.value(QStringLiteral("HTNK"), QStringLiteral("ElitePrimary")), QStringLiteral("105"));
         QCOMPARE(f.value(QStringLiteral("HTNK"), QStringLiteral("UndeploysInto")), QStringLiteral("AMC"));

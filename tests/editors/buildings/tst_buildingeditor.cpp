@@ -393,15 +393,16 @@ private slots:
         for (bool aware : {false, true}) {
             const char* twin = aware ? "Formx2 " : "Form2 ";
             QTest::addRow("%sexact yes, any order", twin) << aware << QStringLiteral("GAPOWR") << true << usBritain;
-            QTest::addRow("%sYes, blank after comma", twin) << aware << QStringLiteral("NAPOWR") << false << usBritain;
+            // A flag by its first letter, as the game reads it.
+            QTest::addRow("%sYes, blank after comma", twin) << aware << QStringLiteral("NAPOWR") << true << usBritain;
             QTest::addRow("%sYES, lower-case owner", twin)
-                << aware << QStringLiteral("GACNST") << false << QStringList();
+                << aware << QStringLiteral("GACNST") << true << QStringList();
             QTest::addRow("%sno keys", twin) << aware << QStringLiteral("GAEMPTY") << false << QStringList();
         }
         // Check11 follows the file whatever the tag; Form2 has no such box.
         QTest::addRow("Form2 YuriCountry")
-            << false << QStringLiteral("NAYURI") << false << QStringList{QStringLiteral("Check8")};
-        QTest::addRow("Formx2 tag 1 YuriCountry") << true << QStringLiteral("NAYURI") << false
+            << false << QStringLiteral("NAYURI") << true << QStringList{QStringLiteral("Check8")};
+        QTest::addRow("Formx2 tag 1 YuriCountry") << true << QStringLiteral("NAYURI") << true
                                                   << QStringList{QStringLiteral("Check11"), QStringLiteral("Check8")};
     }
 
@@ -534,6 +535,7 @@ private slots:
         click(w, "Command5");
         QCOMPARE(edit(w, "Text20")->text(), QStringLiteral("GAPOWR"));
         edit(w, "Text20")->clear();
+        s.app.dialogs().answers << MessageAnswer::Ok; // "RedEye" is no weapon of the file: kept anyway
         click(w, "Command3");
         QCOMPARE(rules::GetFromINI(QStringLiteral("GAEMPTY"), QStringLiteral("Primary"), s.rules),
                  QStringLiteral("RedEye"));
@@ -570,6 +572,9 @@ private slots:
     {
         QFETCH(bool, editionAware);
         Setup s;
+        // The key dictionary says which keys hold numbers.
+        QVERIFY(
+            QFile::copy(sourceDataDir() + QStringLiteral("/allkeys.dat"), s.app.file(QStringLiteral("allkeys.dat"))));
         BuildingEditor* w = s.window(editionAware);
         const QByteArray untouched = readBytes(s.rules);
         click(w, "Command3");
@@ -589,7 +594,19 @@ private slots:
         edit(w, editionAware ? "Text22" : "Text16")->setText(QStringLiteral("-50"));
         for (QCheckBox* box : w->findChild<QGroupBox*>(QStringLiteral("Frame1"))->findChildren<QCheckBox*>())
             box->setChecked(true);
+        // A number field that holds no number is refused, naming the field, and nothing is written.
         click(w, "Command3");
+        QCOMPARE(readBytes(s.rules), untouched);
+        QCOMPARE(s.app.dialogs().messages().size(), 1);
+        QCOMPARE(s.app.dialogs().messages()[0].title, QStringLiteral("发生错误"));
+        QVERIFY(s.app.dialogs().messages()[0].prompt.contains(QStringLiteral("“防御：”的值“abc”不是整数")));
+        s.app.dialogs().clear();
+        // Weapons the file does not define are kept once the user says so.
+        edit(w, "Text17")->setText(QStringLiteral("500"));
+        s.app.dialogs().answers << MessageAnswer::Ok << MessageAnswer::Ok;
+        click(w, "Command3");
+        QCOMPARE(s.app.dialogs().messages().size(), 2);
+        QVERIFY(s.app.dialogs().messages()[0].prompt.contains(QStringLiteral("“Comet”不是本文件中定义的武器")));
 
         QString owners =
             QStringLiteral("Americans,British,Africans,Arabs,Alliance,French,Germans,Russians,Confederation");
@@ -602,10 +619,10 @@ private slots:
             QStringLiteral("Secondary=Typed Weapon"),
             QStringLiteral("Armor=steel"),
             QStringLiteral("TechLevel=-1"),
-            QStringLiteral("cost=1000"),
-            QStringLiteral("sight=6"),
+            QStringLiteral("Cost=1000"),
+            QStringLiteral("Sight=6"),
             QStringLiteral("Adjacent=3"),
-            QStringLiteral("Strength=abc"),
+            QStringLiteral("Strength=500"),
             QStringLiteral("RequiredHouses=None"),
             QStringLiteral("Prerequisite=GACNST"),
             QStringLiteral("Power=-50"),
@@ -616,7 +633,6 @@ private slots:
         // The window stays as it was.
         QCOMPARE(w->selectedSection(), QStringLiteral("GAEMPTY"));
         QCOMPARE(edit(w, "Text9")->text(), QStringLiteral("1000"));
-        QVERIFY(s.app.dialogs().messages().isEmpty());
         w->close();
     }
 
@@ -1017,6 +1033,94 @@ private slots:
             ++filled;
         }
         QVERIFY(filled >= 12);
+        w->close();
+    }
+
+    // A section that stands twice is one section for the game, and of a key
+    // set twice it reads the later line: the editor shows that line and a
+    // save changes it, in its block; a key the section lacks goes into the
+    // last block; the earlier lines stay as they are.
+    void repeatedSectionAsTheGameReadsIt()
+    {
+        Setup s(true);
+        const QString before = rulesText(true) +
+            QStringLiteral("[BuildingTypes]\r\n6=NAPSIS\r\n"
+                           "[NAPSIS]\r\nPower=-50\r\nStrength=100\r\n\r\n[Other]\r\nX=1\r\n\r\n"
+                           "[NAPSIS]\r\nPrerequisite=NATECH\r\nPower=-100 ; more\r\n");
+        writeGbk(s.rules, before);
+        BuildingEditor* w = s.formx2();
+        select(w, QStringLiteral("NAPSIS"));
+        QCOMPARE(edit(w, "Text20")->text(), QStringLiteral("NATECH"));
+        QCOMPARE(edit(w, "Text22")->text(), QStringLiteral("-100"));
+        QCOMPARE(edit(w, "Text17")->text(), QStringLiteral("100"));
+        edit(w, "Text22")->setText(QStringLiteral("-150"));
+        edit(w, "Text9")->setText(QStringLiteral("900"));
+        click(w, "Command3");
+        QString expected = before;
+        expected.replace(QStringLiteral("Power=-100 ; more\r\n"), QStringLiteral("Power=-150 ; more\r\nCost=900\r\n"));
+        QCOMPARE(readGbk(s.rules), expected);
+        w->close();
+    }
+
+    // A value another program changed after the editor showed it is not
+    // saved over without the user's yes.
+    void valueChangedBehindTheWindowAsksFirst()
+    {
+        rules::setVirtualWaitsForTests(true);
+        Setup s(true);
+        BuildingEditor* w = s.formx2();
+        select(w, QStringLiteral("GAPOWR"));
+        QCOMPARE(edit(w, "Text17")->text(), QStringLiteral("750"));
+        QString theirs = readGbk(s.rules);
+        theirs.replace(QStringLiteral("Strength=750"), QStringLiteral("Strength=999"));
+        writeGbk(s.rules, theirs);
+        edit(w, "Text17")->setText(QStringLiteral("800"));
+        s.app.dialogs().answers << MessageAnswer::Cancel;
+        click(w, "Command3");
+        QCOMPARE(s.app.dialogs().messages().size(), 1);
+        QCOMPARE(s.app.dialogs().messages()[0].title, QStringLiteral("确认"));
+        QVERIFY2(s.app.dialogs().messages()[0].prompt.contains(QStringLiteral("在文件中已被改为 “999”")),
+                 qPrintable(s.app.dialogs().messages()[0].prompt));
+        QCOMPARE(readGbk(s.rules), theirs);
+        s.app.dialogs().answers << MessageAnswer::Ok;
+        click(w, "Command3");
+        QCOMPARE(rules::readGameValue(QStringLiteral("GAPOWR"), QStringLiteral("Strength"), s.rules),
+                 QStringLiteral("800"));
+        w->close();
+        rules::setVirtualWaitsForTests(false);
+    }
+
+    // A flag as the game reads it: a value of neither kind shows the box
+    // partly ticked, with a hint naming the value, and a save leaves it;
+    // a box the user changes is written in the words the line used.
+    void flagsOfEveryKind()
+    {
+        Setup s(true);
+        QString text = rulesText(true);
+        text += QStringLiteral("[BuildingTypes]\r\n6=MAYBE\r\n7=TRUTH\r\n"
+                               "[MAYBE]\r\nAIBuildThis=sometimes\r\nCost=1\r\n"
+                               "[TRUTH]\r\nAIBuildThis=True ; on\r\n");
+        writeGbk(s.rules, text);
+        BuildingEditor* w = s.formx2();
+        select(w, QStringLiteral("MAYBE"));
+        QCheckBox* box = child<QCheckBox>(w, QStringLiteral("Check10"));
+        QCOMPARE(box->checkState(), Qt::PartiallyChecked);
+        QVERIFY(box->toolTip().contains(QStringLiteral("sometimes")));
+        edit(w, "Text9")->setText(QStringLiteral("2"));
+        click(w, "Command3");
+        QCOMPARE(rules::readGameValue(QStringLiteral("MAYBE"), QStringLiteral("AIBuildThis"), s.rules),
+                 QStringLiteral("sometimes"));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        QCOMPARE(box->checkState(), Qt::Checked);
+        click(w, "Command3");
+        QCOMPARE(rules::readGameValue(QStringLiteral("MAYBE"), QStringLiteral("AIBuildThis"), s.rules),
+                 QStringLiteral("yes"));
+
+        select(w, QStringLiteral("TRUTH"));
+        QVERIFY(box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        click(w, "Command3");
+        QVERIFY(readGbk(s.rules).contains(QStringLiteral("AIBuildThis=False ; on\r\n")));
         w->close();
     }
 };

@@ -595,12 +595,13 @@ private slots:
         for (const auto& [box, value] : combos)
             QCOMPARE(combo(editor, box)->currentText(), QString::fromLatin1(value));
         QCOMPARE(combo(editor, "Combo9")->currentIndex(), 9);
-        // Only an exact "yes" sets a flag; C4 is loaded though its box is disabled.
+        // A flag by its first letter, as the game reads it: "Yes" and "true"
+        // set it, "no" clears it; C4 is loaded though its box is disabled.
         QVERIFY(check(editor, "Check1")->isChecked());
-        QVERIFY(!check(editor, "Check2")->isChecked());
+        QVERIFY(check(editor, "Check2")->isChecked());
         QVERIFY(!check(editor, "Check5")->isEnabled());
         QVERIFY(check(editor, "Check5")->isChecked());
-        QVERIFY(!check(editor, "Check7")->isChecked());
+        QVERIFY(check(editor, "Check7")->isChecked());
         QVERIFY(!check(editor, "Check6")->isChecked());
 
         // SREF has no Strength, weapons or flags: nothing of MTNK stays.
@@ -698,14 +699,15 @@ private slots:
         combo(editor, "Combo3")->setEditText(QStringLiteral("M60=机枪")); // written whole
         combo(editor, "Combo7")->setCurrentIndex(2);                      // "heavy"
         check(editor, "Check2")->setChecked(true);
-        check(editor, "Check17")->setChecked(false); // no house: Owner stays
+        check(editor, "Check17")->setChecked(false);  // no house: Owner stays
+        f.app.dialogs().answers << MessageAnswer::Ok; // "M60=机枪" is no weapon of the file: kept anyway
         click(editor, "Command1");
         // Only the changed keys, in the save's order; no empty key is added.
         QCOMPARE(readGbk(f.rules),
                  crlf("[VehicleTypes]\n1=NEWT\n[NEWT]\nPrimary=Old\nOwner=Russians\n"
                       "Cost=100\nSize= 2 \nSecondary=M60=机枪\nArmor=heavy\nCrusher=yes\n"
                       "; keep me\n[Other]\nA=1\n"));
-        QCOMPARE(f.app.dialogs().calls.size(), 0);
+        QCOMPARE(f.app.dialogs().calls.size(), 1);
         // The window and its selection stay as they were.
         QCOMPARE(list1(editor)->currentRow(), 0);
         QCOMPARE(text(editor, "Text1")->text(), QStringLiteral("100"));
@@ -811,6 +813,7 @@ private slots:
         click(editor, "Command5"); // a bare ID the list knows is added
         QCOMPARE(text(editor, "Text20")->text(), before + QStringLiteral(",GAPOWR"));
         text(editor, "Text20")->setText(before);
+        f.app.dialogs().answers << MessageAnswer::Ok; // "105" is no weapon of the file: kept anyway
         click(editor, "Command1");
         QCOMPARE(read(QStringLiteral("MTNK"), "Primary", f.rules), QStringLiteral("105"));
         QCOMPARE(read(QStringLiteral("MTNK"), "RequiredHouses", f.rules), QStringLiteral("Ame"));

@@ -14,11 +14,11 @@ using namespace zerabel::test;
 namespace {
 
 // The writes of a plan, one "section|key=value" per write.
-QStringList described(const QList<rules::IniWrite>& writes)
+QStringList described(const std::vector<rules::KeyEdit>& writes, std::size_t from = 0)
 {
     QStringList lines;
-    for (const rules::IniWrite& write : writes)
-        lines << write.section + u'|' + write.key + u'=' + write.value;
+    for (std::size_t i = from; i < writes.size(); ++i)
+        lines << writes[i].section + u'|' + writes[i].key + u'=' + writes[i].value;
     return lines;
 }
 
@@ -94,10 +94,10 @@ private slots:
         const QString rules = dir.filePath(QStringLiteral("rules.ini"));
         writeGbk(rules, Rules);
 
-        const NewUnitPlan plan = planNewUnit({name, kind, appearance, 0, 4711}, rules);
+        const NewUnitPlan plan = planNewUnit({name, kind, appearance, 0, 4711}, readingOf(rules));
         if (writes.isEmpty()) {
             QVERIFY2(plan.refusal.contains(refusal), qPrintable(plan.refusal));
-            QVERIFY(plan.writes.isEmpty());
+            QVERIFY(plan.writes.empty());
         } else {
             QCOMPARE(plan.refusal, QString());
             QCOMPARE(described(plan.writes), writes);
@@ -115,8 +115,8 @@ private slots:
         QStringList written;
         for (std::size_t i = 0; i < movements().size(); ++i) {
             const NewUnitPlan plan =
-                planNewUnit({QStringLiteral("N"), UnitKind::Infantry, QStringLiteral("E1"), i, 1}, rules);
-            written << described(plan.writes.mid(plan.writes.size() - 2)).join(u' ');
+                planNewUnit({QStringLiteral("N"), UnitKind::Infantry, QStringLiteral("E1"), i, 1}, readingOf(rules));
+            written << described(plan.writes, plan.writes.size() - 2).join(u' ');
         }
         QCOMPARE(
             written,
@@ -155,7 +155,7 @@ private slots:
         QTemporaryDir dir;
         const QString rules = dir.filePath(QStringLiteral("rules.ini"));
         writeGbk(rules, Rules);
-        const bool flies = modelFlies(model, rules);
+        const bool flies = modelFlies(model, readingOf(rules));
         QString codes;
         for (const Movement& movement : movements())
             if (movementOffered(kind, movement, flies))

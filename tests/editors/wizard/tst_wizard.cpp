@@ -458,7 +458,8 @@ private slots:
         w.generate(appearance, typed, qPrintable(movement));
 
         QCOMPARE(readBytes(w.rules),
-                 gbk(typeList(list, keys, slot, name) + Models + newSection(name, image, zone, locomotor)));
+                 gbk(typeList(list, keys, slot, name) + Models + QStringLiteral("\r\n") +
+                     newSection(name, image, zone, locomotor)));
         QCOMPARE(w.form3->newUnitHandOver().movement, code);
         QCOMPARE(w.form3->newUnitHandOver().appearance, appearance);
 
@@ -530,6 +531,7 @@ private slots:
 
         QCOMPARE(readBytes(w.rules),
                  gbk(typeList(QStringLiteral("VehicleTypes"), {1, 2}, 3, QStringLiteral("Tank")) + Models +
+                     QStringLiteral("\r\n") +
                      newSection(QStringLiteral("Tank"), QStringLiteral("HTNKIMG"), QStringLiteral("AmphibiousCrusher"),
                                 Amphibious)));
         const QString line = rules::fromGbk(readBytes(w.newDat()).chopped(2));
@@ -740,9 +742,10 @@ private slots:
         else
             QCOMPARE(readBytes(w.rules), before);
         QVERIFY(readBytes(w.newDat()).isEmpty());
+        // A file that is gone is told at once; a read-only one after the question.
         const QList<DialogCall> messages = w.dialogs().messages();
-        QCOMPARE(messages.size(), 2);
-        QCOMPARE(messages[1].title, QStringLiteral("发生错误"));
+        QCOMPARE(messages.size(), removed ? 1 : 2);
+        QCOMPARE(messages.back().title, QStringLiteral("发生错误"));
         QCOMPARE(w.dialogs().beeps(), 0);
         QVERIFY(w.stepTwo()->isVisible());
         QVERIFY(w.form3->isHidden());
@@ -754,6 +757,7 @@ private slots:
     void newDatFailureIsReported()
     {
         Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        const QByteArray before = readBytes(w.rules);
         // new.dat cannot be replaced when a folder stands in its place.
         QVERIFY(QFile::remove(w.newDat()));
         QVERIFY(QDir().mkdir(w.newDat()));
@@ -762,15 +766,16 @@ private slots:
         w.dialogs().clear();
         w.generate(QStringLiteral("HTNK=犀牛坦克"), false);
 
-        // The unit is in the rules file; the user hears that new.dat is not.
-        QVERIFY(readBytes(w.rules).contains("[Tank]\r\nUIName=Name:Tank\r\n"));
+        // The unit, its registration and new.dat are one step: none of it is
+        // written, and the user hears that new.dat could not be.
+        QCOMPARE(readBytes(w.rules), before);
         const QList<DialogCall> messages = w.dialogs().messages();
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages[1].title, QStringLiteral("发生错误"));
+        QVERIFY2(messages[1].prompt.contains(QStringLiteral("new.dat")), qPrintable(messages[1].prompt));
         QCOMPARE(w.dialogs().beeps(), 0);
-        QVERIFY(w.form3->isVisible());
-        QCOMPARE(w.listItems().size(), 1);
-        QVERIFY(w.listItems()[0].startsWith(QStringLiteral("Tank=新增兵种 ")));
+        QVERIFY(w.stepTwo()->isVisible());
+        QCOMPARE(w.listItems(), w.initialList);
     }
 
     void exitAndCloseBoxDiscardStepTwo_data()

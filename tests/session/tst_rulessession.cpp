@@ -1,0 +1,253 @@
+// The open rules file: one commit path for every write, checked against what
+// the window showed, backed up, and undone and redone byte for byte.
+
+#include "session/rulessession.h"
+
+#include "rules/profile.h"
+#include "files.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zerabel;
+using namespace zerabel::session;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray read(const QString& path)
+{
+    return test::readBytes(path);
+}
+
+CommitRequest keys(std::vector<rules::KeyEdit> edits)
+{
+    CommitRequest request;
+    request.window = u"测试"_s;
+    request.keys = std::move(edits);
+    return request;
+}
+
+rules::KeyEdit edit(const QString& section, const QString& key, const QString& value, const QString& shown)
+{
+    return rules::KeyEdit{section, key, value, shown, true};
+}
+
+} // namespace
+
+class TestRulesSession : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void saveUndoRedo();
+    void saveIntoTwoFiles();
+    void undoRefusedAfterAnotherProgram();
+    void valueChangedBehindTheWindow();
+    void notices();
+    void wholeFilesInTheSameStep();
+    void restoreBeforeAStep();
+    void lineEditAfterLinesMoved();
+    void artFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<rules::Backups> backups_;
+    QString rules_;
+    const QByteArray original_ = "; my mod\r\n[General]\r\nName=x\r\n[#include]\r\n1=part.ini\r\n"
+                                 "[E1]\r\nStrength=100 ; hp\r\nCost=200\r\n"_ba;
+};
+
+void TestRulesSession::init()
+{
+    rules::setVirtualWaitsForTests(true);
+    dir_ = std::make_unique<QTemporaryDir>();
+    backups_ = std::make_unique<rules::Backups>();
+    rules_ = dir_->filePath(u"rulesmd.ini"_s);
+    test::writeBytes(rules_, original_);
+    test::writeBytes(dir_->filePath(u"part.ini"_s), "\r\n[E2]\r\nStrength=50\r\n"_ba);
+}
+
+void TestRulesSession::cleanup()
+{
+    rules::clearProfileCache();
+    rules::setVirtualWaitsForTests(false);
+}
+
+void TestRulesSession::saveUndoRedo()
+{
+    RulesSession session(rules_, *backups_);
+    QCOMPARE(session.engine(), rules::Engine::Ares);
+    const CommitReport report = session.commit(keys({edit(u"E1"_s, u"Strength"_s, u"150"_s, u"100"_s)}));
+    QVERIFY(report.saved());
+    QCOMPARE(report.changedKeys, 1);
+    QCOMPARE(report.files, QStringList{rules_});
+    QCOMPARE(report.backups.size(), 1);
+    QCOMPARE(read(report.backups[0]), original_);
+    const QByteArray saved = read(rules_);
+    QCOMPARE(saved, QByteArray(original_).replace("Strength=100 ;", "Strength=150 ;"));
+    QCOMPARE(session.reading()->value(u"E1", u"Strength"), u"150"_s);
+    QCOMPARE(session.steps().size(), std::size_t(1));
+    QCOMPARE(session.steps()[0].sections, QStringList{u"E1"_s});
+    QCOMPARE(session.changedLines(0)[0].before, QStringList{u"Strength=100 ; hp"_s});
+    QCOMPARE(session.changedLines(0)[0].after, QStringList{u"Strength=150 ; hp"_s});
+
+    QVERIFY(session.undo().saved());
+    QCOMPARE(read(rules_), original_);
+    QVERIFY(!session.canUndo());
+    QVERIFY(session.redo().saved());
+    QCOMPARE(read(rules_), saved);
+    // One backup a run: undo and redo made no other.
+    QCOMPARE(test::backups(dir_->path()).size(), 1);
+    // A save after an undo drops what could be redone.
+    QVERIFY(session.undo().saved());
+    QVERIFY(session.commit(keys({edit(u"E1"_s, u"Cost"_s, u"300"_s, u"200"_s)})).saved());
+    QVERIFY(!session.canRedo());
+    QCOMPARE(session.steps().size(), std::size_t(1));
+}
+
+void TestRulesSession::saveIntoTwoFiles()
+{
+    RulesSession session(rules_, *backups_);
+    const QByteArray part = read(dir_->filePath(u"part.ini"_s));
+    const CommitReport report = session.commit(
+        keys({edit(u"E1"_s, u"Cost"_s, u"250"_s, u"200"_s), edit(u"E2"_s, u"Strength"_s, u"60"_s, u"50"_s)}));
+    QVERIFY(report.saved());
+    QCOMPARE(report.files, (QStringList{rules_, dir_->filePath(u"part.ini"_s)}));
+    QCOMPARE(report.backups.size(), 2);
+    QCOMPARE(read(dir_->filePath(u"part.ini"_s)), "\r\n[E2]\r\nStrength=60\r\n"_ba);
+    QCOMPARE(session.steps().size(), std::size_t(1));
+    QVERIFY(session.undo().saved());
+    QCOMPARE(read(rules_), original_);
+    QCOMPARE(read(dir_->filePath(u"part.ini"_s)), part);
+}
+
+void TestRulesSession::undoRefusedAfterAnotherProgram()
+{
+    RulesSession session(rules_, *backups_);
+    QVERIFY(session.commit(keys({edit(u"E1"_s, u"Cost"_s, u"250"_s, u"200"_s)})).saved());
+    const QByteArray theirs = read(rules_) + "[NEW]\r\nX=1\r\n";
+    test::writeBytes(rules_, theirs);
+    const CommitReport report = session.undo();
+    QCOMPARE(report.outcome, CommitReport::Failed);
+    QCOMPARE(report.write.status, rules::WriteStatus::ChangedOnDisk);
+    QCOMPARE(report.failedFile, rules_);
+    QCOMPARE(read(rules_), theirs);
+    QVERIFY(session.canUndo());
+}
+
+void TestRulesSession::valueChangedBehindTheWindow()
+{
+    RulesSession session(rules_, *backups_);
+    QVERIFY(session.reading());
+    test::writeBytes(rules_, QByteArray(original_).replace("Cost=200", "Cost=222"));
+    CommitRequest request = keys({edit(u"E1"_s, u"Cost"_s, u"300"_s, u"200"_s)});
+    CommitReport report = session.commit(request);
+    QCOMPARE(report.outcome, CommitReport::Conflict);
+    QCOMPARE(report.conflicts.size(), std::size_t(1));
+    QCOMPARE(report.conflicts[0].now, std::optional<QString>(u"222"_s));
+    QVERIFY(read(rules_).contains("Cost=222"));
+    // The user said yes.
+    request.overwriteConflicts = true;
+    report = session.commit(request);
+    QVERIFY(report.saved());
+    QVERIFY(read(rules_).contains("Cost=300"));
+}
+
+void TestRulesSession::notices()
+{
+    RulesSession session(rules_, *backups_);
+    QVERIFY(session.reading());
+    QSignalSpy spy(&session, &RulesSession::changed);
+    QObject window;
+    CommitRequest request = keys({edit(u"E1"_s, u"Cost"_s, u"250"_s, u"200"_s)});
+    request.from = &window;
+    QVERIFY(session.commit(request).saved());
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][0].toStringList(), QStringList{rules_});
+    QCOMPARE(spy[0][1].toStringList(), QStringList{u"E1"_s});
+    QCOMPARE(spy[0][2].value<const QObject*>(), &window);
+    // Another program's change is told at the next look, from nobody.
+    QVERIFY(session.reading());
+    test::writeBytes(dir_->filePath(u"part.ini"_s), "\r\n[E2]\r\nStrength=70\r\n"_ba);
+    QCOMPARE(session.reading()->value(u"E2", u"Strength"), u"70"_s);
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(spy[1][0].toStringList(), QStringList{dir_->filePath(u"part.ini"_s)});
+    QCOMPARE(spy[1][2].value<const QObject*>(), nullptr);
+}
+
+void TestRulesSession::wholeFilesInTheSameStep()
+{
+    RulesSession session(rules_, *backups_);
+    const QString list = dir_->filePath(u"new.dat"_s);
+    test::writeBytes(list, "OLD\r\n"_ba);
+    CommitRequest request = keys({edit(u"VehicleTypes"_s, u"1"_s, u"NEWTANK"_s, QString())});
+    request.keys[0].shown.reset();
+    request.writes.push_back(FileWrite{list, "NEWTANK\r\n"_ba, std::nullopt, false, false, {}});
+    const CommitReport report = session.commit(request);
+    QVERIFY(report.saved());
+    QCOMPARE(report.backups.size(), 1); // the rules file only
+    QCOMPARE(read(list), "NEWTANK\r\n"_ba);
+    QVERIFY(read(rules_).endsWith("\r\n\r\n[VehicleTypes]\r\n1=NEWTANK\r\n"));
+    QCOMPARE(session.steps().size(), std::size_t(1));
+    QVERIFY(session.undo().saved());
+    QCOMPARE(read(rules_), original_);
+    QCOMPARE(read(list), "OLD\r\n"_ba);
+}
+
+void TestRulesSession::restoreBeforeAStep()
+{
+    RulesSession session(rules_, *backups_);
+    QVERIFY(session.commit(keys({edit(u"E1"_s, u"Cost"_s, u"1"_s, u"200"_s)})).saved());
+    QVERIFY(session.commit(keys({edit(u"E1"_s, u"Cost"_s, u"2"_s, u"1"_s)})).saved());
+    QVERIFY(session.restoreBefore(0).saved());
+    QCOMPARE(read(rules_), original_);
+    QCOMPARE(session.steps().size(), std::size_t(3));
+    QVERIFY(session.steps()[2].undoOf);
+    // And that too is undone as one step.
+    QVERIFY(session.undo().saved());
+    QVERIFY(read(rules_).contains("Cost=2\r\n"));
+}
+
+void TestRulesSession::lineEditAfterLinesMoved()
+{
+    RulesSession session(rules_, *backups_);
+    QVERIFY(session.reading());
+    // Another program adds lines above the one the window shows.
+    test::writeBytes(rules_, QByteArray(original_).replace("[E1]\r\n", "[E1]\r\nCost=7\r\nArmor=wood\r\n"));
+    CommitRequest request;
+    request.lines.push_back(rules::LineEdit{rules::LineEdit::Remove, rules_, 8, "Cost=200"_ba, u"E1"_s, u"Cost"_s, {}});
+    QVERIFY(session.commit(request).saved());
+    const QByteArray now = read(rules_);
+    QVERIFY(now.contains("Cost=7\r\n"));
+    QVERIFY(!now.contains("Cost=200"));
+    // A line that is gone is refused, naming it.
+    request.lines[0].text = "Cost=999"_ba;
+    const CommitReport report = session.commit(request);
+    QCOMPARE(report.outcome, CommitReport::Conflict);
+    QCOMPARE(report.conflicts[0].line, 8);
+}
+
+void TestRulesSession::artFile()
+{
+    RulesSession session(rules_, *backups_);
+    QVERIFY(!session.artReading());
+    // Found without regard to letter case, and read as the rules are.
+    test::writeBytes(dir_->filePath(u"ArtMD.ini"_s), "[E1]\r\nCameo=GICON\r\n"_ba);
+    const auto art = session.artReading();
+    QVERIFY(art);
+    QCOMPARE(art->value(u"E1", u"Cameo"), u"GICON"_s);
+    CommitRequest request;
+    request.artKeys.push_back(edit(u"E1"_s, u"Cameo"_s, u"NEWICON"_s, u"GICON"_s));
+    const CommitReport report = session.commit(request);
+    QVERIFY(report.saved());
+    QCOMPARE(report.files, QStringList{dir_->filePath(u"ArtMD.ini"_s)});
+    QCOMPARE(read(dir_->filePath(u"ArtMD.ini"_s)), "[E1]\r\nCameo=NEWICON\r\n"_ba);
+    QVERIFY(session.undo().saved());
+    QCOMPARE(read(dir_->filePath(u"ArtMD.ini"_s)), "[E1]\r\nCameo=GICON\r\n"_ba);
+}
+
+QTEST_GUILESS_MAIN(TestRulesSession)
+#include "tst_rulessession.moc"
