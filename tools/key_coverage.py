@@ -19,6 +19,13 @@ import sys
 from rulesini import RulesFile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Sections whose keys are names the file chooses, not keys the game knows.
+NAME_SECTIONS = {s.lower() for s in (
+    "BuildingTypes", "InfantryTypes", "VehicleTypes", "AircraftTypes", "Warheads", "SuperWeaponTypes",
+    "Animations", "ParticleSystems", "Particles", "VoxelAnims", "Countries", "OverlayTypes", "TerrainTypes",
+    "SmudgeTypes", "Tiberiums", "Sides", "VariableNames", "ArmorTypes", "MouseCursors", "Colors", "ColorAdd",
+    "GenericPrerequisites", "AttachEffectTypes", "ShieldTypes", "RadiationTypes", "DigitalDisplayTypes",
+    "SelectBoxTypes", "BannerTypes", "InsigniaTypes", "LaserTrailTypes", "TunnelTypes")}
 
 
 def read_dictionary(path):
@@ -38,16 +45,21 @@ def read_dictionary(path):
 
 
 def coverage(path, exact, patterns):
-    """(distinct keys, captioned, key lines, captioned lines, Counter of the keys without an entry)."""
+    """(distinct keys, captioned, key lines, captioned lines, Counter of the keys without an entry,
+    the keys that only stand in sections of names)."""
     rules = RulesFile(path)
     lines = collections.Counter()
+    elsewhere = set()
     for section in rules.order:
         for key, _ in rules.entries[section.lower()]:
             if not key.isdigit() and key != "+":
                 lines[key.lower()] += 1
+                if section.lower() not in NAME_SECTIONS:
+                    elsewhere.add(key.lower())
     known = {k for k in lines if k in exact or any(p.match(k) for p in patterns)}
     unknown = collections.Counter({k: n for k, n in lines.items() if k not in known})
-    return len(lines), len(known), sum(lines.values()), sum(lines[k] for k in known), unknown
+    names = {k for k in lines if k not in elsewhere}
+    return len(lines), len(known), sum(lines.values()), sum(lines[k] for k in known), unknown, names
 
 
 def main():
@@ -58,12 +70,17 @@ def main():
     args = parser.parse_args()
     exact, patterns = read_dictionary(args.dictionary)
     for path in args.files:
-        keys, known, total, known_lines, unknown = coverage(path, exact, patterns)
+        keys, known, total, known_lines, unknown, names = coverage(path, exact, patterns)
         if not keys:
             print(f"{path}: no keys")
             continue
         print(f"{path}: {known}/{keys} distinct keys ({100.0 * known / keys:.1f} %), "
               f"{known_lines}/{total} key lines ({100.0 * known_lines / total:.1f} %)")
+        named = len(names - set(unknown))
+        rest, rest_known = keys - len(names), known - named
+        if names and rest:
+            print(f"  without the {len(names)} keys that only name things in sections of names: "
+                  f"{rest_known}/{rest} ({100.0 * rest_known / rest:.1f} %)")
         if args.missing:
             print("  without an entry: " + ", ".join(f"{k} ({n})" for k, n in unknown.most_common(args.missing)))
 
