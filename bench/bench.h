@@ -50,6 +50,9 @@ void referenceFigures(Figures& figures, const QString& rules, int runs);
 void namesFigures(Figures& figures, const QString& rules, const QString& scratchDir, const QString& programDir,
                   int runs);
 
+/// The key dictionary of 全部属性 shipped in \a programDir: its reading and look-ups.
+void dictionaryFigures(Figures& figures, const QString& programDir, int runs);
+
 /// The user's commands on the real windows, offscreen, with \a programDir
 /// holding the shipped files and \a rules the file they are run on.
 void commandFigures(Figures& figures, const QString& rules, const QString& programDir, int runs);

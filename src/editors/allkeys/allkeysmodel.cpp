@@ -29,7 +29,7 @@ void AllKeysModel::load(std::vector<rules::SectionEntry> entries)
     for (rules::SectionEntry& e : entries) {
         Row row;
         row.value = e.value;
-        row.info = dictionary_.find(e.key);
+        row.info = dictionary_.find(e.key, objectKind_, place_);
         row.entry = std::move(e);
         rows_.push_back(std::move(row));
     }
@@ -67,9 +67,13 @@ QVariant AllKeysModel::data(const QModelIndex& index, int role) const
     const Row& row = rows_[std::size_t(index.row())];
     const ValueKind kind = row.info ? row.info->kind : ValueKind::Text;
     switch (role) {
+    case Qt::AccessibleTextRole:
+        // The tag is painted beside the caption; a screen reader hears it.
+        if (index.column() == CaptionColumn && row.info && row.info->engines)
+            return data(index, Qt::DisplayRole).toString() + QStringLiteral("（%1）").arg(row.info->engineTag());
+        [[fallthrough]];
     case Qt::DisplayRole:
     case Qt::EditRole:
-    case Qt::AccessibleTextRole:
         switch (index.column()) {
         case KeyColumn: return row.entry.key;
         case CaptionColumn: {
@@ -102,9 +106,12 @@ QVariant AllKeysModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (!row.entry.read)
             return QStringLiteral("本节中此键后面还有一行，游戏读取后面那一行的值");
+        if (row.info && row.info->engines)
+            return QStringLiteral("%1（%2 扩展读取的键）").arg(row.info->hint, row.info->engineTag());
         return row.info ? row.info->hint : QString();
     case KindRole: return int(kind);
     case KeyRole: return row.entry.key;
+    case EngineRole: return row.info ? row.info->engineTag() : QString();
     default: return {};
     }
 }
@@ -202,7 +209,7 @@ int AllKeysModel::addKey(const QString& key)
     Row row;
     row.entry.key = rules::trimBlanks(key).toString();
     row.added = true;
-    row.info = dictionary_.find(row.entry.key);
+    row.info = dictionary_.find(row.entry.key, objectKind_, place_);
     beginInsertRows({}, at, at);
     rows_.insert(rows_.begin() + at, std::move(row));
     endInsertRows();
@@ -267,7 +274,55 @@ bool AllKeysFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePar
     for (int column : {AllKeysModel::KeyColumn, AllKeysModel::CaptionColumn, AllKeysModel::ValueColumn})
         if (m->data(m->index(sourceRow, column, sourceParent)).toString().contains(text_, Qt::CaseInsensitive))
             return true;
-    return false;
+    return m->data(m->index(sourceRow, AllKeysModel::CaptionColumn, sourceParent), AllKeysModel::EngineRole)
+        .toString()
+        .contains(text_, Qt::CaseInsensitive);
+}
+
+void KeyChoices::setChoices(QList<const catalogue::KeyInfo*> entries, std::optional<rules::ObjectKind> kind)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    kind_ = kind;
+    endResetModel();
+}
+
+int KeyChoices::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+QVariant KeyChoices::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= entries_.size())
+        return {};
+    const catalogue::KeyInfo& info = *entries_[index.row()];
+    const QString tag = info.engineTag();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return info.key + QStringLiteral("　") + info.captionFor(kind_) +
+            (tag.isEmpty() ? QString() : QStringLiteral("  〔%1〕").arg(tag));
+    case Qt::EditRole: return info.key;
+    case Qt::ToolTipRole: return info.hint;
+    case SearchRole: return info.key + u' ' + info.captionFor(kind_) + u' ' + tag;
+    default: return {};
+    }
+}
+
+KeyCompleter::KeyCompleter(KeyChoices* choices, QObject* parent)
+    : QCompleter(choices, parent)
+{
+    setCompletionRole(KeyChoices::SearchRole);
+    setCaseSensitivity(Qt::CaseInsensitive);
+    setFilterMode(Qt::MatchContains);
+    setCompletionMode(QCompleter::PopupCompletion);
+    setMaxVisibleItems(12);
+}
+
+QString KeyCompleter::pathFromIndex(const QModelIndex& index) const
+{
+    return index.data(Qt::EditRole).toString();
 }
 
 } // namespace zerabel

@@ -9,6 +9,7 @@
 #include "ui/appcontext.h"
 #include "ui/controls.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -26,28 +27,32 @@
 
 namespace zerabel {
 
-using catalogue::ObjectKind;
-
 namespace {
 
 constexpr char16_t Caption[] = u"全部属性";
 
-/// The kind of object a section is, from the type list that names it.
-ObjectKind objectKindOf(const rules::RulesReading* reading, const QString& section)
+/// The kind of object a section is, and its place for the dictionary: the
+/// type list that registers it (for another object, the list), a game-wide
+/// section the dictionary names (itself), or what most of its keys are.
+std::pair<std::optional<rules::ObjectKind>, QString>
+objectKindOf(const rules::RulesReading* reading, const QString& section, const catalogue::KeyDictionary& dictionary)
 {
-    static constexpr std::pair<const char*, ObjectKind> lists[] = {
-        {"BuildingTypes", ObjectKind::Building},
-        {"InfantryTypes", ObjectKind::Infantry},
-        {"VehicleTypes", ObjectKind::Vehicle},
-        {"AircraftTypes", ObjectKind::Aircraft},
+    const auto listed = [&](const QString& list) {
+        return reading && catalogue::typeListIds(*reading, list).contains(section);
     };
-    if (!reading)
-        return ObjectKind::None;
-    for (const auto& [list, kind] : lists)
-        for (const QString& id : catalogue::typeListIds(*reading, QString::fromLatin1(list)))
-            if (id == section)
-                return kind;
-    return ObjectKind::None;
+    for (const rules::ObjectKindInfo& info : rules::ObjectKinds)
+        if (*info.typeList && listed(QString::fromLatin1(info.typeList)))
+            return {info.kind, QString()};
+    for (const QString& list : dictionary.otherObjectLists())
+        if (listed(list))
+            return {rules::ObjectKind::Other, list};
+    if (dictionary.isGlobalSection(section))
+        return {rules::ObjectKind::Global, section};
+    QStringList keys;
+    if (const int s = reading ? reading->findSection(section) : -1; s >= 0)
+        for (const rules::RulesReading::Key& key : reading->keys(s))
+            keys << key.key.toString();
+    return {dictionary.likelyKind(keys), QString()};
 }
 
 QString refusalText(const rules::SectionWriteResult& result, const QList<rules::EntryEdit>& edits)
@@ -105,6 +110,7 @@ AllKeysWindow::AllKeysWindow(AppContext& context)
     table_->setAccessibleName(QString::fromUtf16(Caption));
     table_->setModel(filter_);
     table_->setItemDelegateForColumn(AllKeysModel::ValueColumn, delegate_);
+    table_->setItemDelegateForColumn(AllKeysModel::CaptionColumn, new EngineTagDelegate(this));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -124,6 +130,14 @@ AllKeysWindow::AllKeysWindow(AppContext& context)
     setComboCaption(newKey_, QStringLiteral("新键："));
     newKey_->setMinimumContentsLength(24);
     newKeyLabel->setBuddy(newKey_);
+    // Typing offers the kind's keys with their captions, matched anywhere.
+    // The completer is the line edit's: the combo's own would look for the
+    // chosen row among its items ("key=caption") and clear the box.
+    keyChoices_ = new KeyChoices(this);
+    auto* completer = new KeyCompleter(keyChoices_, this);
+    newKey_->lineEdit()->setCompleter(completer);
+    completer->popup()->setObjectName(QStringLiteral("newKeyChoices"));
+    completer->popup()->setAccessibleName(QStringLiteral("可添加的键"));
     auto* add = new QPushButton(QStringLiteral("添加键"), this);
     add->setObjectName(QStringLiteral("addKey"));
     auto* remove = new QPushButton(QStringLiteral("删除键"), this);
@@ -204,13 +218,16 @@ AllKeysWindow::AllKeysWindow(AppContext& context)
     connect(delegate_, &AllKeysDelegate::fits, this, [this] { showRowHint(); });
 }
 
-void AllKeysWindow::showSection(const QString& section, ObjectKind kind)
+void AllKeysWindow::showSection(const QString& section, std::optional<rules::ObjectKind> kind)
 {
     section_ = section;
     rulesPath_ = context().rulesPath();
-    kind_ = kind == ObjectKind::None ? objectKindOf(reading().get(), section) : kind;
+    if (kind)
+        std::tie(kind_, place_) = std::pair(kind, QString());
+    else
+        std::tie(kind_, place_) = objectKindOf(reading().get(), section, shippedKeyDictionary(context()));
     setShownObject(-1, section);
-    model_->setObjectKind(kind_);
+    model_->setObjectKind(kind_, place_);
     reload();
     filterBox_->clear();
     if (model_->rowCount() > 0) {
@@ -239,12 +256,29 @@ void AllKeysWindow::refreshKeyChoices()
     QSet<QString> present;
     for (int row = 0; row < model_->rowCount(); ++row)
         present.insert(rules::foldName(model_->key(row)));
+    // Each key once (the entry that fits the kind and place best); patterns
+    // are no keys one could add as they stand.
+    const catalogue::KeyDictionary& dictionary = shippedKeyDictionary(context());
     QStringList items;
-    for (const catalogue::KeyInfo* info : shippedKeyDictionary(context()).forObjects(kind_))
-        if (!present.contains(rules::foldName(info->key)))
-            items << info->key + QStringLiteral("=") + info->captionFor(kind_);
+    QList<const catalogue::KeyInfo*> choices;
+    for (const catalogue::KeyInfo* info : dictionary.forObjects(kind_, engine_)) {
+        const QString folded = rules::foldName(info->key);
+        if (info->isPattern() || present.contains(folded))
+            continue;
+        present.insert(folded);
+        const catalogue::KeyInfo* shown = dictionary.find(info->key, kind_, place_);
+        items << info->key + QStringLiteral("=") + shown->captionFor(kind_);
+        choices << shown;
+    }
     setComboItems(newKey_, items);
+    keyChoices_->setChoices(std::move(choices), kind_);
     newKey_->setEditText(typed);
+}
+
+void AllKeysWindow::setEngine(std::optional<rules::Engine> engine)
+{
+    engine_ = engine;
+    refreshKeyChoices();
 }
 
 bool AllKeysWindow::showKey(const QString& key)
@@ -283,6 +317,8 @@ void AllKeysWindow::showRowHint()
     const catalogue::KeyInfo* info = model_->info(row);
     QString line = info ? QStringLiteral("%1（%2）：%3").arg(info->captionFor(kind_), key, info->hint)
                         : QStringLiteral("%1：键说明中没有这个键，值按文字编辑。").arg(key);
+    if (info && info->engines)
+        line += QStringLiteral("〔%1 扩展读取〕").arg(info->engineTag());
     if (!model_->isRead(row))
         line = QStringLiteral("本节中 %1 后面还有一行，游戏读取后面那一行。").arg(key) + line;
     showHint(line);
@@ -452,7 +488,8 @@ ReferenceChoices AllKeysWindow::referenceChoices(const QString& key) const
     return choices;
 }
 
-AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QString& section, ObjectKind kind)
+AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QString& section,
+                                 std::optional<rules::ObjectKind> kind)
 {
     if (section.trimmed().size() < 2) {
         context.dialogs().message(opener, QStringLiteral("对不起，请先选择一个项目！"), QStringLiteral("提示"),
@@ -473,7 +510,8 @@ AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QSt
     return window;
 }
 
-QPushButton* makeAllKeysButton(AppContext& context, QWidget* editor, std::function<QString()> section, ObjectKind kind)
+QPushButton* makeAllKeysButton(AppContext& context, QWidget* editor, std::function<QString()> section,
+                               std::optional<rules::ObjectKind> kind)
 {
     auto* button = new QPushButton(QString::fromUtf16(Caption), editor);
     button->setObjectName(QStringLiteral("allKeysButton"));

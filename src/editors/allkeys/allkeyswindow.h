@@ -6,6 +6,7 @@
 
 #include "catalogue/keydictionary.h"
 #include "references/referencemodel.h"
+#include "rules/engine.h"
 #include "ui/editorwindow.h"
 
 #include <functional>
@@ -22,6 +23,7 @@ namespace zerabel {
 class AllKeysDelegate;
 class AllKeysFilter;
 class AllKeysModel;
+class KeyChoices;
 struct ReferenceChoices;
 
 class AllKeysWindow : public EditorWindow {
@@ -30,11 +32,19 @@ public:
     explicit AllKeysWindow(AppContext& context);
 
     /// Shows the keys of \a section of the rules file being edited; \a kind,
-    /// when known, says which keys "添加键" offers (else every known key).
+    /// when known, says which keys "添加键" offers (else the kind is told by
+    /// the type list that registers the section, the game-wide sections the
+    /// dictionary names, or the keys the section holds).
     /// Any unsaved edits of the object shown before are dropped: ask first
     /// (openAllKeysWindow does).
-    void showSection(const QString& section, catalogue::ObjectKind kind = catalogue::ObjectKind::None);
+    void showSection(const QString& section, std::optional<rules::ObjectKind> kind = std::nullopt);
     QString section() const { return section_; }
+    /// The kind of object shown (nullopt when not told and not found).
+    std::optional<rules::ObjectKind> objectKind() const { return kind_; }
+
+    /// The engine that reads the file: "新键：" then offers the game's keys
+    /// and that extension's only; nullopt (the default) offers every engine's.
+    void setEngine(std::optional<rules::Engine> engine);
 
     /// Selects the first line of \a key in the table (the filter is emptied
     /// when it hides it) and puts the focus on its value; false, told in the
@@ -71,8 +81,11 @@ private:
 
     QString section_;
     QString rulesPath_;
-    catalogue::ObjectKind kind_ = catalogue::ObjectKind::None;
+    std::optional<rules::ObjectKind> kind_;
+    QString place_; ///< the section's type list (other objects) or itself (game-wide)
+    std::optional<rules::Engine> engine_;
     AllKeysModel* model_ = nullptr;
+    KeyChoices* keyChoices_ = nullptr;
     AllKeysFilter* filter_ = nullptr;
     AllKeysDelegate* delegate_ = nullptr;
     QTableView* table_ = nullptr;
@@ -89,12 +102,12 @@ private:
 /// is asked first; nullptr when they chose to stay with them, or nothing was
 /// selected.
 AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QString& section,
-                                 catalogue::ObjectKind kind = catalogue::ObjectKind::None);
+                                 std::optional<rules::ObjectKind> kind = std::nullopt);
 
 /// The "全部属性" button of an editor: it opens the window for the object
 /// that \a section names when clicked (the object selected in \a editor).
 QPushButton* makeAllKeysButton(AppContext& context, QWidget* editor, std::function<QString()> section,
-                               catalogue::ObjectKind kind = catalogue::ObjectKind::None);
+                               std::optional<rules::ObjectKind> kind = std::nullopt);
 
 /// The dictionary shipped beside the program, read once.
 const catalogue::KeyDictionary& shippedKeyDictionary(const AppContext& context);
