@@ -89,9 +89,9 @@ void TestKeyDictionary::everyStockKeyHasAnEntry()
             const int s = model->findSection(object);
             if (s < 0)
                 continue;
-            for (int e : model->sections()[std::size_t(s)].entries) {
-                const QString key = model->entries()[std::size_t(e)].key.toString();
-                const QString value = model->entries()[std::size_t(e)].value.toString();
+            for (int e : model->reading().section(s).lines) {
+                const QString key = model->line(e).key.toString();
+                const QString value = model->line(e).value.toString();
                 ++keys;
                 const KeyInfo* info = d.find(key);
                 if (!info || info->caption.isEmpty() || info->hint.isEmpty())
