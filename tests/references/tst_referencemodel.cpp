@@ -1,10 +1,14 @@
 // The reference table and the model of what a rules file defines and names.
 #include "references/referencemodel.h"
 #include "references/references.h"
+#include "references/referencecache.h"
+#include "rules/backup.h"
 #include "rules/reading.h"
+#include "session/rulessession.h"
 
 #include "files.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zerabel::rules;
@@ -287,6 +291,36 @@ private slots:
         }
         QCOMPARE(found, references);
         QCOMPARE(model.objects(u"vehicle"), vehicles);
+    }
+
+    // The open file's session and the windows' cache make the model of the
+    // files on disk as the game reads them, and make it again when an
+    // include file changes.
+    void theSessionAndTheCacheReadTheIncludeFiles()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString main = dir.filePath(u"rulesmd.ini"_s);
+        zerabel::test::writeBytes(main, "[#include]\n1=part.ini\n[VehicleTypes]\n1=MTNK\n"_ba);
+        zerabel::test::writeBytes(dir.filePath(u"part.ini"_s), "[MTNK]\nPrimary=Gun\n"_ba);
+        Backups backups;
+        zerabel::session::RulesSession session(main, backups);
+        ReferenceModelCache cache;
+        for (const auto& model : {session.references(), cache.model(main)}) {
+            QVERIFY(model);
+            QCOMPARE(model->reading().engine(), Engine::Ares);
+            QVERIFY(model->definition(u"MTNK", u"vehicle"));
+            QCOMPARE(model->usages(u"Gun").size(), std::size_t(1));
+            QCOMPARE(&model->reading(), model->sharedReading().get());
+        }
+        QCOMPARE(session.references()->sharedReading(), session.reading());
+
+        const auto before = cache.model(main);
+        QCOMPARE(cache.model(main), before); // kept while nothing changed
+        zerabel::test::writeBytes(dir.filePath(u"part.ini"_s), "[MTNK]\nPrimary=Cannon\nStrength=100\n"_ba);
+        const auto after = cache.model(main);
+        QVERIFY(after != before);
+        QCOMPARE(after->usages(u"Cannon").size(), std::size_t(1));
     }
 };
 
