@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zerabel {
@@ -162,17 +163,43 @@ std::optional<Options> parse(const QStringList& arguments, bool systemChinese, Q
 
 std::optional<rules::ReferenceModel> readModel(const QString& file, const Options& options, QString& why)
 {
-    why = unreadableReason(file, options.languages == Languages::Chinese);
-    if (!why.isEmpty())
+    auto reading = readRulesForCommand(file, options.engine, options.languages == Languages::Chinese, why);
+    if (!reading)
         return std::nullopt;
-    auto reading = rules::readRulesFile(file, options.engine);
-    if (!reading) {
-        why = unreadableReason(file, options.languages == Languages::Chinese);
-        if (why.isEmpty())
-            why = options.languages == Languages::Chinese ? u"无法读取"_s : u"cannot be read"_s;
-        return std::nullopt;
-    }
     return rules::ReferenceModel(std::move(reading));
+}
+
+QString problemText(rules::NotRulesFile problem, bool chinese)
+{
+    switch (problem) {
+    case rules::NotRulesFile::Unreadable: return chinese ? u"无法读取"_s : u"cannot be read"_s;
+    case rules::NotRulesFile::NotRegularFile:
+        return chinese ? u"不是普通文件（是文件夹、设备或管道）"_s
+                       : u"not a regular file (a folder, a device or a pipe)"_s;
+    case rules::NotRulesFile::Empty: return chinese ? u"文件是空的"_s : u"the file is empty"_s;
+    case rules::NotRulesFile::Utf16:
+        return chinese ? u"文件是 UTF-16 编码，不是配置文件"_s : u"the file is UTF-16 text, not a rules file"_s;
+    case rules::NotRulesFile::Binary:
+        return chinese ? u"文件不是文本，不是配置文件"_s : u"the file is not text, not a rules file"_s;
+    case rules::NotRulesFile::NoSection:
+        return chinese ? u"文件中没有一个 [节]，不是配置文件"_s : u"the file has no [section], not a rules file"_s;
+    }
+    return {};
+}
+
+// Why bytes are no rules file, as the profile layer tells it of a file
+// (NoSection is told from the reading).
+std::optional<rules::NotRulesFile> bytesProblem(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return rules::NotRulesFile::Utf16;
+    if (bytes.contains('\0'))
+        return rules::NotRulesFile::Binary;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }))
+        return rules::NotRulesFile::Empty;
+    return std::nullopt;
 }
 
 QString tiberianSunText(Languages languages)
@@ -191,25 +218,32 @@ bool isCheckCommand(int argc, char** argv)
     return false;
 }
 
-QString unreadableReason(const QString& file, bool chinese)
+std::shared_ptr<const rules::RulesReading> readRulesForCommand(const QString& file, std::optional<rules::Engine> engine,
+                                                               bool chinese, QString& why)
 {
-    const auto problem = rules::rulesFileProblem(file);
-    if (!problem)
-        return {};
-    switch (*problem) {
-    case rules::NotRulesFile::Unreadable: return chinese ? u"无法读取"_s : u"cannot be read"_s;
-    case rules::NotRulesFile::NotRegularFile:
-        return chinese ? u"不是普通文件（是文件夹、设备或管道）"_s
-                       : u"not a regular file (a folder, a device or a pipe)"_s;
-    case rules::NotRulesFile::Empty: return chinese ? u"文件是空的"_s : u"the file is empty"_s;
-    case rules::NotRulesFile::Utf16:
-        return chinese ? u"文件是 UTF-16 编码，不是配置文件"_s : u"the file is UTF-16 text, not a rules file"_s;
-    case rules::NotRulesFile::Binary:
-        return chinese ? u"文件不是文本，不是配置文件"_s : u"the file is not text, not a rules file"_s;
-    case rules::NotRulesFile::NoSection:
-        return chinese ? u"文件中没有一个 [节]，不是配置文件"_s : u"the file has no [section], not a rules file"_s;
+    why.clear();
+    if (!rules::platform::fileIdentity(file).exists) {
+        why = problemText(
+            QFileInfo::exists(file) ? rules::NotRulesFile::NotRegularFile : rules::NotRulesFile::Unreadable, chinese);
+        return nullptr;
     }
-    return {};
+    // Read here once, not through the profile layer, which keeps a parsed copy.
+    const std::optional<QByteArray> bytes = rules::platform::readWholeFile(file);
+    if (!bytes) {
+        why = problemText(rules::NotRulesFile::Unreadable, chinese);
+        return nullptr;
+    }
+    if (const auto problem = bytesProblem(*bytes)) {
+        why = problemText(*problem, chinese);
+        return nullptr;
+    }
+    auto reading = rules::readRulesBytes(file, *bytes, engine);
+    const auto& sections = reading->sections();
+    if (std::none_of(sections.begin(), sections.end(), [](const auto& s) { return !s.name.isEmpty(); })) {
+        why = problemText(rules::NotRulesFile::NoSection, chinese);
+        return nullptr;
+    }
+    return reading;
 }
 
 QString shownPath(const QString& mainFile, const rules::RulesReading& reading, int file)

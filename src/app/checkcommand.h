@@ -4,8 +4,13 @@
 // reference check on the command line, for a mod's own build scripts. It
 // shows no window and needs no display.
 
+#include "rules/engine.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <optional>
 
 namespace zerabel {
 
@@ -33,8 +38,12 @@ CheckOutput runCheck(const QStringList& arguments, bool systemChinese);
 /// to the console. Returns the exit status.
 int runCheckCommand(const QStringList& arguments);
 
-/// Why \a file cannot be read as a rules file, in Chinese or English; "" when it can.
-QString unreadableReason(const QString& file, bool chinese);
+/// The reading of the rules file \a file (rules::readRulesFile: its include
+/// files, by \a engine or the one found) for a command; nullptr, and in
+/// \a why in Chinese or English the reason, when it cannot be read or is no
+/// rules file. The file's bytes are read once and kept by the reading alone.
+std::shared_ptr<const rules::RulesReading> readRulesForCommand(const QString& file, std::optional<rules::Engine> engine,
+                                                               bool chinese, QString& why);
 
 /// The path a file of \a reading is shown by, for a main file given as
 /// \a mainFile on the command line: \a mainFile itself, or an include file's

@@ -1,8 +1,8 @@
 #include "app/effectivecommand.h"
 
 #include "app/checkcommand.h"
-#include "references/rulesfile.h"
 #include "rules/platform.h"
+#include "rules/reading.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,10 +74,10 @@ EffectiveOutput runEffective(const QStringList& arguments)
     const QString sectionName = words[1];
     const QStringList asked = words.mid(2);
 
-    const QString why = unreadableReason(file, false);
-    const auto reading = why.isEmpty() ? rules::readRulesFile(file, engine) : nullptr;
+    QString why;
+    const auto reading = readRulesForCommand(file, engine, false, why);
     if (!reading) {
-        result.err = u"%1: %2\n"_s.arg(file, why.isEmpty() ? u"cannot be read"_s : why);
+        result.err = u"%1: %2\n"_s.arg(file, why);
         result.status = 2;
         return result;
     }
