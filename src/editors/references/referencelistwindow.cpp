@@ -347,6 +347,9 @@ QList<QStandardItem*> ReferenceListWindow::makeItems(const ReferenceRow& row, in
         item->setData(cell, SortRole);
         items << item;
     }
+    // The gravest first.
+    const QStringList severities{u"错误"_s, u"警告"_s, u"提示"_s};
+    items[SeverityColumn]->setData(severities.indexOf(row.severity), SortRole);
     items[ProblemColumn]->setToolTip(row.problem);
     return items;
 }
