@@ -227,8 +227,10 @@ std::shared_ptr<const RulesReading> RulesSession::artReading()
 
 std::shared_ptr<const rules::ReferenceModel> RulesSession::references()
 {
-    return derived<rules::ReferenceModel>(
-        "references", [](const RulesReading& reading) { return rules::ReferenceModel(reading.files().front().bytes); });
+    // The model shares the reading it is made of.
+    const std::shared_ptr<const RulesReading> now = reading();
+    return derived<rules::ReferenceModel>("references",
+                                          [now](const RulesReading&) { return rules::ReferenceModel(now); });
 }
 
 CommitReport RulesSession::commit(const CommitRequest& request)

@@ -230,10 +230,10 @@ void TestKeyDictionary::everyStockKeyHasAnEntry()
     QStringList misfits;
     QSet<int> seen;
     int keys = 0;
-    const auto check = [&](const zerabel::rules::ReferenceModel::Section& section, std::optional<ObjectKind> kind) {
-        for (int e : section.entries) {
-            const QString key = model->entries()[std::size_t(e)].key.toString();
-            const QString value = model->entries()[std::size_t(e)].value.toString();
+    const auto check = [&](const zerabel::rules::RulesReading::Section& section, std::optional<ObjectKind> kind) {
+        for (int e : section.lines) {
+            const QString key = model->line(e).key.toString();
+            const QString value = model->line(e).value.toString();
             ++keys;
             const KeyInfo* info = d.find(key, kind, section.name);
             if (!info || info->caption.isEmpty() || info->hint.isEmpty() || (kind && !info->carriedBy(*kind)))
@@ -250,7 +250,7 @@ void TestKeyDictionary::everyStockKeyHasAnEntry()
             const int s = model->findSection(object);
             if (s >= 0 && !seen.contains(s)) {
                 seen.insert(s);
-                check(model->sections()[std::size_t(s)], kind.kind);
+                check(model->reading().section(s), kind.kind);
             }
         }
     }
@@ -259,8 +259,8 @@ void TestKeyDictionary::everyStockKeyHasAnEntry()
     for (const zerabel::rules::ObjectKindInfo& info : zerabel::rules::ObjectKinds)
         if (*info.typeList)
             lists << QString::fromLatin1(info.typeList);
-    for (std::size_t s = 0; s < model->sections().size(); ++s) {
-        const auto& section = model->sections()[s];
+    for (std::size_t s = 0; s < model->reading().sections().size(); ++s) {
+        const auto& section = model->reading().sections()[s];
         if (!seen.contains(int(s)) && !lists.contains(section.name, Qt::CaseInsensitive))
             check(section, d.isGlobalSection(section.name) ? std::optional(ObjectKind::Global) : std::nullopt);
     }
