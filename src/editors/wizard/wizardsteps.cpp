@@ -28,6 +28,8 @@
 
 namespace zerabel {
 
+using session::UnitKind;
+
 namespace {
 
 // The kinds of step one, in the order of its options.
@@ -146,7 +148,7 @@ void WizardStepOne::start(WindowId opener)
     freshRun_ = true;
 }
 
-UnitKind WizardStepOne::kind() const
+session::UnitKind WizardStepOne::kind() const
 {
     const int chosen = std::max(kinds_->checkedId(), 0);
     return Kinds[std::size_t(chosen)].kind;
@@ -161,7 +163,7 @@ void WizardStepOne::Command1_Click()
                         MessageIcon::Exclamation, MessageButtons::Ok);
         return;
     }
-    if (newUnitNameDrawsWarning(name)) {
+    if (session::newUnitNameDrawsWarning(name)) {
         const MessageAnswer answer = dialogs.message(
             this,
             QStringLiteral("新兵种的名字只能是2-"
@@ -177,7 +179,7 @@ void WizardStepOne::Command1_Click()
     if (NewUnitHost* editor = openerEditor(context(), opener_)) {
         NewUnitHandOver handOver = editor->newUnitHandOver();
         handOver.name = name;
-        handOver.kind = unitKindText(kind());
+        handOver.kind = session::unitKindText(kind());
         editor->setNewUnitHandOver(handOver);
     }
     hide();
@@ -224,9 +226,9 @@ WizardStepTwo::WizardStepTwo(AppContext& context)
     frame1->setObjectName(QStringLiteral("Frame1"));
     movements_ = new QButtonGroup(this);
     auto* frameLayout = new QHBoxLayout(frame1);
-    for (std::size_t i = 0; i < movements().size(); ++i) {
-        auto* option = new QRadioButton(QString::fromUtf16(movements()[i].caption), frame1);
-        option->setObjectName(latin1(movements()[i].objectName));
+    for (std::size_t i = 0; i < session::movements().size(); ++i) {
+        auto* option = new QRadioButton(QString::fromUtf16(session::movements()[i].caption), frame1);
+        option->setObjectName(latin1(session::movements()[i].objectName));
         movements_->addButton(option, int(i));
         frameLayout->addWidget(option);
     }
@@ -276,28 +278,29 @@ void WizardStepTwo::start(WindowId opener, bool freshRun)
     const QSignalBlocker block(combo1_);
     combo1_->clear();
     // A catalogue that cannot be read adds nothing; the step still opens.
-    for (const QString& name : appearanceCatalogues(kind)) {
+    for (const QString& name : session::appearanceCatalogues(kind)) {
         const catalogue::LineCatalogue lines = catalogue::readLineCatalogue(context().programFile(name));
         const auto now = context().session() ? context().session()->reading() : nullptr;
         combo1_->addItems(now ? catalogue::namedLineEntries(*now, lines.lines) : lines.lines);
     }
     combo1_->setCurrentIndex(-1);
     showValue(combo1_, chooseAppearanceText());
-    movements_->button(int(defaultMovement(unitKindFromText(kind).value_or(UnitKind::Aircraft))))->setChecked(true);
+    movements_->button(int(session::defaultMovement(session::unitKindFromText(kind).value_or(UnitKind::Aircraft))))
+        ->setChecked(true);
     offerMovements();
 }
 
 void WizardStepTwo::offerMovements()
 {
     NewUnitHost* editor = unitEditor();
-    const std::optional<UnitKind> kind = unitKindFromText(editor ? editor->newUnitHandOver().kind : QString());
+    const std::optional<UnitKind> kind = session::unitKindFromText(editor ? editor->newUnitHandOver().kind : QString());
     const UnitKind shown = kind.value_or(UnitKind::Aircraft);
     const auto now = context().session() ? context().session()->reading() : nullptr;
-    const bool flies = now && modelFlies(catalogue::idPart(combo1_->currentText()), *now);
-    for (std::size_t i = 0; i < movements().size(); ++i)
-        movements_->button(int(i))->setEnabled(movementOffered(shown, movements()[i], flies));
+    const bool flies = now && session::modelFlies(catalogue::idPart(combo1_->currentText()), *now);
+    for (std::size_t i = 0; i < session::movements().size(); ++i)
+        movements_->button(int(i))->setEnabled(session::movementOffered(shown, session::movements()[i], flies));
     if (QAbstractButton* chosen = movements_->checkedButton(); chosen && !chosen->isEnabled())
-        movements_->button(int(defaultMovement(shown)))->setChecked(true);
+        movements_->button(int(session::defaultMovement(shown)))->setChecked(true);
 }
 
 void WizardStepTwo::Command1_Click()
@@ -321,11 +324,11 @@ void WizardStepTwo::Command2_Click()
         return;
     const std::size_t movement = std::size_t(std::max(movements_->checkedId(), 0));
     NewUnitHandOver handOver = editor->newUnitHandOver();
-    handOver.movement = latin1(movements()[movement].code);
+    handOver.movement = latin1(session::movements()[movement].code);
     handOver.appearance = appearance;
     editor->setNewUnitHandOver(handOver);
 
-    const std::optional<UnitKind> kind = unitKindFromText(handOver.kind);
+    const std::optional<UnitKind> kind = session::unitKindFromText(handOver.kind);
     if (!kind)
         return; // step one hands over "1", "2" or "3" only
 
@@ -336,7 +339,8 @@ void WizardStepTwo::Command2_Click()
                         MessageIcon::Critical, MessageButtons::Ok);
         return;
     }
-    const NewUnitPlan plan = planNewUnit({handOver.name, *kind, appearance, movement, drawNewUnitNumber()}, *now);
+    const session::NewUnitPlan plan =
+        session::planNewUnit({handOver.name, *kind, appearance, movement, session::drawNewUnitNumber()}, *now);
     if (!plan.refusal.isEmpty()) {
         dialogs.message(this, plan.refusal, QStringLiteral("对不起"), MessageIcon::None, MessageButtons::Ok);
         return;

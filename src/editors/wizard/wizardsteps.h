@@ -6,9 +6,10 @@
 // (Tname, Tmode, Timg, Tmove) of the unit editor that opened the wizard, Form3
 // or Formx3, and the wizard ends in that editor, so that the user goes on in
 // the editor of the file's edition. What a generation writes is planned
-// without any window (newunit.h).
+// without any window (session/newunit.h).
 
-#include "newunit.h"
+#include "newunithost.h"
+#include "session/newunit.h"
 #include "ui/formwindow.h"
 #include "ui/windowregistry.h"
 
@@ -33,7 +34,7 @@ public:
     void start(WindowId opener);
 
     /// The kind of the chosen option.
-    UnitKind kind() const;
+    session::UnitKind kind() const;
 
 protected:
     void formUnload() override;

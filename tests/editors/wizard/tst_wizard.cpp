@@ -133,7 +133,7 @@ public:
     {
         child<QLineEdit>(stepOne(), "Text1")->setText(name);
         child<QRadioButton>(stepOne(), kindOption)->setChecked(true);
-        if (newUnitNameDrawsWarning(name))
+        if (session::newUnitNameDrawsWarning(name))
             dialogs().answers << MessageAnswer::Ignore;
         click(stepOne(), "Command1");
     }

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <random>
 
-namespace zerabel {
+namespace zerabel::session {
 
 namespace {
 
@@ -232,4 +232,4 @@ NewUnitPlan planNewUnit(const NewUnitRequest& request, const rules::RulesReading
     return plan;
 }
 
-} // namespace zerabel
+} // namespace zerabel::session

@@ -1,7 +1,8 @@
 #pragma once
 // The new unit the wizard makes, without any window: the kinds, the ways of
 // moving, the checks on the name and the writes of a generation. The wizard's
-// steps only collect the choices, ask, and carry out the plan made here.
+// steps (src/editors/wizard) only collect the choices, ask, and commit the
+// plan made here.
 
 #include "rules/readingedits.h"
 
@@ -11,7 +12,7 @@
 #include <array>
 #include <optional>
 
-namespace zerabel {
+namespace zerabel::session {
 
 /// The kinds of step one, in the order of its options.
 enum class UnitKind { Infantry, Vehicle, Aircraft };
@@ -87,30 +88,4 @@ struct NewUnitPlan {
 /// (its ID when it has none) must be storable.
 NewUnitPlan planNewUnit(const NewUnitRequest& request, const rules::RulesReading& reading);
 
-/// The hidden hand-over fields of a unit editor, as text: the name and kind
-/// from step one, the appearance and the movement code from step two.
-struct NewUnitHandOver {
-    QString name;
-    QString kind;
-    QString appearance;
-    QString movement;
-};
-
-/// What the wizard asks of the unit editor that opened it (where it hands
-/// over and ends): implemented by the unit editor, so that the wizard needs
-/// no unit editor of its own.
-class NewUnitHost {
-public:
-    /// Reloads the editor when the main window's rules file is not the one it shows.
-    virtual void followCurrentRulesFile() = 0;
-    virtual NewUnitHandOver newUnitHandOver() const = 0;
-    virtual void setNewUnitHandOver(const NewUnitHandOver& handOver) = 0;
-    /// The result of a generation: the editor lists \a entries (the lines of
-    /// new.dat) under "新增兵种" and loads the last one.
-    virtual void showNewUnits(const QStringList& entries) = 0;
-
-protected:
-    ~NewUnitHost() = default;
-};
-
-} // namespace zerabel
+} // namespace zerabel::session

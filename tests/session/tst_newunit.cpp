@@ -3,12 +3,13 @@
 // which ways of moving fit which kind.
 #include "files.h"
 
-#include "editors/wizard/newunit.h"
+#include "session/newunit.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace zerabel;
+using namespace zerabel::session;
 using namespace zerabel::test;
 
 namespace {
