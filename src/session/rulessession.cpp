@@ -352,6 +352,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         QByteArray after;
         bool existed;
         std::vector<IniDocument::Splice> splices;
+        bool backup;
     };
     std::vector<Done> done;
     auto rollBack = [&] {
@@ -415,7 +416,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         if (!result.backupMade.isEmpty())
             report.backups << result.backupMade;
         report.files << write.path;
-        done.push_back(Done{write.path, before, after, existed, write.splices});
+        done.push_back(Done{write.path, before, after, existed, write.splices, write.backup});
     }
     if (done.empty()) {
         report.outcome = CommitReport::NothingChanged;
@@ -429,6 +430,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         file.beforeHash = bytesHash(d.before);
         file.afterHash = bytesHash(d.after);
         file.existedBefore = d.existed;
+        file.backup = d.backup;
         if (!d.splices.empty()) {
             file.forward = d.splices;
         } else {
@@ -468,7 +470,8 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
 CommitReport RulesSession::applyStep(int index, bool forward, const QObject* from)
 {
     CommitReport report;
-    const Step& step = steps_[std::size_t(index)];
+    // A copy: writing the files records a step of its own, which may move the history.
+    const Step step = steps_[std::size_t(index)];
     std::vector<FileWrite> writes;
     for (const Step::File& file : step.files) {
         auto now = rules::wholeFile(file.path);
@@ -483,7 +486,9 @@ CommitReport RulesSession::applyStep(int index, bool forward, const QObject* fro
             return report;
         }
         const auto& splices = forward ? file.forward : file.backward;
-        writes.push_back(FileWrite{file.path, rules::applySplices(*now, splices), *now, true, false, splices});
+        // A file the step made is removed again, and needs no backup.
+        const bool backup = file.backup && (forward || file.existedBefore);
+        writes.push_back(FileWrite{file.path, rules::applySplices(*now, splices), *now, backup, false, splices});
     }
     // The steps stay as they are: writeFiles records one more, which is taken off again.
     const std::vector<Step> kept = steps_;
