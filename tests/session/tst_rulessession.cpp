@@ -269,7 +269,13 @@ void TestRulesSession::artFile()
     request.artKeys.push_back(edit(u"E1"_s, u"Cameo"_s, u"NEWICON"_s, u"GICON"_s));
     const CommitReport report = session.commit(request);
     QVERIFY(report.saved());
-    QCOMPARE(report.files, QStringList{dir_->filePath(u"ArtMD.ini"_s)});
+    QCOMPARE(report.files.size(), 1);
+    // Where the file system ignores letter case, the name may come back as the program looks for it.
+#ifdef Q_OS_WIN
+    QCOMPARE(report.files[0].toCaseFolded(), dir_->filePath(u"ArtMD.ini"_s).toCaseFolded());
+#else
+    QCOMPARE(report.files[0], dir_->filePath(u"ArtMD.ini"_s));
+#endif
     QCOMPARE(read(dir_->filePath(u"ArtMD.ini"_s)), "[E1]\r\nCameo=NEWICON\r\n"_ba);
     QVERIFY(session.undo().saved());
     QCOMPARE(read(dir_->filePath(u"ArtMD.ini"_s)), "[E1]\r\nCameo=GICON\r\n"_ba);
