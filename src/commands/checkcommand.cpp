@@ -1,17 +1,13 @@
-#include "app/checkcommand.h"
+#include "checkcommand.h"
 
-#include "rules/platform.h"
 #include "rules/profile.h"
 #include "references/referencecheck.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
-#include <cstring>
-
-namespace zerabel {
+namespace zerabel::commands {
 
 using namespace Qt::StringLiterals;
 using rules::MessageLanguage;
@@ -66,27 +62,13 @@ QString unreadableReason(const QString& file, Languages languages)
     return {};
 }
 
-QString usage()
-{
-    return u"usage: zerabel --check [--json] [--lang=zh|en|both] FILE...\n"
-           "用法：zerabel --check [--json] [--lang=zh|en|both] 文件...\n"_s;
-}
-
 } // namespace
 
-bool isCheckCommand(int argc, char** argv)
+CommandOutput runCheck(const QStringList& arguments, const CommandEnvironment& environment)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--check") == 0)
-            return true;
-    return false;
-}
-
-CheckOutput runCheck(const QStringList& arguments, bool systemChinese)
-{
-    CheckOutput result;
+    CommandOutput result;
     bool json = false;
-    Languages languages = systemChinese ? Languages::Chinese : Languages::English;
+    Languages languages = environment.systemChinese ? Languages::Chinese : Languages::English;
     QStringList files;
     bool optionsEnd = false;
     for (const QString& argument : arguments.mid(1)) {
@@ -104,13 +86,13 @@ CheckOutput runCheck(const QStringList& arguments, bool systemChinese)
         } else if (argument == u"--lang=both") {
             languages = Languages::Both;
         } else {
-            result.err = u"zerabel: unknown option %1\n"_s.arg(argument) + usage();
+            result.err = u"zerabel: unknown option %1\n"_s.arg(argument) + modeUsage(*modeNamed(u"--check"));
             result.status = 2;
             return result;
         }
     }
     if (files.isEmpty()) {
-        result.err = usage();
+        result.err = modeUsage(*modeNamed(u"--check"));
         result.status = 2;
         return result;
     }
@@ -173,20 +155,10 @@ CheckOutput runCheck(const QStringList& arguments, bool systemChinese)
     if (json) {
         const QJsonObject root{{u"count"_s, qint64(total)}, {u"files"_s, jsonFiles}};
         result.out = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
+        result.json = true;
     }
     result.status = unreadable ? 2 : total > 0 ? 1 : 0;
     return result;
 }
 
-int runCheckCommand(const QStringList& arguments)
-{
-    const bool chinese = QLocale::system().language() == QLocale::Chinese;
-    const CheckOutput output = runCheck(arguments, chinese);
-    if (!output.out.isEmpty())
-        rules::platform::writeConsole(output.out);
-    if (!output.err.isEmpty())
-        rules::platform::writeConsole(output.err, true);
-    return output.status;
-}
-
-} // namespace zerabel
+} // namespace zerabel::commands
