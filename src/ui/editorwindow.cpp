@@ -1,7 +1,5 @@
 #include "editorwindow.h"
 
-#include <QApplication>
-
 #include "appcontext.h"
 #include "controls.h"
 #include "referencenavigation.h"
@@ -15,7 +13,9 @@
 #include <QLineEdit>
 #include <QContextMenuEvent>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QMouseEvent>
 
@@ -65,9 +65,10 @@ EditorWindow::EditorWindow(AppContext& context, const QString& caption)
     , caption_(caption)
 {
     setWindowTitle(caption);
-    // Ctrl+S and Enter save what the user changed, as the save buttons do.
+    // Ctrl+S saves what the user changed, as the save buttons do; Enter only
+    // confirms the field typed in and moves on to the next one.
     setSaveCommand([this] { saveCommand(); });
-    setEnterCommand([this] { saveCommand(); });
+    setEnterCommand([this] { confirmField(); });
     addReferenceCommands();
     connect(&context.saves(), &SaveNotices::saved, this,
             [this](const QString& file, const QStringList& sections, const QObject* from) {
@@ -87,6 +88,20 @@ void EditorWindow::saveCommand()
         return;
     }
     saveUnsaved();
+}
+
+void EditorWindow::confirmField()
+{
+    QWidget* focus = focusWidget();
+    // A button with the focus is pressed, as Space presses it.
+    if (auto* button = qobject_cast<QPushButton*>(focus); button && button->isEnabled()) {
+        button->click();
+        return;
+    }
+    // The field is left as Tab leaves it (its edit finished, the next field
+    // scrolled into view), also when it is the last one.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(focus ? focus : this, &tab);
 }
 
 void EditorWindow::addReferenceCommands()

@@ -103,8 +103,11 @@ protected:
     virtual QStringList unsavedObjects() const = 0;
     /// Saves the unsaved changes; false when a save stopped (refused or failed).
     virtual bool saveUnsaved() = 0;
-    /// Ctrl+S and Enter: saves the unsaved changes, or says there are none.
+    /// Ctrl+S: saves the unsaved changes, or says there are none.
     void saveCommand();
+    /// Enter: confirms the field with the focus and moves to the next one, as
+    /// Tab does (it saves nothing); a push button with the focus is pressed.
+    void confirmField();
     /// Loads the object of the row chosen in the object list.
     virtual void loadChosenObject() { }
     /// The section of the object shown ("" when none), and how to read it

@@ -1,7 +1,7 @@
 #pragma once
 // Base of the program's windows other than the main window: the load and
 // closing steps, the question before closing, the keys every window answers
-// (Escape leaves it, Enter and Ctrl+S run its main commands), where it is
+// (Escape leaves it, Ctrl+S saves, Enter does what the window makes of it), where it is
 // placed, and a controls area that scrolls when the screen is too small.
 
 #include <QScrollArea>

@@ -164,9 +164,9 @@ AllKeysWindow::AllKeysWindow(AppContext& context)
         filterBox_->setFocus();
         filterBox_->selectAll();
     });
-    // Enter edits the value of the row shown in the table (the base saves
-    // on Enter elsewhere); in "新键：" it adds the key, in the filter box it
-    // goes into the table.
+    // Enter edits the value of the row shown in the table; in "新键：" it
+    // adds the key, in the filter box it goes into the table; elsewhere it
+    // moves on as in the other editors (it never saves).
     setEnterCommand([this] {
         if (newKey_->hasFocus() || newKey_->lineEdit()->hasFocus())
             return;
@@ -188,7 +188,7 @@ AllKeysWindow::AllKeysWindow(AppContext& context)
                 table_->edit(value);
             return;
         }
-        saveCommand();
+        confirmField();
     });
     connect(add, &QPushButton::clicked, this, [this] { addKey(); });
     connect(newKey_->lineEdit(), &QLineEdit::returnPressed, this, [this] { addKey(); });
