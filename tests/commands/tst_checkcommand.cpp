@@ -76,6 +76,10 @@ private slots:
         // Redirected text is what `type` reads: the system's code page, CR LF.
         QVERIFY(both.outBytes.endsWith("\r\n"));
         QCOMPARE(both.outBytes.count("\r\n"), both.outBytes.count('\n'));
+        // On a Chinese system (code page 936) the Chinese text arrives whole.
+        const QString message = u"引用的武器“Laser”不存在"_s;
+        if (asRedirected(message) == message)
+            QVERIFY(chinese.outBytes.contains(message.toLocal8Bit()));
 #else
         QVERIFY(!both.outBytes.contains('\r'));
 #endif
