@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -326,6 +327,26 @@ private slots:
         // Once there, the user's copy stays the one, whatever the program folder.
         app.context().setProgramDirWritable(true);
         QCOMPARE(app.context().newUnitsFile(), own);
+    }
+
+    // A shipped new.dat that is read-only (the game copied from a disc)
+    // still gives a copy in the user's folder that the wizard may write.
+    void theUsersCopyOfNewUnitsIsWritable()
+    {
+        TestApp app(true);
+        const QString shipped = app.file(QStringLiteral("new.dat"));
+        const QFileDevice::Permissions readOnly =
+            QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(shipped, readOnly));
+        app.context().setProgramDirWritable(false);
+        const QString own = app.context().newUnitsFile();
+        QCOMPARE(own, QDir(app.context().userDataDir()).filePath(QStringLiteral("new.dat")));
+        QCOMPARE(readBytes(own), readBytes(shipped));
+        QVERIFY(QFileInfo(own).permissions().testFlag(QFileDevice::WriteOwner));
+        QFile copy(own);
+        QVERIFY2(copy.open(QIODevice::Append), qPrintable(copy.errorString()));
+        copy.close();
+        QFile::setPermissions(shipped, readOnly | QFileDevice::WriteOwner | QFileDevice::WriteUser);
     }
 
     void programFolderProbe()
