@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QLayout;
 
 namespace zerabel {
@@ -74,6 +75,11 @@ public:
     explicit ControlsArea(QWidget* parent);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    /// The size at which nothing of the controls needs scrolling.
+    QSize unscrolledSize() const;
+    /// Scrolls the current row of \a view (a list among the controls) into
+    /// view whenever it changes, as the list scrolls it into its own view.
+    void keepCurrentInView(QAbstractItemView* view);
 };
 
 /// Remembers where \a window is (as a window of that name, in \a settings):

@@ -504,6 +504,9 @@ ReferenceChoices AllKeysWindow::referenceChoices(const QString& key) const
         {"building", "ybuiding.dat"}, {"vehicle", "ycar.dat"}, {"infantry", "ysol.dat"}, {"aircraft", "ypla.dat"}};
     QStringList kinds = model->table().expandedKinds(target);
     for (const QString& name : model->objects(target)) {
+        // A name that names nothing ("none" of the armor types) is offered once, first.
+        if (choices.nothing.contains(name, Qt::CaseInsensitive))
+            continue;
         QString entry = name;
         for (const QString& kind : model->kindsOf(name)) {
             for (const auto& [id, file] : catalogues) {

@@ -131,6 +131,7 @@ private slots:
     void addRemoveEditChangeExactlyThoseLines();
     void leavingAsksAndDiscards();
     void anOpenEditorCounts_data();
+    void noneIsOfferedOnce();
     void anOpenEditorCounts();
     void noSelectionIsRefused();
     void showKeyFindsHiddenRows();
@@ -362,6 +363,26 @@ void TestAllKeysWindow::anOpenEditorCounts()
         f.window = nullptr; // closed
     else
         QCOMPARE(f.window->section(), how == u"GAPILE" ? how : u"E1"_s);
+}
+
+// "none" is one of the armor types and the value that names nothing: the
+// armor drop-down offers it once.
+void TestAllKeysWindow::noneIsOfferedOnce()
+{
+    Fixture f;
+    writeBytes(f.rules, "[InfantryTypes]\r\n1=E1\r\n[E1]\r\nArmor=flak\r\n");
+    f.window->showSection(u"E1"_s);
+    QTableView* table = f.window->table();
+    const QModelIndex at = table->model()->index(f.row(u"Armor"_s), AllKeysModel::ValueColumn);
+    table->setCurrentIndex(at);
+    table->edit(at);
+    auto* combo = table->findChild<QComboBox*>(u"valueEditor"_s);
+    QVERIFY(combo);
+    const QStringList offered = items(combo);
+    QCOMPARE(offered.count(u"none"_s), 1);
+    QCOMPARE(offered.first(), u"none"_s);
+    QVERIFY(offered.contains(u"flak"_s));
+    QVERIFY(offered.contains(u"steel"_s));
 }
 
 void TestAllKeysWindow::noSelectionIsRefused()
