@@ -88,6 +88,9 @@ void MainWindow::buildMenus()
              {u"退出程序", u"退出程序(&X)", &MainWindow::exitProgram}});
     // The rules files opened last, above 退出程序.
     QMenu* file = menuBar()->findChild<QMenu*>(QStringLiteral("配置文件"));
+    // 检查引用 has the key it has in every editor.
+    if (QAction* check = file->findChild<QAction*>(QStringLiteral("检查引用")))
+        check->setShortcut(EditorWindow::CheckReferencesKey);
     QAction* exit = file->findChild<QAction*>(QStringLiteral("退出程序"));
     recentMenu_ = new QMenu(QStringLiteral("最近打开(&J)"), file);
     recentMenu_->setObjectName(QStringLiteral("最近打开"));

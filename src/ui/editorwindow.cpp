@@ -119,6 +119,10 @@ void EditorWindow::addReferenceCommands()
         if (ReferenceNavigation* navigation = context().referenceNavigation())
             navigation->goBack(this);
     });
+    add(u"检查引用", CheckReferencesKey, [this] {
+        if (ReferenceNavigation* navigation = context().referenceNavigation())
+            navigation->showCheckResults(this);
+    });
     add(u"查看引用", QKeySequence(Qt::SHIFT | Qt::Key_F12), [this] {
         ReferenceNavigation* navigation = context().referenceNavigation();
         if (!navigation)
@@ -129,6 +133,22 @@ void EditorWindow::addReferenceCommands()
         else
             navigation->showUsages(this, id);
     });
+}
+
+QPushButton* EditorWindow::makeCheckReferencesButton(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("检查引用"), parent);
+    button->setObjectName(QStringLiteral("checkReferencesButton"));
+    button->setToolTip(QStringLiteral("检查引用（F7）"));
+    QAction* action = findChild<QAction*>(QStringLiteral("检查引用"), Qt::FindDirectChildrenOnly);
+    connect(button, &QPushButton::clicked, this, [action] {
+        if (action)
+            action->trigger();
+    });
+    setMoveHint(button,
+                QStringLiteral("检查整个配置文件：指向不存在的对象的值、重复的键等，"
+                               "结果列在“检查结果”窗口中（F7，主窗口的“配置文件”菜单中也有）。"));
+    return button;
 }
 
 std::optional<EditorWindow::ReferenceAt> EditorWindow::referenceAtFocus() const

@@ -224,6 +224,7 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     auto* command8 = button("Command8", QStringLiteral("高级"));
     buttons->addWidget(makeAllKeysButton(
         this->context(), this, [this] { return selectedSection(); }, catalogue::ObjectKind::Building));
+    buttons->addWidget(makeCheckReferencesButton(this));
     auto* command9 = button("Command9", QStringLiteral("退出"));
     auto* bottom = new QVBoxLayout;
     bottom->addLayout(buttons);

@@ -9,12 +9,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zerabel {
 
@@ -51,6 +54,33 @@ QPushButton* makeButton(const QString& caption, QWidget* parent)
     auto* button = new QPushButton(caption, parent);
     button->setAccessibleName(QString(caption).remove(u'&'));
     return button;
+}
+
+/// Widens \a window, never narrowing it, until the columns of \a table show
+/// what they hold: the object, key and value columns up to a long name each,
+/// the last one (问题) whole; within the screen.
+void sizeToColumns(QWidget* window, QTableView* table)
+{
+    const int most = table->fontMetrics().horizontalAdvance(u'M') * 16;
+    const int last = table->model()->columnCount() - 1;
+    int columns = 0;
+    for (int column = 0; column <= last; ++column) {
+        // The table's own measure of the rows in view (public in the base).
+        const QAbstractItemView* view = table;
+        int width = std::max(view->sizeHintForColumn(column), table->horizontalHeader()->sectionSizeHint(column));
+        if (column < last) {
+            width = std::min(std::max(width, table->columnWidth(column)), most);
+            table->setColumnWidth(column, width);
+        }
+        columns += width;
+    }
+    // What lies around the columns: the table's frame and scroll bar, the
+    // window's margins.
+    const int around = window->width() - table->viewport()->width() + table->verticalScrollBar()->sizeHint().width();
+    if (columns + around > window->width()) {
+        window->resize(columns + around, window->height());
+        keepOnScreen(window);
+    }
 }
 
 } // namespace
@@ -239,6 +269,7 @@ void ReferenceListWindow::fill(std::vector<ReferenceRow> rows, const QString& su
     updateCount();
     if (proxy_->rowCount() > 0)
         table_->selectRow(0);
+    sizeToColumns(this, table_);
     if (!summary.isEmpty())
         tell(summary);
     emit filled();

@@ -416,8 +416,10 @@ QLayout* UnitEditor::buildButtons()
         case 6: connect(push, &QPushButton::clicked, this, [this] { close(); }); break;
         default: break;
         }
-        if (button.number == 3)
+        if (button.number == 3) {
             buttons->addWidget(makeAllKeysButton(this->context(), this, [this] { return unitId(); }));
+            buttons->addWidget(makeCheckReferencesButton(this));
+        }
     }
     return buttons;
 }
