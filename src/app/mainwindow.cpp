@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -48,14 +47,6 @@ MainWindow::MainWindow(AppContext& context)
     layout->addWidget(image1_, 1);
     layout->addWidget(label1_);
     setCentralWidget(central);
-
-    // The help box lies over the client area from its top left corner.
-    text1_ = new QPlainTextEdit(central);
-    text1_->setObjectName(QStringLiteral("Text1"));
-    text1_->setAccessibleName(QStringLiteral("使用说明"));
-    text1_->setReadOnly(true);
-    text1_->setGeometry(0, 0, twipsToPixels(5175, this), twipsToPixels(5775, this));
-    text1_->hide();
 
     buildMenus();
     rememberPlacement(this, context_.settings());

@@ -6,6 +6,7 @@
 #include "scripteddialogs.h"
 #include "widgets.h"
 
+#include "about/helpwindow.h"
 #include "app/mainwindow.h"
 #include "editors/advanced/advancedwindow.h"
 #include "editors/wizard/wizardsteps.h"
@@ -237,7 +238,14 @@ private slots:
         trigger(main, QStringLiteral("关于"));
         QVERIFY(shownAndFitting(WindowId::Form6));
         trigger(main, QStringLiteral("使用说明"));
-        QVERIFY(shownAndFitting(WindowId::Form1));
+        QWidget* help = nullptr;
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (qobject_cast<HelpWindow*>(shown) && shown->isVisible())
+                help = shown;
+        QVERIFY(help && QTest::qWaitForWindowExposed(help));
+        const QString problem = misfit(help);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        help->close();
     }
 
     // The editors on the laptop at 125 %: nothing below the fold, the list
