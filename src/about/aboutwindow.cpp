@@ -66,7 +66,7 @@ AboutWindow::AboutWindow(AppContext& context)
     // The licence, below the notes.
     auto* label5 = textLabel(this, "Label5",
                              QStringLiteral("  本软件以 GNU 通用公共许可证第 3 版或更新版本（GPL-3.0-or-later）发布，"
-                                            "许可全文见程序文件夹中的 LICENSE。"));
+                                            "许可全文见程序文件夹中的 LICENSE.txt。"));
     auto* command1 = new QPushButton(QStringLiteral("确定"), this);
     command1->setObjectName(QStringLiteral("Command1"));
     command1->setDefault(true);
