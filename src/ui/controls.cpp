@@ -234,7 +234,47 @@ void installComboAccessibility()
     Q_UNUSED(installed);
 }
 
+/// A list of single-line entries that asks to be as wide as its widest
+/// entry (the one of most character cells, measured once a layout), so that
+/// a window with room shows whole names; it may be narrower, and scroll.
+class SingleLineList final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QListWidget::sizeHint();
+        if (count() > 0) {
+            const int widest = sizeHintForIndex(model()->index(0, 0)).width();
+            hint.setWidth(std::max(
+                hint.width(), widest + 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 2 * spacing() + 4));
+        }
+        return hint;
+    }
+
+protected:
+    // The widest entry changes with the entries: the layout asks again.
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        QListWidget::rowsInserted(parent, start, end);
+        updateGeometry();
+    }
+    void reset() override
+    {
+        QListWidget::reset();
+        updateGeometry();
+    }
+};
+
 } // namespace
+
+QListWidget* makeSingleLineList(QWidget* parent, const QString& name)
+{
+    auto* list = new SingleLineList(parent);
+    list->setObjectName(name);
+    useSingleLineRows(list);
+    return list;
+}
 
 QComboBox* makeValueCombo(QWidget* parent, const QString& name)
 {

@@ -215,6 +215,28 @@ private slots:
                  qPrintable(QStringLiteral("%1 against %2").arg(wide->sizeHint().width()).arg(usual)));
     }
 
+    // A list of names asks to be as wide as its widest entry, again after a
+    // refill, so that a window with room shows whole names.
+    void singleLineListsAskForTheirWidestEntry()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QListWidget* list = makeSingleLineList(&window, QStringLiteral("List1"));
+        layout->addWidget(list);
+        const int empty = list->sizeHint().width();
+        const QString longest = QStringLiteral("HORV=内部对象：武装采矿车（备用）（第二辆）");
+        list->addItems({QStringLiteral("AMCV=盟军基地车"), longest});
+        const int needed = list->fontMetrics().horizontalAdvance(longest);
+        QVERIFY2(list->sizeHint().width() > needed,
+                 qPrintable(QStringLiteral("%1 <= %2").arg(list->sizeHint().width()).arg(needed)));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.adjustSize();
+        QVERIFY(list->viewport()->width() >= needed);
+        list->clear();
+        QCOMPARE(list->sizeHint().width(), empty);
+    }
+
     // The popup of a narrow value combo is as wide as its widest name
     // (within the screen), so that names are shown whole, not cut in the middle.
     void valueComboPopupsFitTheirNames()

@@ -346,9 +346,7 @@ QLayout* BuildingEditor::buildBuildingList(QWidget* half)
     auto* left = new QVBoxLayout;
     auto* label13 = new QLabel(QStringLiteral("建筑物："), half);
     label13->setObjectName(QStringLiteral("Label13"));
-    list1_ = new QListWidget(half);
-    list1_->setObjectName(QStringLiteral("List1"));
-    useSingleLineRows(list1_);
+    list1_ = makeSingleLineList(half, QStringLiteral("List1"));
     // However small the window, the list shows names, not a sliver of them.
     list1_->setMinimumWidth(12 * list1_->fontMetrics().horizontalAdvance(u'建'));
     list1_->setAccessibleName(QStringLiteral("建筑物："));

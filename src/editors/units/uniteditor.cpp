@@ -260,9 +260,7 @@ QLayout* UnitEditor::buildUnitList()
     combo1_->setCurrentIndex(categoryIndex(QString::fromUtf16(InitialCategory)));
     setComboCaption(combo1_, QStringLiteral("兵种类别"));
     left->addWidget(combo1_);
-    list1_ = new QListWidget(this);
-    list1_->setObjectName(QStringLiteral("List1"));
-    useSingleLineRows(list1_);
+    list1_ = makeSingleLineList(this, QStringLiteral("List1"));
     list1_->setAccessibleName(QStringLiteral("兵种列表"));
     list1_->setMinimumWidth(200);
     filter_ = new ListFilter(this, list1_);
