@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,14 +48,6 @@ MainWindow::MainWindow(AppContext& context)
     layout->addWidget(label1_);
     setCentralWidget(central);
 
-    // The help box lies over the client area from its top left corner.
-    text1_ = new QPlainTextEdit(central);
-    text1_->setObjectName(QStringLiteral("Text1"));
-    text1_->setAccessibleName(QStringLiteral("使用说明"));
-    text1_->setReadOnly(true);
-    text1_->setGeometry(0, 0, twipsToPixels(5175, this), twipsToPixels(5775, this));
-    text1_->hide();
-
     buildMenus();
     rememberPlacement(this, context_.settings());
     // A rules file dropped on the window opens as Open does.
@@ -88,6 +79,9 @@ void MainWindow::buildMenus()
              {u"退出程序", u"退出程序(&X)", &MainWindow::exitProgram}});
     // The rules files opened last, above 退出程序.
     QMenu* file = menuBar()->findChild<QMenu*>(QStringLiteral("配置文件"));
+    // 检查引用 has the key it has in every editor.
+    if (QAction* check = file->findChild<QAction*>(QStringLiteral("检查引用")))
+        check->setShortcut(EditorWindow::CheckReferencesKey);
     QAction* exit = file->findChild<QAction*>(QStringLiteral("退出程序"));
     recentMenu_ = new QMenu(QStringLiteral("最近打开(&J)"), file);
     recentMenu_->setObjectName(QStringLiteral("最近打开"));

@@ -6,14 +6,15 @@
 #include "ui/windowregistry.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 
 namespace zerabel {
 
 class AppContext;
+class HelpWindow;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -40,7 +41,7 @@ public:
     void newRulesFile(rules::Edition edition);
     /// 检查引用: the window "检查结果" with the findings of the rules file being edited.
     void checkReferences();
-    /// 使用说明: help.txt in the help box over the window.
+    /// 使用说明: help.txt in a window of its own.
     void showHelp();
     /// 关于: the About window beside this one.
     void showAbout();
@@ -88,7 +89,8 @@ private:
     QMenu* recentMenu_ = nullptr;
     QLabel* image1_ = nullptr;
     QLabel* label1_ = nullptr;
-    QPlainTextEdit* text1_ = nullptr;
+    /// 使用说明, a window of its own while it is open.
+    QPointer<HelpWindow> help_;
 };
 
 /// Pixels for a length in twips (1440 to the inch) at the screen's logical resolution.

@@ -1,6 +1,7 @@
 // The main window's commands besides Open: new rules files, help, About, exit.
 #include "mainwindow.h"
 
+#include "about/helpwindow.h"
 #include "ui/appcontext.h"
 #include "ui/formwindow.h"
 #include "ui/referencenavigation.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QPlainTextEdit>
 #include <QScreen>
 
 namespace zerabel {
@@ -47,32 +47,6 @@ const NewFileCommand& newFileCommand(rules::Edition edition)
             return command;
     return NewFileCommands[0];
 }
-
-/// Keeps a box covering the whole of its parent as the parent is resized.
-class CoverParent final : public QObject {
-public:
-    explicit CoverParent(QWidget* box)
-        : QObject(box)
-        , box_(box)
-    {
-        setObjectName(name());
-        box->parentWidget()->installEventFilter(this);
-        box->setGeometry(box->parentWidget()->rect());
-    }
-
-    static QString name() { return QStringLiteral("coverParent"); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == box_->parentWidget() && event->type() == QEvent::Resize)
-            box_->setGeometry(box_->parentWidget()->rect());
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget* box_;
-};
 
 // What a new rules file holds: the template and a line end. The template
 // comes from the profile's copy in memory, checked against the disk once a
@@ -196,24 +170,13 @@ void MainWindow::checkReferences()
 
 void MainWindow::showHelp()
 {
-    text1_->clear();
-    // The height is the window's own, menu bar included; the frame and the
-    // title bar belong to the window manager.
-    resize(width(), twipsToPixels(6525, this));
-    keepOnScreen(this);
-    // Over the whole client area, so that nothing of the picture or the
-    // usage line shows below the text.
-    if (!text1_->findChild<QObject*>(CoverParent::name(), Qt::FindDirectChildrenOnly))
-        new CoverParent(text1_);
-    text1_->raise();
-    text1_->show();
-    QFile help(context_.programFile(QStringLiteral("help.txt")));
-    if (!help.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = help.readAll();
-    if (help.error() != QFileDevice::NoError)
-        return;
-    text1_->setPlainText(rules::fromGbk(bytes));
+    // In a window of its own, of a size to read in; read again each time.
+    if (!help_)
+        help_ = new HelpWindow(context_);
+    help_->load();
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void MainWindow::showAbout()
@@ -270,6 +233,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     context_.windows().destroyAllButMain();
     if (ReferenceNavigation* navigation = context_.referenceNavigation())
         navigation->closeWindows();
+    delete help_;
     event->accept();
 }
 

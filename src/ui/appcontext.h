@@ -135,17 +135,19 @@ bool folderTakesNewFiles(const QString& folder);
 /// written to \a path, in the user's words: "无法写入 … ：why。".
 QString fileWriteFailureText(const QString& what, const QString& path, const rules::platform::FileResult& result);
 
-/// Why a save could not be written to the rules file, in the user's words:
-/// the real cause, and that nothing was saved (which is then true). Refused
-/// writes are better phrased by the caller, which knows the field's caption.
-QString writeFailureText(const rules::WriteResult& result);
+/// Why a save could not be written to the rules file \a rulesPath, in the
+/// user's words: the real cause, and that nothing was saved (which is then
+/// true); a file or folder the user may not write is named, with the ways
+/// out (a game under Program Files). Refused writes are better phrased by
+/// the caller, which knows the field's caption.
+QString writeFailureText(const rules::WriteResult& result, const QString& rulesPath = QString());
 
 /// The system's own text of an error, ready to stand inside a sentence of
 /// ours: without the stop it ends in, so that no message ends in two.
 QString systemWords(const QString& message);
 
-/// Tells the user that a save could not be written to the rules file (title
-/// "发生错误", stop icon, the text of writeFailureText).
+/// Tells the user that a save could not be written to the rules file being
+/// edited (title "发生错误", stop icon, the text of writeFailureText).
 void reportWriteFailure(AppContext& context, QWidget* parent, const rules::WriteResult& result);
 
 } // namespace zerabel

@@ -1,7 +1,5 @@
 #include "editorwindow.h"
 
-#include <QApplication>
-
 #include "appcontext.h"
 #include "controls.h"
 #include "referencenavigation.h"
@@ -15,7 +13,9 @@
 #include <QLineEdit>
 #include <QContextMenuEvent>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QMouseEvent>
 
@@ -65,9 +65,10 @@ EditorWindow::EditorWindow(AppContext& context, const QString& caption)
     , caption_(caption)
 {
     setWindowTitle(caption);
-    // Ctrl+S and Enter save what the user changed, as the save buttons do.
+    // Ctrl+S saves what the user changed, as the save buttons do; Enter only
+    // confirms the field typed in and moves on to the next one.
     setSaveCommand([this] { saveCommand(); });
-    setEnterCommand([this] { saveCommand(); });
+    setEnterCommand([this] { confirmField(); });
     addReferenceCommands();
     connect(&context.saves(), &SaveNotices::saved, this,
             [this](const QString& file, const QStringList& sections, const QObject* from) {
@@ -89,6 +90,20 @@ void EditorWindow::saveCommand()
     saveUnsaved();
 }
 
+void EditorWindow::confirmField()
+{
+    QWidget* focus = focusWidget();
+    // A button with the focus is pressed, as Space presses it.
+    if (auto* button = qobject_cast<QPushButton*>(focus); button && button->isEnabled()) {
+        button->click();
+        return;
+    }
+    // The field is left as Tab leaves it (its edit finished, the next field
+    // scrolled into view), also when it is the last one.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(focus ? focus : this, &tab);
+}
+
 void EditorWindow::addReferenceCommands()
 {
     auto add = [this](const char16_t* caption, const QKeySequence& keys, std::function<void()> run) {
@@ -104,6 +119,10 @@ void EditorWindow::addReferenceCommands()
         if (ReferenceNavigation* navigation = context().referenceNavigation())
             navigation->goBack(this);
     });
+    add(u"检查引用", CheckReferencesKey, [this] {
+        if (ReferenceNavigation* navigation = context().referenceNavigation())
+            navigation->showCheckResults(this);
+    });
     add(u"查看引用", QKeySequence(Qt::SHIFT | Qt::Key_F12), [this] {
         ReferenceNavigation* navigation = context().referenceNavigation();
         if (!navigation)
@@ -114,6 +133,22 @@ void EditorWindow::addReferenceCommands()
         else
             navigation->showUsages(this, id);
     });
+}
+
+QPushButton* EditorWindow::makeCheckReferencesButton(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("检查引用"), parent);
+    button->setObjectName(QStringLiteral("checkReferencesButton"));
+    button->setToolTip(QStringLiteral("检查引用（F7）"));
+    QAction* action = findChild<QAction*>(QStringLiteral("检查引用"), Qt::FindDirectChildrenOnly);
+    connect(button, &QPushButton::clicked, this, [action] {
+        if (action)
+            action->trigger();
+    });
+    setMoveHint(button,
+                QStringLiteral("检查整个配置文件：指向不存在的对象的值、重复的键等，"
+                               "结果列在“检查结果”窗口中（F7，主窗口的“配置文件”菜单中也有）。"));
+    return button;
 }
 
 std::optional<EditorWindow::ReferenceAt> EditorWindow::referenceAtFocus() const

@@ -106,6 +106,7 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(makeAllKeysButton(this->context(), this, [this] { return section_; }));
+    buttons->addWidget(makeCheckReferencesButton(this));
     buttons->addWidget(command1_);
     buttons->addWidget(command2_);
     grid->addLayout(buttons, 7, 0, 1, 2);

@@ -10,6 +10,7 @@
 #include "ui/controls.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -181,9 +182,9 @@ AllKeysWindow::AllKeysWindow(AppContext& context)
         filterBox_->setFocus();
         filterBox_->selectAll();
     });
-    // Enter edits the value of the row shown in the table (the base saves
-    // on Enter elsewhere); in "新键：" it adds the key, in the filter box it
-    // goes into the table.
+    // Enter edits the value of the row shown in the table; in "新键：" it
+    // adds the key, in the filter box it goes into the table; elsewhere it
+    // moves on as in the other editors (it never saves).
     setEnterCommand([this] {
         if (newKey_->hasFocus() || newKey_->lineEdit()->hasFocus())
             return;
@@ -205,8 +206,15 @@ AllKeysWindow::AllKeysWindow(AppContext& context)
                 table_->edit(value);
             return;
         }
-        saveCommand();
+        confirmField();
     });
+    // What is typed in a value editor counts before Ctrl+S looks for edits;
+    // Escape in the editor leaves the window with it (see eventFilter).
+    setSaveCommand([this] {
+        if (commitOpenEditor())
+            saveCommand();
+    });
+    qApp->installEventFilter(this);
     connect(add, &QPushButton::clicked, this, [this] { addKey(); });
     connect(newKey_->lineEdit(), &QLineEdit::returnPressed, this, [this] { addKey(); });
     connect(remove, &QPushButton::clicked, this, [this] { removeKey(); });
@@ -395,8 +403,60 @@ QStringList AllKeysWindow::unsavedObjects() const
     return {section_};
 }
 
+QWidget* AllKeysWindow::openEditor() const
+{
+    // The view makes its editors children of its viewport; a closed one is
+    // hidden until it is deleted.
+    for (QWidget* child : table_->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            return child;
+    return nullptr;
+}
+
+bool AllKeysWindow::commitOpenEditor()
+{
+    QWidget* editor = openEditor();
+    if (!editor)
+        return true;
+    bool refused = false;
+    const QMetaObject::Connection watch =
+        connect(delegate_, &AllKeysDelegate::refused, this, [&refused] { refused = true; });
+    emit delegate_->commitData(editor);
+    disconnect(watch);
+    if (refused) {
+        editor->setFocus();
+        return false;
+    }
+    emit delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+bool AllKeysWindow::mayClose()
+{
+    return commitOpenEditor() && EditorWindow::mayClose();
+}
+
+bool AllKeysWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape in a value editor would drop what is typed there (the view's
+    // own answer); here it leaves the window as everywhere else, and the
+    // question about the unsaved edits includes the typed value.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+            if (QWidget* editor = openEditor())
+                if (auto* widget = static_cast<QWidget*>(watched); widget == editor || editor->isAncestorOf(widget)) {
+                    close();
+                    return true;
+                }
+    }
+    return EditorWindow::eventFilter(watched, event);
+}
+
 bool AllKeysWindow::save()
 {
+    if (!commitOpenEditor())
+        return false;
     rules::FreshnessScope scope;
     const QList<rules::EntryEdit> edits = model_->edits();
     if (edits.isEmpty()) {
@@ -472,6 +532,9 @@ ReferenceChoices AllKeysWindow::referenceChoices(const QString& key) const
         {"building", "ybuiding.dat"}, {"vehicle", "ycar.dat"}, {"infantry", "ysol.dat"}, {"aircraft", "ypla.dat"}};
     QStringList kinds = model->table().expandedKinds(target);
     for (const QString& name : model->objects(target)) {
+        // A name that names nothing ("none" of the armor types) is offered once, first.
+        if (choices.nothing.contains(name, Qt::CaseInsensitive))
+            continue;
         QString entry = name;
         for (const QString& kind : model->kindsOf(name)) {
             for (const auto& [id, file] : catalogues) {

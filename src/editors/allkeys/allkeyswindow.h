@@ -66,10 +66,20 @@ public:
 protected:
     QStringList unsavedObjects() const override;
     bool saveUnsaved() override { return save(); }
+    /// Closing, Escape and a switch of object first take what is typed in
+    /// an open value editor, then ask about the unsaved edits.
+    bool mayClose() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QString shownSection() const override { return section_; }
     void reloadShownObject() override;
 
 private:
+    /// The value editor open in the table, or none.
+    QWidget* openEditor() const;
+    /// Takes what is typed in the open value editor into the table, as Enter
+    /// would, and closes the editor; false, the editor left open and the
+    /// reason told, when the value does not fit its key.
+    bool commitOpenEditor();
     void addKey();
     void removeKey();
     void reload();

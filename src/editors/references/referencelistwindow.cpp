@@ -11,12 +11,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QThread>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zerabel {
 
@@ -115,6 +118,33 @@ QPushButton* makeButton(const QString& caption, QWidget* parent)
 QString placeText(const ReferenceRow& row)
 {
     return row.file.isEmpty() ? QString::number(row.line) : u"%1:%2"_s.arg(row.file).arg(row.line);
+}
+
+/// Widens \a window, never narrowing it, until the columns of \a table show
+/// what they hold: the object, key and value columns up to a long name each,
+/// the last one (问题) whole; within the screen.
+void sizeToColumns(QWidget* window, QTreeView* table)
+{
+    const int most = table->fontMetrics().horizontalAdvance(u'M') * 16;
+    const int last = table->model()->columnCount() - 1;
+    int columns = 0;
+    for (int column = 0; column <= last; ++column) {
+        // The table's own measure of the rows in view (public in the base).
+        const QAbstractItemView* view = table;
+        int width = std::max(view->sizeHintForColumn(column), table->header()->sectionSizeHint(column));
+        if (column < last) {
+            width = std::min(std::max(width, table->columnWidth(column)), most);
+            table->setColumnWidth(column, width);
+        }
+        columns += width;
+    }
+    // What lies around the columns: the table's frame and scroll bar, the
+    // window's margins.
+    const int around = window->width() - table->viewport()->width() + table->verticalScrollBar()->sizeHint().width();
+    if (columns + around > window->width()) {
+        window->resize(columns + around, window->height());
+        keepOnScreen(window);
+    }
 }
 
 } // namespace
@@ -384,6 +414,7 @@ void ReferenceListWindow::fill(std::vector<Group> groups, const QString& summary
     updateCount();
     if (proxy_->rowCount() > 0)
         table_->setCurrentIndex(proxy_->index(0, LineColumn));
+    sizeToColumns(this, table_);
     if (!summary.isEmpty())
         tell(summary);
     emit filled();

@@ -261,9 +261,7 @@ QLayout* UnitEditor::buildUnitList()
     combo1_->setCurrentIndex(categoryIndex(QString::fromUtf16(InitialCategory)));
     setComboCaption(combo1_, QStringLiteral("兵种类别"));
     left->addWidget(combo1_);
-    list1_ = new QListWidget(this);
-    list1_->setObjectName(QStringLiteral("List1"));
-    useSingleLineRows(list1_);
+    list1_ = makeSingleLineList(this, QStringLiteral("List1"));
     list1_->setAccessibleName(QStringLiteral("兵种列表"));
     list1_->setMinimumWidth(200);
     filter_ = new ListFilter(this, list1_);
@@ -417,8 +415,10 @@ QLayout* UnitEditor::buildButtons()
         case 6: connect(push, &QPushButton::clicked, this, [this] { close(); }); break;
         default: break;
         }
-        if (button.number == 3)
+        if (button.number == 3) {
             buttons->addWidget(makeAllKeysButton(this->context(), this, [this] { return unitId(); }));
+            buttons->addWidget(makeCheckReferencesButton(this));
+        }
     }
     return buttons;
 }

@@ -139,6 +139,9 @@ private slots:
     void referenceListAddsAndRemoves();
     void addRemoveEditChangeExactlyThoseLines();
     void leavingAsksAndDiscards();
+    void anOpenEditorCounts_data();
+    void noneIsOfferedOnce();
+    void anOpenEditorCounts();
     void noSelectionIsRefused();
     void showKeyFindsHiddenRows();
     void otherWindowsShowTheSavedValues();
@@ -312,6 +315,87 @@ void TestAllKeysWindow::leavingAsksAndDiscards()
     QVERIFY(f.window->close());
     f.window = nullptr;
     QCOMPARE(readBytes(f.rules), Rules);
+}
+
+// What is typed in a value editor still open (no Enter yet) is an edit for
+// Ctrl+S, 保存, Escape's question and the switch to another object alike;
+// a value that does not fit stops them with the editor open.
+void TestAllKeysWindow::anOpenEditorCounts_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved"); // the Strength the file then holds
+    QTest::newRow("Ctrl+S") << u"Ctrl+S"_s << u"130"_s << u"130"_s;
+    QTest::newRow("保存") << u"保存"_s << u"130"_s << u"130"_s;
+    QTest::newRow("Escape") << u"Escape"_s << u"130"_s << u"130"_s;
+    QTest::newRow("another object") << u"GAPILE"_s << u"130"_s << u"130"_s;
+    QTest::newRow("Ctrl+S, no number") << u"Ctrl+S"_s << u"abc"_s << u"125"_s;
+    QTest::newRow("Escape, no number") << u"Escape"_s << u"abc"_s << u"125"_s;
+}
+
+void TestAllKeysWindow::anOpenEditorCounts()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window));
+    QTableView* table = f.window->table();
+    const QModelIndex at = table->model()->index(f.row(u"Strength"_s), AllKeysModel::ValueColumn);
+    table->setCurrentIndex(at);
+    table->edit(at);
+    auto* edit = table->findChild<QLineEdit*>(u"valueEditor"_s);
+    QVERIFY(edit && edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    f.app.dialogs().answers = {MessageAnswer::Save};
+    if (how == u"Ctrl+S")
+        QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    else if (how == u"保存")
+        QTest::mouseClick(child<QPushButton>(f.window, "saveKeys"), Qt::LeftButton);
+    else if (how == u"Escape")
+        QTest::keyClick(edit, Qt::Key_Escape);
+    else
+        QCOMPARE(openAllKeysWindow(f.app.context(), nullptr, how) != nullptr, saved != u"125");
+    QCoreApplication::processEvents();
+    QCOMPARE(rules::readGameValue(u"E1"_s, u"Strength"_s, f.rules), saved);
+    const bool asked = how == u"Escape" || how == u"GAPILE";
+    if (saved == u"125") {
+        // Refused: said why, the editor still open on what was typed, nothing asked.
+        QVERIFY2(f.hint().contains(u"Strength 的值没有改动"_s), qPrintable(f.hint()));
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(edit->text(), typed);
+        QVERIFY(edit->isVisible());
+        QVERIFY(f.app.dialogs().messages().isEmpty());
+        return;
+    }
+    QCOMPARE(f.app.dialogs().messages().size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(f.app.dialogs().messages().first().buttons, MessageButtons::SaveDiscardCancel);
+    if (how == u"Escape")
+        f.window = nullptr; // closed
+    else
+        QCOMPARE(f.window->section(), how == u"GAPILE" ? how : u"E1"_s);
+}
+
+// "none" is one of the armor types and the value that names nothing: the
+// armor drop-down offers it once.
+void TestAllKeysWindow::noneIsOfferedOnce()
+{
+    Fixture f;
+    writeBytes(f.rules, "[InfantryTypes]\r\n1=E1\r\n[E1]\r\nArmor=flak\r\n");
+    f.window->showSection(u"E1"_s);
+    QTableView* table = f.window->table();
+    const QModelIndex at = table->model()->index(f.row(u"Armor"_s), AllKeysModel::ValueColumn);
+    table->setCurrentIndex(at);
+    table->edit(at);
+    auto* combo = table->findChild<QComboBox*>(u"valueEditor"_s);
+    QVERIFY(combo);
+    const QStringList offered = items(combo);
+    QCOMPARE(offered.count(u"none"_s), 1);
+    QCOMPARE(offered.first(), u"none"_s);
+    QVERIFY(offered.contains(u"flak"_s));
+    QVERIFY(offered.contains(u"steel"_s));
 }
 
 void TestAllKeysWindow::noSelectionIsRefused()

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QComboBox>
@@ -152,6 +154,70 @@ private slots:
 
         main.close();
         QVERIFY(!navigator(*app).checkResults());
+        app.reset();
+    }
+
+    // The main window is hidden while an editor is open: every editor has
+    // 检查引用 itself, a button and F7 (the main menu's key too), opening the
+    // one window of the check. It opens as wide as its columns.
+    void everyEditorChecksTheReferences()
+    {
+        std::unique_ptr<TestApp> app = std::make_unique<TestApp>(true);
+        const QString rules = app->file(u"rulesmd.ini"_s);
+        // A long name makes a long problem.
+        writeBytes(rules, QByteArray(Rules).replace("Laser", "LaserCannonOfTheLongestNameAModderEverGaveAWeapon"));
+        app->open(rules);
+        QAction* menu = app->mainWindow().findChild<QAction*>(u"检查引用"_s);
+        QVERIFY(menu);
+        QCOMPARE(menu->shortcut(), QKeySequence(Qt::Key_F7));
+
+        EditorWindow* buildings = editor(*app, WindowId::Formx2);
+        QVERIFY(QTest::qWaitForWindowExposed(buildings));
+        click(buildings, "Command6");
+        EditorWindow* units = editor(*app, WindowId::Formx3);
+        QVERIFY(units && QTest::qWaitForWindowExposed(units));
+        click(units, "Command2");
+        child<QListWidget>(buildings, "List1")->setCurrentRow(0);
+        click(buildings, "Command8");
+        EditorWindow* advanced = editor(*app, WindowId::Form7);
+        QVERIFY(advanced && QTest::qWaitForWindowExposed(advanced));
+        advanced->hide();
+        for (EditorWindow* window : {buildings, units, advanced}) {
+            for (const bool byKey : {false, true}) {
+                window->show();
+                QVERIFY(QTest::qWaitForWindowExposed(window));
+                if (ReferenceListWindow* open = navigator(*app).checkResults())
+                    open->close();
+                QTRY_VERIFY(!navigator(*app).checkResults() || !navigator(*app).checkResults()->isVisible());
+                window->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(window));
+                if (byKey)
+                    QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_F7);
+                else
+                    click(window, "checkReferencesButton");
+                ReferenceListWindow* results = navigator(*app).checkResults();
+                QVERIFY2(results && results->isVisible(), qPrintable(window->objectName()));
+                QTRY_VERIFY(!results->checking());
+                QCOMPARE(results->rowCount(), 2);
+            }
+            window->hide();
+        }
+
+        // The columns show what they hold, 问题 whole, as far as the screen
+        // has room (this one has not: the window takes all its width).
+        ReferenceListWindow* results = navigator(*app).checkResults();
+        auto* table = child<QTreeView>(results, "table");
+        QCoreApplication::processEvents();
+        const int problem = table->model()->columnCount() - 1;
+        const QAbstractItemView* view = table;
+        const QRect room = results->screen()->availableGeometry();
+        QVERIFY2(table->columnWidth(problem) >= view->sizeHintForColumn(problem) ||
+                     results->frameGeometry().width() >= room.width() - 8,
+                 qPrintable(u"%1 < %2 in %3"_s.arg(table->columnWidth(problem))
+                                .arg(view->sizeHintForColumn(problem))
+                                .arg(results->frameGeometry().width())));
+        QVERIFY(room.contains(results->frameGeometry()));
+        app->mainWindow().close();
         app.reset();
     }
 

@@ -1,6 +1,6 @@
-#include "app/effectivecommand.h"
+#include "effectivecommand.h"
 
-#include "app/checkcommand.h"
+#include "checkcommand.h"
 #include "rules/platform.h"
 #include "rules/reading.h"
 
@@ -8,33 +8,24 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstring>
-
-namespace zerabel {
+namespace zerabel::commands {
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString usage()
+// The usage of this mode, as the command line's own table gives it.
+QString modeUsageText()
 {
-    return u"usage: zerabel --effective FILE SECTION [KEY...] [--json] [--engine=auto|game|ares|phobos]\n"
-           "用法：zerabel --effective 文件 节 [键...] [--json] [--engine=auto|game|ares|phobos]\n"_s;
+    const Mode* mode = modeNamed(u"--effective");
+    return mode ? modeUsage(*mode) : QString();
 }
 
 } // namespace
 
-bool isEffectiveCommand(int argc, char** argv)
+CommandOutput runEffective(const QStringList& arguments, const CommandEnvironment&)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--effective") == 0)
-            return true;
-    return false;
-}
-
-EffectiveOutput runEffective(const QStringList& arguments)
-{
-    EffectiveOutput result;
+    CommandOutput result;
     bool json = false;
     std::optional<rules::Engine> engine;
     QStringList words;
@@ -54,19 +45,19 @@ EffectiveOutput runEffective(const QStringList& arguments)
             } else if (const auto named = rules::engineNamed(id)) {
                 engine = named;
             } else {
-                result.err =
-                    u"zerabel: --engine takes auto, game, ares or phobos, not %1\n"_s.arg(id.toString()) + usage();
+                result.err = u"zerabel: --engine takes auto, game, ares or phobos, not %1\n"_s.arg(id.toString()) +
+                    modeUsageText();
                 result.status = 2;
                 return result;
             }
         } else {
-            result.err = u"zerabel: unknown option %1\n"_s.arg(argument) + usage();
+            result.err = u"zerabel: unknown option %1\n"_s.arg(argument) + modeUsageText();
             result.status = 2;
             return result;
         }
     }
     if (words.size() < 2) {
-        result.err = usage();
+        result.err = modeUsageText();
         result.status = 2;
         return result;
     }
@@ -128,6 +119,7 @@ EffectiveOutput runEffective(const QStringList& arguments)
             result.out += u"%1=%2    %3:%4\n"_s.arg(s.key, line.value.toString(), where).arg(line.number);
     }
     if (json) {
+        result.json = true;
         const QJsonObject root{{u"file"_s, file},
                                {u"section"_s, reading->section(section).name},
                                {u"engine"_s, rules::engineId(reading->engine())},
@@ -137,14 +129,4 @@ EffectiveOutput runEffective(const QStringList& arguments)
     return result;
 }
 
-int runEffectiveCommand(const QStringList& arguments)
-{
-    const EffectiveOutput output = runEffective(arguments);
-    if (!output.out.isEmpty())
-        rules::platform::writeConsole(output.out);
-    if (!output.err.isEmpty())
-        rules::platform::writeConsole(output.err, true);
-    return output.status;
-}
-
-} // namespace zerabel
+} // namespace zerabel::commands

@@ -1,10 +1,11 @@
 // `zerabel --check` and `zerabel --effective`: the real program's output and
 // exit status, run as a script would run it, with no display, and the
 // commands' functions on small fixtures.
-#include "app/checkcommand.h"
-#include "app/effectivecommand.h"
+#include "commands/checkcommand.h"
+#include "commands/effectivecommand.h"
 
 #include "files.h"
+#include "programs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,7 +34,7 @@ Run runProgram(const QStringList& arguments)
     environment.remove(u"WAYLAND_DISPLAY"_s);
     environment.remove(u"QT_QPA_PLATFORM"_s);
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZERABEL_PROGRAM), arguments);
+    process.start(zerabel::test::programsOf(ZERABEL_PROGRAMS).first(), arguments);
     if (!process.waitForFinished(60000))
         return {};
     Run run;
@@ -101,8 +102,10 @@ private slots:
         QVERIFY(both.out.contains(
             u":4: error/错误: [GAPOWR] Primary=Laser: no weapon \"Laser\" is defined / 引用的武器“Laser”不存在"_s));
         // Both languages also when there is nothing to say.
-        QCOMPARE(zerabel::runCheck({u"zerabel"_s, u"--check"_s, u"--lang=both"_s, path(u"clean.ini"_s)}, false).out,
-                 u"no findings / 没有发现问题\n"_s);
+        QCOMPARE(
+            zerabel::commands::runCheck({u"zerabel"_s, u"--check"_s, u"--lang=both"_s, path(u"clean.ini"_s)}, {false})
+                .out,
+            u"no findings / 没有发现问题\n"_s);
     }
 
     void theExitStatusTellsTheOutcome_data()
@@ -118,7 +121,7 @@ private slots:
         QTest::newRow("one of two missing")
             << QStringList{u"clean.ini"_s, u"missing.ini"_s} << 2 << u"missing.ini: cannot be read"_s;
         QTest::newRow("Tiberian Sun") << QStringList{u"ts.ini"_s} << 2 << u"ts.ini: a Tiberian Sun rules file"_s;
-        QTest::newRow("no file") << QStringList{} << 2 << u"usage: zerabel --check"_s;
+        QTest::newRow("no file") << QStringList{} << 2 << u"zerabel --check [--json]"_s;
         QTest::newRow("unknown option") << QStringList{u"--fast"_s, u"clean.ini"_s} << 2 << u"unknown option --fast"_s;
         // Only findings at or above --fail-on (a warning by default) fail.
         QTest::newRow("hint") << QStringList{u"hint.ini"_s} << 0 << QString();
@@ -164,10 +167,12 @@ private slots:
         mod.prepend("; the mod\r\n");
         zerabel::test::writeBytes(path(u"mod.ini"_s), mod);
         const QStringList arguments{u"zerabel"_s, u"--check"_s, u"--lang=en"_s, u"--baseline"_s, path(u"broken.ini"_s)};
-        const zerabel::CheckOutput same = zerabel::runCheck(arguments + QStringList{path(u"broken.ini"_s)}, false);
+        const zerabel::commands::CommandOutput same =
+            zerabel::commands::runCheck(arguments + QStringList{path(u"broken.ini"_s)}, {false});
         QCOMPARE(same.out, u"no findings (2 more the baseline has too)\n"_s);
         QCOMPARE(same.status, 0);
-        const zerabel::CheckOutput changed = zerabel::runCheck(arguments + QStringList{path(u"mod.ini"_s)}, false);
+        const zerabel::commands::CommandOutput changed =
+            zerabel::commands::runCheck(arguments + QStringList{path(u"mod.ini"_s)}, {false});
         // The baseline's findings stand a line lower now; [GAPILE]'s are the mod's own.
         QCOMPARE(changed.out,
                  path(u"mod.ini"_s) + u":15: error: [GAPILE] Primary=Laser: no weapon \"Laser\" is defined\n"_s +
@@ -200,8 +205,8 @@ private slots:
         // Relative to the folder the program runs in, as a script names its files.
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir_.path()));
-        const zerabel::CheckOutput output =
-            zerabel::runCheck({u"zerabel"_s, u"--check"_s, u"--lang=en"_s, engine, u"mod/rulesmd.ini"_s}, false);
+        const zerabel::commands::CommandOutput output = zerabel::commands::runCheck(
+            {u"zerabel"_s, u"--check"_s, u"--lang=en"_s, engine, u"mod/rulesmd.ini"_s}, {false});
         QDir::setCurrent(before);
         QStringList found = output.out.split(u'\n', Qt::SkipEmptyParts);
         found.removeLast(); // the count
@@ -244,11 +249,11 @@ private slots:
     void theSystemLanguageChoosesTheMessages()
     {
         const QStringList arguments{u"zerabel"_s, u"--check"_s, path(u"broken.ini"_s)};
-        QVERIFY(zerabel::runCheck(arguments, true)
+        QVERIFY(zerabel::commands::runCheck(arguments, {true})
                     .out.contains(u"错误: [GAPOWR] Primary=Laser: 引用的武器“Laser”不存在"_s));
-        QVERIFY(zerabel::runCheck(arguments, false)
+        QVERIFY(zerabel::commands::runCheck(arguments, {false})
                     .out.contains(u"error: [GAPOWR] Primary=Laser: no weapon \"Laser\" is defined"_s));
-        QVERIFY(!zerabel::runCheck(arguments + QStringList{u"--lang=en"_s}, true).out.contains(u"引用"_s));
+        QVERIFY(!zerabel::commands::runCheck(arguments + QStringList{u"--lang=en"_s}, {true}).out.contains(u"引用"_s));
     }
 
     // --effective: what the game reads for a section, each value with the
@@ -277,8 +282,8 @@ private slots:
         QFETCH(QString, out);
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir_.path()));
-        const zerabel::EffectiveOutput output =
-            zerabel::runEffective(QStringList{u"zerabel"_s, u"--effective"_s} + arguments);
+        const zerabel::commands::CommandOutput output =
+            zerabel::commands::runEffective(QStringList{u"zerabel"_s, u"--effective"_s} + arguments, {});
         QDir::setCurrent(before);
         QCOMPARE(output.err, QString());
         QCOMPARE(output.out, out);
@@ -314,7 +319,7 @@ private slots:
         QTest::newRow("shown") << QStringList{u"broken.ini"_s, u"GAPOWR"_s} << 0 << QString();
         QTest::newRow("no section") << QStringList{u"broken.ini"_s, u"gapowr"_s} << 1 << u"no section [gapowr]"_s;
         QTest::newRow("no such file") << QStringList{u"missing.ini"_s, u"GAPOWR"_s} << 2 << u"cannot be read"_s;
-        QTest::newRow("no section named") << QStringList{u"broken.ini"_s} << 2 << u"usage: zerabel --effective"_s;
+        QTest::newRow("no section named") << QStringList{u"broken.ini"_s} << 2 << u"zerabel --effective FILE SECTION"_s;
     }
     void effectiveExitStatuses()
     {
@@ -338,4 +343,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(CheckCommandTest)
-#include "tst_checkcommand.moc"
+#include "tst_checkmodes.moc"

@@ -1,4 +1,4 @@
-#include "app/checkcommand.h"
+#include "checkcommand.h"
 
 #include "references/referencecheck.h"
 #include "references/rulesfile.h"
@@ -10,13 +10,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
-#include <cstring>
 
-namespace zerabel {
+namespace zerabel::commands {
 
 using namespace Qt::StringLiterals;
 using rules::MessageLanguage;
@@ -75,12 +73,11 @@ QString countLine(const std::vector<rules::Finding>& findings, Languages languag
     return inLanguages(languages, english2, chinese);
 }
 
-QString usage()
+// The usage of this mode, as the command line's own table gives it.
+QString modeUsageText()
 {
-    return u"usage: zerabel --check [--json] [--lang=zh|en|both] [--baseline BASE] [--fail-on=error|warning|hint]\n"
-           "                        [--engine=auto|game|ares|phobos] FILE...\n"
-           "用法：zerabel --check [--json] [--lang=zh|en|both] [--baseline 基准文件] [--fail-on=error|warning|hint]\n"
-           "                      [--engine=auto|game|ares|phobos] 文件...\n"_s;
+    const Mode* mode = modeNamed(u"--check");
+    return mode ? modeUsage(*mode) : QString();
 }
 
 // What a finding says wherever it stands: its place in the object, its value
@@ -210,14 +207,6 @@ QString tiberianSunText(Languages languages)
 
 } // namespace
 
-bool isCheckCommand(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--check") == 0)
-            return true;
-    return false;
-}
-
 std::shared_ptr<const rules::RulesReading> readRulesForCommand(const QString& file, std::optional<rules::Engine> engine,
                                                                bool chinese, QString& why)
 {
@@ -255,13 +244,14 @@ QString shownPath(const QString& mainFile, const rules::RulesReading& reading, i
     return folder == u"." ? name : QDir::cleanPath(folder + u'/' + name);
 }
 
-CheckOutput runCheck(const QStringList& arguments, bool systemChinese)
+CommandOutput runCheck(const QStringList& arguments, const CommandEnvironment& environment)
 {
-    CheckOutput result;
+    const bool systemChinese = environment.systemChinese;
+    CommandOutput result;
     QString error;
     const std::optional<Options> parsed = parse(arguments, systemChinese, error);
     if (!parsed) {
-        result.err = error + usage();
+        result.err = error + modeUsageText();
         result.status = 2;
         return result;
     }
@@ -371,6 +361,7 @@ CheckOutput runCheck(const QStringList& arguments, bool systemChinese)
         out += u'\n';
     }
     if (options.json) {
+        result.json = true;
         const QJsonObject root{{u"count"_s, qint64(total)}, {u"files"_s, jsonFiles}};
         result.out = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
     }
@@ -378,15 +369,4 @@ CheckOutput runCheck(const QStringList& arguments, bool systemChinese)
     return result;
 }
 
-int runCheckCommand(const QStringList& arguments)
-{
-    const bool chinese = QLocale::system().language() == QLocale::Chinese;
-    const CheckOutput output = runCheck(arguments, chinese);
-    if (!output.out.isEmpty())
-        rules::platform::writeConsole(output.out);
-    if (!output.err.isEmpty())
-        rules::platform::writeConsole(output.err, true);
-    return output.status;
-}
-
-} // namespace zerabel
+} // namespace zerabel::commands
