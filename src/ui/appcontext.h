@@ -11,7 +11,7 @@
 #include "rules/profile.h"
 #include "rules/backup.h"
 #include "rules/platform.h"
-#include "references/referencecache.h"
+#include "references/referencemodel.h"
 #include "session/rulessession.h"
 
 #include <QDeadlineTimer>
@@ -92,8 +92,12 @@ public:
     /// The rules files backed up in this run, before their first save.
     rules::Backups& backups() { return backups_; }
 
-    /// The reference model of the rules files, made again after each change.
-    rules::ReferenceModelCache& referenceModels() { return referenceModels_; }
+    /// The reference model of the open rules file as it is now (the session's);
+    /// nullptr when none is open or it cannot be read.
+    std::shared_ptr<const rules::ReferenceModel> references() const
+    {
+        return session_ ? session_->references() : nullptr;
+    }
     /// Following references between windows; none until the shell sets it.
     ReferenceNavigation* referenceNavigation() const { return referenceNavigation_.get(); }
     void setReferenceNavigation(std::unique_ptr<ReferenceNavigation> navigation);
@@ -119,7 +123,6 @@ private:
     std::optional<rules::Edition> edition_;
     bool quitting_ = false;
     rules::Backups backups_;
-    rules::ReferenceModelCache referenceModels_;
     std::unique_ptr<ReferenceNavigation> referenceNavigation_;
     SaveNotices saves_;
     std::unique_ptr<session::RulesSession> session_;

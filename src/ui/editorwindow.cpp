@@ -408,7 +408,7 @@ bool EditorWindow::showReferenceMenu(QLineEdit* box, const QPoint& where)
         for (QWidget* control : field.controls) {
             if (!control || (control != box && !control->isAncestorOf(box)))
                 continue;
-            const auto model = context().referenceModels().model(context().rulesPath());
+            const auto model = context().references();
             const rules::ReferenceKey* key = model ? model->referenceKey(field.section, field.key) : nullptr;
             if (!key)
                 return false;

@@ -1,7 +1,6 @@
 // The reference table and the model of what a rules file defines and names.
 #include "references/referencemodel.h"
 #include "references/references.h"
-#include "references/referencecache.h"
 #include "rules/backup.h"
 #include "rules/reading.h"
 #include "session/rulessession.h"
@@ -293,10 +292,9 @@ private slots:
         QCOMPARE(model.objects(u"vehicle"), vehicles);
     }
 
-    // The open file's session and the windows' cache make the model of the
-    // files on disk as the game reads them, and make it again when an
-    // include file changes.
-    void theSessionAndTheCacheReadTheIncludeFiles()
+    // The open file's session makes the model of the files on disk as the
+    // game reads them, and makes it again when an include file changes.
+    void theSessionReadsTheIncludeFiles()
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -305,20 +303,15 @@ private slots:
         zerabel::test::writeBytes(dir.filePath(u"part.ini"_s), "[MTNK]\nPrimary=Gun\n"_ba);
         Backups backups;
         zerabel::session::RulesSession session(main, backups);
-        ReferenceModelCache cache;
-        for (const auto& model : {session.references(), cache.model(main)}) {
-            QVERIFY(model);
-            QCOMPARE(model->reading().engine(), Engine::Ares);
-            QVERIFY(model->definition(u"MTNK", u"vehicle"));
-            QCOMPARE(model->usages(u"Gun").size(), std::size_t(1));
-            QCOMPARE(&model->reading(), model->sharedReading().get());
-        }
-        QCOMPARE(session.references()->sharedReading(), session.reading());
-
-        const auto before = cache.model(main);
-        QCOMPARE(cache.model(main), before); // kept while nothing changed
+        const auto before = session.references();
+        QVERIFY(before);
+        QCOMPARE(before->reading().engine(), Engine::Ares);
+        QVERIFY(before->definition(u"MTNK", u"vehicle"));
+        QCOMPARE(before->usages(u"Gun").size(), std::size_t(1));
+        QCOMPARE(before->sharedReading(), session.reading());
+        QCOMPARE(session.references(), before); // kept while nothing changed
         zerabel::test::writeBytes(dir.filePath(u"part.ini"_s), "[MTNK]\nPrimary=Cannon\nStrength=100\n"_ba);
-        const auto after = cache.model(main);
+        const auto after = session.references();
         QVERIFY(after != before);
         QCOMPARE(after->usages(u"Cannon").size(), std::size_t(1));
     }

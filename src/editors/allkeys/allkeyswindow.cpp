@@ -496,7 +496,7 @@ const rules::ReferenceModel* AllKeysWindow::references() const
 {
     if (!references_) {
         const rules::FreshnessScope scope;
-        references_ = context().referenceModels().model(rulesPath_);
+        references_ = context().references();
     }
     return references_.get();
 }

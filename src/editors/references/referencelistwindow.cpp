@@ -73,10 +73,9 @@ struct CheckResult {
 };
 
 // The findings of the rules file, those that say the same of the same value one group.
-CheckResult runCheck(rules::ReferenceModelCache& cache, const QString& path)
+CheckResult runCheck(const std::shared_ptr<const rules::ReferenceModel>& model)
 {
     CheckResult result;
-    const auto model = cache.model(path);
     if (!model)
         return result;
     result.read = true;
@@ -281,9 +280,10 @@ void ReferenceListWindow::check()
     }
     checking_ = true;
     tell(u"正在检查引用……"_s);
-    rules::ReferenceModelCache& cache = context_.referenceModels();
+    // The model of the session's reading, made here; the check runs beside the window.
+    const std::shared_ptr<const rules::ReferenceModel> model = context_.references();
     auto result = std::make_shared<CheckResult>();
-    worker_ = QThread::create([&cache, path, result] { *result = runCheck(cache, path); });
+    worker_ = QThread::create([model, result] { *result = runCheck(model); });
     connect(worker_, &QThread::finished, this, [this, result, path] {
         worker_->deleteLater();
         worker_ = nullptr;
@@ -325,7 +325,7 @@ void ReferenceListWindow::listUsages(const QString& name)
 {
     setWindowTitle(u"查看引用 — "_s + name);
     std::vector<Group> groups;
-    const auto model = context_.referenceModels().model(context_.rulesPath());
+    const auto model = context_.references();
     if (!model) {
         fill({}, QString());
         tell(u"无法读取配置文件。"_s);

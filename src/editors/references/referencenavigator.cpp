@@ -131,7 +131,7 @@ bool ReferenceNavigator::show(QWidget* from, const Place& place, const QString& 
 bool ReferenceNavigator::showObject(QWidget* from, const QString& section, const QString& key, bool atKey,
                                     const QString& note)
 {
-    const auto model = context_.referenceModels().model(context_.rulesPath());
+    const auto model = context_.references();
     if (!model) {
         tell(from, u"无法读取配置文件。"_s);
         return false;
@@ -168,7 +168,7 @@ bool ReferenceNavigator::showObject(QWidget* from, const QString& section, const
 void ReferenceNavigator::goToDefinition(QWidget* from, const QString& section, const QString& key, const QString& value,
                                         int cursor)
 {
-    const auto model = context_.referenceModels().model(context_.rulesPath());
+    const auto model = context_.references();
     if (!model) {
         tell(from, u"转到定义：无法读取配置文件。"_s);
         return;
