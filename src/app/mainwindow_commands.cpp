@@ -125,24 +125,25 @@ void MainWindow::newRulesFile(rules::Edition edition)
             return;
         }
     }
-    // The file replaced stays as the backup, made by the replacement itself.
-    const rules::WholeReplacement replaced = rules::replaceWhole(*chosen, content, context_.backups());
-    if (!replaced.backupError.isEmpty()) {
-        context_.dialogs().message(this,
-                                   QStringLiteral("对不起！无法备份 %1：%2。\n没有新建配置文件，原文件未改动。")
-                                       .arg(target.fileName(), replaced.backupError),
-                                   QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+    // Through the open file's commit path, as every write: the file replaced
+    // stays as its backup (made by the replacement itself, whatever this run
+    // backed up before), and the new file is one step the history can take back.
+    session::RulesSession* session = context_.session();
+    session::CommitRequest commit;
+    commit.window = QStringLiteral("新建");
+    commit.summary = QStringLiteral("用模板 %1 新建 %2").arg(templateName, target.fileName());
+    commit.from = this;
+    commit.writes.push_back(session::FileWrite{*chosen, content, std::nullopt, true, true, {}});
+    const session::CommitReport replaced = session ? session->commit(commit) : session::CommitReport{};
+    if (replaced.outcome == session::CommitReport::Failed) {
+        const QString why = replaced.backupFailed
+            ? QStringLiteral("对不起！无法备份 %1：%2。\n没有新建配置文件，原文件未改动。")
+                  .arg(target.fileName(), systemWords(replaced.write.systemMessage))
+            : writeFailureText(replaced.write, *chosen) + QStringLiteral("没有新建配置文件。");
+        context_.dialogs().message(this, why, QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
         return;
     }
-    backupMade = replaced.backupMade;
-    if (const rules::platform::FileResult& written = replaced.file; !written.ok()) {
-        context_.dialogs().message(this,
-                                   QStringLiteral("对不起！") +
-                                       fileWriteFailureText(QStringLiteral("新的配置文件"), *chosen, written) +
-                                       QStringLiteral("没有新建配置文件。"),
-                                   QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
-        return;
-    }
+    backupMade = replaced.backups.value(0);
 
     rememberRecentFile(*chosen);
     clearEditorHintLines();

@@ -30,12 +30,21 @@ QStringList touchedLines(const QByteArray& bytes, qsizetype begin, qsizetype end
     while (from > 0 && bytes[from - 1] != '\n' && bytes[from - 1] != '\r')
         --from;
     qsizetype to = std::max(end, begin);
+    // A change of a whole file (a new rules file) shows its first lines: the
+    // history lists what changed, it is no viewer of the file.
+    constexpr qsizetype ShownBytes = 16 * 1024;
+    const bool more = to - from > ShownBytes;
+    if (more)
+        to = from + ShownBytes;
     while (to < bytes.size() && bytes[to] != '\n' && bytes[to] != '\r')
         ++to;
     QString text = rules::decodeAs(QByteArrayView(bytes).sliced(from, to - from), encoding);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
-    return text.split(u'\n');
+    QStringList lines = text.split(u'\n');
+    if (more)
+        lines << QStringLiteral("……");
+    return lines;
 }
 
 // The splices that take \a forward (splices of \a before) back, as splices of the bytes after them.

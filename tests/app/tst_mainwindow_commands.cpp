@@ -175,6 +175,29 @@ private slots:
             editor->close();
     }
 
+    // New over a file is one step of the file's history: undone, the file
+    // is as it was, byte for byte.
+    void newFileIsOneStepOfTheHistory()
+    {
+        TestApp app(true);
+        writeBytes(app.file(QStringLiteral("sys1.dat")), ra2Template);
+        const QString target = app.file(QStringLiteral("Rules.ini"));
+        const QByteArray old = "[General]\r\nName=old\r\n";
+        writeBytes(target, old);
+        app.dialogs().files << target;
+        app.dialogs().answers << MessageAnswer::Ok;
+        trigger(app.mainWindow(), QStringLiteral("新建红色警戒配置文件"));
+        QCOMPARE(readBytes(target), ra2Template + "\r\n");
+        session::RulesSession* session = app.context().session();
+        QVERIFY(session);
+        QCOMPARE(session->steps().size(), std::size_t(1));
+        QCOMPARE(session->steps()[0].window, QStringLiteral("新建"));
+        QVERIFY(session->undo().saved());
+        QCOMPARE(readBytes(target), old);
+        if (QWidget* editor = app.context().windows().existing(WindowId::Form2))
+            editor->close();
+    }
+
     // The file New wrote is this program's own: making it again, or saving
     // into it, goes on at once instead of waiting for it to hold still as a
     // file another program had just written.
@@ -190,7 +213,8 @@ private slots:
         const std::int64_t before = rules::virtualWaitedForTests();
         trigger(app.mainWindow(), QStringLiteral("新建红色警戒配置文件"));
         QCOMPARE(readBytes(target), ra2Template + "\r\n");
-        QCOMPARE(QDir(app.dir()).entryList({QStringLiteral("Rules.ini.*.bak")}).size(), 2);
+        // The second New wrote what the file held already: nothing, and no backup of it.
+        QCOMPARE(QDir(app.dir()).entryList({QStringLiteral("Rules.ini.*.bak")}).size(), 1);
         QVERIFY(rules::writeMany({{QStringLiteral("General"), QStringLiteral("Name"), QStringLiteral("mine")}}, target)
                     .ok());
         QCOMPARE(rules::virtualWaitedForTests(), before);
@@ -205,7 +229,7 @@ private slots:
         QTest::addColumn<QString>("message"); // what the message names, "" for none
         QTest::newRow("cancel") << QStringLiteral("cancel") << 1 << QString();
         QTest::newRow("read-only target") << QStringLiteral("read-only") << 0 << QStringLiteral("只读");
-        QTest::newRow("missing folder") << QStringLiteral("no folder") << 0 << QStringLiteral("文件夹不存在");
+        QTest::newRow("missing folder") << QStringLiteral("no folder") << 0 << QStringLiteral("文件夹已经不存在");
         QTest::newRow("missing template") << QStringLiteral("no template") << 0 << QStringLiteral("sys1.dat");
         QTest::newRow("replacement not wanted") << QStringLiteral("not wanted") << 0 << QString();
         QTest::newRow("backup fails") << QStringLiteral("no backup") << 0 << QStringLiteral("备份");
