@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QActionGroup>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
@@ -83,6 +84,26 @@ void MainWindow::buildMenus()
     if (QAction* check = file->findChild<QAction*>(QStringLiteral("检查引用")))
         check->setShortcut(EditorWindow::CheckReferencesKey);
     QAction* exit = file->findChild<QAction*>(QStringLiteral("退出程序"));
+    // Which engine reads the open file: found from its files, or chosen.
+    engineMenu_ = new QMenu(QStringLiteral("游戏引擎(&E)"), file);
+    engineMenu_->setObjectName(QStringLiteral("游戏引擎"));
+    auto* engines = new QActionGroup(engineMenu_);
+    const std::pair<const char16_t*, std::optional<rules::Engine>> choices[] = {
+        {u"自动判断(&A)", std::nullopt},
+        {u"原版(&G)", rules::Engine::Game},
+        {u"Ares", rules::Engine::Ares},
+        {u"Phobos", rules::Engine::Phobos},
+    };
+    for (const auto& [caption, engine] : choices) {
+        QAction* action = engineMenu_->addAction(QString::fromUtf16(caption));
+        action->setObjectName(engine ? rules::engineId(*engine) : QStringLiteral("auto"));
+        action->setCheckable(true);
+        engines->addAction(action);
+        connect(action, &QAction::triggered, this, [this, chosen = engine] { chooseEngine(chosen); });
+    }
+    file->insertMenu(file->findChild<QAction*>(QStringLiteral("检查引用")), engineMenu_);
+    connect(file, &QMenu::aboutToShow, this, &MainWindow::showEngineChoice);
+    showEngineChoice();
     recentMenu_ = new QMenu(QStringLiteral("最近打开(&J)"), file);
     recentMenu_->setObjectName(QStringLiteral("最近打开"));
     file->insertMenu(exit, recentMenu_);
@@ -171,7 +192,7 @@ void MainWindow::openRulesPath(const QString& path)
     clearEditorHintLines();
     context_.setRulesPath(path);
     rules::removeLeftoverTemporaryFilesOnOpen(path);
-    applyEdition(rules::detectEdition(path));
+    applyEdition(context_.session() ? context_.session()->edition() : rules::detectEdition(path));
     hide();
     if (QWidget* editor = context_.windows().window(WindowId::Formx2))
         editor->show();
@@ -296,6 +317,35 @@ void MainWindow::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     if (mayLeaveRulesFile())
         openRulesPath(path);
+}
+
+void MainWindow::showEngineChoice()
+{
+    session::RulesSession* session = context_.session();
+    engineMenu_->setEnabled(session != nullptr);
+    engineMenu_->setTitle(session ? QStringLiteral("游戏引擎：%1(&E)").arg(rules::engineCaption(session->engine()))
+                                  : QStringLiteral("游戏引擎(&E)"));
+    const std::optional<rules::Engine> chosen = session ? session->chosenEngine() : std::nullopt;
+    const QString checked = chosen ? rules::engineId(*chosen) : QStringLiteral("auto");
+    for (QAction* action : engineMenu_->actions())
+        action->setChecked(action->objectName() == checked);
+}
+
+void MainWindow::chooseEngine(std::optional<rules::Engine> engine)
+{
+    session::RulesSession* session = context_.session();
+    if (!session || !mayLeaveRulesFile()) {
+        showEngineChoice();
+        return;
+    }
+    context_.chooseEngine(engine);
+    showEngineChoice();
+    // The editors show the file as the engine chosen reads it.
+    clearEditorHintLines();
+    applyEdition(session->edition());
+    hide();
+    if (QWidget* editor = context_.windows().window(WindowId::Formx2))
+        editor->show();
 }
 
 void MainWindow::clearEditorHintLines()

@@ -3,10 +3,13 @@
 // building editor, new rules files from the templates, help, About and exit.
 
 #include "rules/editions.h"
+#include "rules/engine.h"
 #include "ui/windowregistry.h"
 
 #include <QMainWindow>
 #include <QPointer>
+
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -82,11 +85,16 @@ private:
     /// Puts a rules file opened or made first in "最近打开".
     void rememberRecentFile(const QString& path);
     void fillRecentMenu();
+    /// The engine menu's title and check marks, as the open file is read.
+    void showEngineChoice();
+    /// Reads the open file by \a engine (none: as its files show) and shows it anew.
+    void chooseEngine(std::optional<rules::Engine> engine);
     /// What the editors said belongs to the rules file they said it of.
     void clearEditorHintLines();
 
     AppContext& context_;
     QMenu* recentMenu_ = nullptr;
+    QMenu* engineMenu_ = nullptr;
     QLabel* image1_ = nullptr;
     QLabel* label1_ = nullptr;
     /// 使用说明, a window of its own while it is open.

@@ -21,6 +21,28 @@ AppContext::AppContext(Dialogs& dialogs, QString programDir)
 
 AppContext::~AppContext() = default;
 
+QString AppContext::engineHint()
+{
+    if (!session_)
+        return {};
+    const rules::Engine engine = session_->engine();
+    // The plain game, found so, goes without saying.
+    if (engine == rules::Engine::Game && !session_->chosenEngine())
+        return {};
+    return QStringLiteral("游戏引擎：%1（%2）")
+        .arg(rules::engineCaption(engine),
+             session_->chosenEngine() ? QStringLiteral("您选定的")
+                                      : QStringLiteral("由文件判断，可在“配置文件”菜单中更改"));
+}
+
+void AppContext::chooseEngine(std::optional<rules::Engine> engine)
+{
+    if (!session_)
+        return;
+    settings().setEngineChoice(session_->path(), engine ? rules::engineId(*engine) : QString());
+    session_->setChosenEngine(engine);
+}
+
 const catalogue::KeyDictionary& AppContext::keyDictionary()
 {
     if (!keyDictionary_)
@@ -37,6 +59,9 @@ void AppContext::setRulesPath(const QString& path)
     if (session_ && session_->path() == path)
         return;
     session_ = std::make_unique<session::RulesSession>(path, backups_);
+    // The engine the user chose for this file before, if any.
+    if (const auto chosen = rules::engineNamed(settings().engineChoice(path)))
+        session_->setChosenEngine(chosen);
     // What a commit changed is told to the windows that show objects.
     QObject::connect(session_.get(), &session::RulesSession::changed, &saves_,
                      [this](const QStringList&, const QStringList& sections, const QObject* from) {

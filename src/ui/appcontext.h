@@ -73,6 +73,11 @@ public:
     void setRulesPath(const QString& path);
     /// The open rules file; nullptr before one is open.
     session::RulesSession* session() const { return session_.get(); }
+    /// "游戏引擎：Ares（由文件判断…）": which engine reads the open file, for the
+    /// hint line; "" for the plain game found from the files.
+    QString engineHint();
+    /// Reads the open file by \a engine from now on (none: as its files show), remembered for the file.
+    void chooseEngine(std::optional<rules::Engine> engine);
 
     /// The edition of the rules file being edited, decided when it was opened
     /// or made; none before. An edition-aware window takes it (its tag and

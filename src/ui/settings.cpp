@@ -12,6 +12,19 @@ const QString WindowsGroup = QStringLiteral("windows/");
 const QString LastFolder = QStringLiteral("files/lastFolder");
 const QString Recent = QStringLiteral("files/recent");
 const QString CopyNewUnitModel = QStringLiteral("wizard/copyModel");
+const QString EnginesGroup = QStringLiteral("engines/");
+
+/// A file's path as a key of the settings, which take no "/" or "\\" in a
+/// name and, on Windows, no letter case: its bytes in hexadecimal.
+QString fileKey(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const QString name = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toCaseFolded();
+#else
+    const QString name = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+#endif
+    return QString::fromLatin1(name.toUtf8().toHex());
+}
 
 /// Two paths that name the same file: Windows' names ignore case.
 bool sameFile(const QString& a, const QString& b)
@@ -108,6 +121,19 @@ bool ProgramSettings::copyNewUnitModel() const
 void ProgramSettings::setCopyNewUnitModel(bool copy)
 {
     put(*store_, CopyNewUnitModel, copy);
+}
+
+QString ProgramSettings::engineChoice(const QString& path) const
+{
+    return store_->value(EnginesGroup + fileKey(path)).toString();
+}
+
+void ProgramSettings::setEngineChoice(const QString& path, const QString& engine)
+{
+    if (engine.isEmpty())
+        store_->remove(EnginesGroup + fileKey(path));
+    else
+        put(*store_, EnginesGroup + fileKey(path), engine);
 }
 
 void ProgramSettings::sync()

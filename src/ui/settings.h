@@ -47,6 +47,11 @@ public:
     bool copyNewUnitModel() const;
     void setCopyNewUnitModel(bool copy);
 
+    /// The game engine the user chose for the rules file \a path ("game",
+    /// "ares", "phobos"); "" when none was chosen (it is found from the files).
+    QString engineChoice(const QString& path) const;
+    void setEngineChoice(const QString& path, const QString& engine);
+
     /// Keeps the settings in \a store from now on (what was kept before stays
     /// where it was).
     void setStore(std::unique_ptr<QSettings> store) { store_ = std::move(store); }

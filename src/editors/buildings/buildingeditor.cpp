@@ -546,8 +546,13 @@ void BuildingEditor::formLoad()
     filter_->apply();
     combos_[5]->addItems(entries);
     combos_[5]->setCurrentIndex(-1);
+    // Which engine reads the file, and where the names come from.
+    QStringList about{context().engineHint()};
     if (const QString names = catalogue::namesHint(context().rulesPath()); !names.isEmpty())
-        showHint(names);
+        about << names;
+    about.removeAll(QString());
+    if (!about.isEmpty())
+        showHint(about.join(QStringLiteral("；")));
 }
 
 void BuildingEditor::fillForWarmUp()

@@ -589,8 +589,13 @@ int UnitEditor::fillUnitList(int category)
     if (error != catalogue::NoError)
         return error;
     selectEntryAfterLoad(variant_.selectLastEntry);
+    // Which engine reads the file, and where the names come from.
+    QStringList about{context().engineHint()};
     if (const QString names = catalogue::namesHint(context().rulesPath()); !names.isEmpty())
-        showHint(names);
+        about << names;
+    about.removeAll(QString());
+    if (!about.isEmpty())
+        showHint(about.join(QStringLiteral("；")));
     return catalogue::NoError;
 }
 
