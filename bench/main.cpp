@@ -201,6 +201,8 @@ int main(int argc, char* argv[])
     referenceFigures(figures, rules, runs);
     profileFigures(figures, rules, tmp.path(), runs);
     namesFigures(figures, rules, tmp.path(), programDir, runs);
+    modFigures(figures, tmp.path(), programDir, runs);
+    dictionaryFigures(figures, programDir, runs);
     commandFigures(figures, rules, programDir, runs);
 
     const double floor = figures.first().median();

@@ -1,7 +1,8 @@
 #pragma once
-// The reference model of the rules file being edited, kept between commands
-// and made again when the file on disk changed (a save of any window, or of
-// another program), so that every look-up sees the file as it is.
+// The reference model of the rules file being edited, with its include files
+// as the game reads them, kept between commands and made again when one of
+// those files changed on disk (a save of any window, or of another program),
+// so that every look-up sees the files as they are.
 
 #include "referencemodel.h"
 

@@ -1,4 +1,5 @@
 #include "profile.h"
+#include "profiletesting.h"
 
 #include "atomicfile.h"
 #include "backup.h"

@@ -1,6 +1,7 @@
 #include "readingedits.h"
 
 #include "bytes.h"
+#include "encoding.h"
 #include "gbk.h"
 
 #include <QHash>

@@ -3,6 +3,7 @@
 #include "references/referencemodel.h"
 #include "rules/platform.h"
 #include "rules/bytes.h"
+#include "rules/encoding.h"
 #include "rules/profile.h"
 
 #include <QFile>
@@ -226,8 +227,10 @@ std::shared_ptr<const RulesReading> RulesSession::artReading()
 
 std::shared_ptr<const rules::ReferenceModel> RulesSession::references()
 {
-    return derived<rules::ReferenceModel>(
-        "references", [](const RulesReading& reading) { return rules::ReferenceModel(reading.files().front().bytes); });
+    // The model shares the reading it is made of.
+    const std::shared_ptr<const RulesReading> now = reading();
+    return derived<rules::ReferenceModel>("references",
+                                          [now](const RulesReading&) { return rules::ReferenceModel(now); });
 }
 
 CommitReport RulesSession::commit(const CommitRequest& request)
@@ -349,6 +352,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         QByteArray after;
         bool existed;
         std::vector<IniDocument::Splice> splices;
+        bool backup;
     };
     std::vector<Done> done;
     auto rollBack = [&] {
@@ -412,7 +416,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         if (!result.backupMade.isEmpty())
             report.backups << result.backupMade;
         report.files << write.path;
-        done.push_back(Done{write.path, before, after, existed, write.splices});
+        done.push_back(Done{write.path, before, after, existed, write.splices, write.backup});
     }
     if (done.empty()) {
         report.outcome = CommitReport::NothingChanged;
@@ -426,6 +430,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         file.beforeHash = bytesHash(d.before);
         file.afterHash = bytesHash(d.after);
         file.existedBefore = d.existed;
+        file.backup = d.backup;
         if (!d.splices.empty()) {
             file.forward = d.splices;
         } else {
@@ -465,7 +470,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
 CommitReport RulesSession::applyStep(int index, bool forward, const QObject* from)
 {
     CommitReport report;
-    // A copy: writing records a step, which may move the ones kept.
+    // A copy: writing the files records a step of its own, which may move the history.
     const Step step = steps_[std::size_t(index)];
     std::vector<FileWrite> writes;
     for (const Step::File& file : step.files) {
@@ -481,7 +486,9 @@ CommitReport RulesSession::applyStep(int index, bool forward, const QObject* fro
             return report;
         }
         const auto& splices = forward ? file.forward : file.backward;
-        writes.push_back(FileWrite{file.path, rules::applySplices(*now, splices), *now, true, false, splices});
+        // A file the step made is removed again, and needs no backup.
+        const bool backup = file.backup && (forward || file.existedBefore);
+        writes.push_back(FileWrite{file.path, rules::applySplices(*now, splices), *now, backup, false, splices});
     }
     // The steps stay as they are: writeFiles records one more, which is taken off again.
     const std::vector<Step> kept = steps_;

@@ -3,6 +3,7 @@
 #include "rules/values.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 
 namespace zerabel {
 
@@ -19,7 +20,10 @@ void showFlag(QCheckBox* box, const QString& value)
         // A click on a partly ticked box ticks it: the user chose.
         QObject::connect(box, &QCheckBox::pressed, box, [box] {
             if (box->checkState() == Qt::PartiallyChecked) {
+                // Unticked for a moment, unheard, so that the click ticks it.
+                const QSignalBlocker quiet(box);
                 box->setTristate(false);
+                box->setCheckState(Qt::Unchecked);
                 box->setProperty("valueHint", QString());
                 box->setToolTip(QString());
             }

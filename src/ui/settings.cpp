@@ -11,6 +11,7 @@ namespace {
 const QString WindowsGroup = QStringLiteral("windows/");
 const QString LastFolder = QStringLiteral("files/lastFolder");
 const QString Recent = QStringLiteral("files/recent");
+const QString CopyNewUnitModel = QStringLiteral("wizard/copyModel");
 
 /// Two paths that name the same file: Windows' names ignore case.
 bool sameFile(const QString& a, const QString& b)
@@ -97,6 +98,16 @@ void ProgramSettings::removeRecentFile(const QString& path)
     QStringList files = recentFiles();
     files.removeIf([&](const QString& known) { return sameFile(known, path); });
     setRecentFiles(files);
+}
+
+bool ProgramSettings::copyNewUnitModel() const
+{
+    return store_->value(CopyNewUnitModel, false).toBool();
+}
+
+void ProgramSettings::setCopyNewUnitModel(bool copy)
+{
+    put(*store_, CopyNewUnitModel, copy);
 }
 
 void ProgramSettings::sync()

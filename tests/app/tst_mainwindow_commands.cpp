@@ -8,6 +8,7 @@
 #include "editors/buildings/buildingeditor.h"
 #include "rules/backup.h"
 #include "rules/profile.h"
+#include "rules/profiletesting.h"
 
 #include <QAction>
 #include <QDir>

@@ -3,6 +3,7 @@
 
 #include "rules/readingedits.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace zerabel::rules;
@@ -18,7 +19,8 @@ struct Files {
     {
         const QByteArray inc = included;
         return RulesReading::read(u"/mod/rulesmd.ini"_s, main, engine, [inc](const QString& path) {
-            return path == u"/mod/part.ini"_s && !inc.isNull() ? std::optional<QByteArray>(inc) : std::nullopt;
+            const bool part = path == QFileInfo(u"/mod/part.ini"_s).absoluteFilePath();
+            return part && !inc.isNull() ? std::optional<QByteArray>(inc) : std::nullopt;
         });
     }
 };

@@ -4,6 +4,7 @@
 #include "session/rulessession.h"
 
 #include "rules/profile.h"
+#include "rules/profiletesting.h"
 #include "files.h"
 
 #include <QDir>
@@ -48,6 +49,7 @@ private slots:
     void valueChangedBehindTheWindow();
     void notices();
     void wholeFilesInTheSameStep();
+    void fileMadeByAStep();
     void restoreBeforeAStep();
     void lineEditAfterLinesMoved();
     void artFile();
@@ -199,6 +201,30 @@ void TestRulesSession::wholeFilesInTheSameStep()
     QVERIFY(session.undo().saved());
     QCOMPARE(read(rules_), original_);
     QCOMPARE(read(list), "OLD\r\n"_ba);
+    // Written back as it was written: without a backup.
+    QCOMPARE(test::backups(dir_->path()).filter(u"new.dat"_s), QStringList());
+}
+
+// A file a step made is gone again when the step is undone (a string table
+// left empty would hide the archive's from the game), and is not backed up.
+void TestRulesSession::fileMadeByAStep()
+{
+    RulesSession session(rules_, *backups_);
+    const QString table = dir_->filePath(u"ra2md.csf"_s);
+    CommitRequest request = keys({edit(u"E1"_s, u"Cost"_s, u"300"_s, u"200"_s)});
+    request.writes.push_back(FileWrite{table, "TABLE"_ba, QByteArray(), true, false, {}});
+    // Steps enough before it that recording the undo moves the history.
+    for (int cost = 200; cost < 203; ++cost)
+        QVERIFY(
+            session.commit(keys({edit(u"E1"_s, u"Cost"_s, QString::number(cost + 1), QString::number(cost))})).saved());
+    request.keys[0].shown = u"203"_s;
+    QVERIFY(session.commit(request).saved());
+    QCOMPARE(read(table), "TABLE"_ba);
+    QVERIFY(session.undo().saved());
+    QVERIFY(!QFile::exists(table));
+    QCOMPARE(test::backups(dir_->path()).filter(u"ra2md.csf"_s), QStringList());
+    QVERIFY(session.redo().saved());
+    QCOMPARE(read(table), "TABLE"_ba);
 }
 
 void TestRulesSession::restoreBeforeAStep()
@@ -247,7 +273,13 @@ void TestRulesSession::artFile()
     request.artKeys.push_back(edit(u"E1"_s, u"Cameo"_s, u"NEWICON"_s, u"GICON"_s));
     const CommitReport report = session.commit(request);
     QVERIFY(report.saved());
-    QCOMPARE(report.files, QStringList{dir_->filePath(u"ArtMD.ini"_s)});
+    QCOMPARE(report.files.size(), 1);
+    // Where the file system ignores letter case, the name may come back as the program looks for it.
+#ifdef Q_OS_WIN
+    QCOMPARE(report.files[0].toCaseFolded(), dir_->filePath(u"ArtMD.ini"_s).toCaseFolded());
+#else
+    QCOMPARE(report.files[0], dir_->filePath(u"ArtMD.ini"_s));
+#endif
     QCOMPARE(read(dir_->filePath(u"ArtMD.ini"_s)), "[E1]\r\nCameo=NEWICON\r\n"_ba);
     QVERIFY(session.undo().saved());
     QCOMPARE(read(dir_->filePath(u"ArtMD.ini"_s)), "[E1]\r\nCameo=GICON\r\n"_ba);

@@ -144,11 +144,6 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     connect(command2_, &QPushButton::clicked, this, [this] { Command2_Click(); });
 }
 
-QString AdvancedWindow::callerCode() const
-{
-    return text1_->text();
-}
-
 void AdvancedWindow::start(AdvancedCaller caller, const QString& section)
 {
     caller_ = caller;

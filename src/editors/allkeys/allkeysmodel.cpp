@@ -110,7 +110,7 @@ AllKeysModel::AllKeysModel(const catalogue::KeyDictionary* dictionary, QObject* 
 
 const catalogue::KeyInfo* AllKeysModel::infoOf(const QString& key) const
 {
-    return dictionary_ ? dictionary_->find(key) : nullptr;
+    return dictionary_ ? dictionary_->find(key, objectKind_, place_) : nullptr;
 }
 
 void AllKeysModel::load(std::shared_ptr<const rules::RulesReading> reading, const QString& section)
@@ -191,9 +191,13 @@ QVariant AllKeysModel::data(const QModelIndex& index, int role) const
     const ValueKind kind = row.info ? row.info->kind : ValueKind::Text;
     const bool greyed = !loaded.read || loaded.origin == SectionRow::Inherited;
     switch (role) {
+    case Qt::AccessibleTextRole:
+        // The tag is painted beside the caption; a screen reader hears it.
+        if (index.column() == CaptionColumn && row.info && row.info->engines)
+            return data(index, Qt::DisplayRole).toString() + QStringLiteral("（%1）").arg(row.info->engineTag());
+        [[fallthrough]];
     case Qt::DisplayRole:
     case Qt::EditRole:
-    case Qt::AccessibleTextRole:
         switch (index.column()) {
         case KeyColumn: return loaded.key;
         case CaptionColumn: {
@@ -240,9 +244,12 @@ QVariant AllKeysModel::data(const QModelIndex& index, int role) const
             return QStringLiteral("这一行的值为空，游戏读取 [%1] 中的值").arg(loaded.from);
         if (!loaded.read)
             return QStringLiteral("本节中此键后面还有一行（%1），游戏读取后面那一行的值").arg(loaded.laterLine);
+        if (row.info && row.info->engines)
+            return QStringLiteral("%1（%2 扩展读取的键）").arg(row.info->hint, row.info->engineTag());
         return row.info ? row.info->hint : QString();
     case KindRole: return int(kind);
     case KeyRole: return loaded.key;
+    case EngineRole: return row.info ? row.info->engineTag() : QString();
     default: return {};
     }
 }
@@ -481,7 +488,55 @@ bool AllKeysFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePar
     for (int column : {AllKeysModel::KeyColumn, AllKeysModel::CaptionColumn, AllKeysModel::ValueColumn})
         if (m->data(m->index(sourceRow, column, sourceParent)).toString().contains(text_, Qt::CaseInsensitive))
             return true;
-    return false;
+    return m->data(m->index(sourceRow, AllKeysModel::CaptionColumn, sourceParent), AllKeysModel::EngineRole)
+        .toString()
+        .contains(text_, Qt::CaseInsensitive);
+}
+
+void KeyChoices::setChoices(QList<const catalogue::KeyInfo*> entries, std::optional<rules::ObjectKind> kind)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    kind_ = kind;
+    endResetModel();
+}
+
+int KeyChoices::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+QVariant KeyChoices::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= entries_.size())
+        return {};
+    const catalogue::KeyInfo& info = *entries_[index.row()];
+    const QString tag = info.engineTag();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return info.key + QStringLiteral("　") + info.captionFor(kind_) +
+            (tag.isEmpty() ? QString() : QStringLiteral("  〔%1〕").arg(tag));
+    case Qt::EditRole: return info.key;
+    case Qt::ToolTipRole: return info.hint;
+    case SearchRole: return info.key + u' ' + info.captionFor(kind_) + u' ' + tag;
+    default: return {};
+    }
+}
+
+KeyCompleter::KeyCompleter(KeyChoices* choices, QObject* parent)
+    : QCompleter(choices, parent)
+{
+    setCompletionRole(KeyChoices::SearchRole);
+    setCaseSensitivity(Qt::CaseInsensitive);
+    setFilterMode(Qt::MatchContains);
+    setCompletionMode(QCompleter::PopupCompletion);
+    setMaxVisibleItems(12);
+}
+
+QString KeyCompleter::pathFromIndex(const QModelIndex& index) const
+{
+    return index.data(Qt::EditRole).toString();
 }
 
 } // namespace zerabel

@@ -10,6 +10,7 @@
 #include "rules/readingedits.h"
 
 #include <QAbstractTableModel>
+#include <QCompleter>
 #include <QSortFilterProxyModel>
 
 #include <memory>
@@ -59,6 +60,9 @@ public:
     static constexpr int KindRole = Qt::UserRole + 1;
     /// The key itself, for the delegate and the filter.
     static constexpr int KeyRole = Qt::UserRole + 2;
+    /// The extensions that read the key ("Ares", "Phobos"; "" for the game's
+    /// own), the tag the caption column shows.
+    static constexpr int EngineRole = Qt::UserRole + 3;
 
     /// \a dictionary gives the captions and kinds of values; none for the art file.
     explicit AllKeysModel(const catalogue::KeyDictionary* dictionary, QObject* parent = nullptr);
@@ -66,8 +70,15 @@ public:
     /// Shows \a section of \a reading (kept as the reading the rows came
     /// from; nullptr: no file); every unsaved edit is dropped.
     void load(std::shared_ptr<const rules::RulesReading> reading, const QString& section);
-    /// Which captions the keys take: the building editors' for a building.
-    void setObjectKind(catalogue::ObjectKind kind) { objectKind_ = kind; }
+    /// Which entries and captions the keys take: those of \a kind (the
+    /// building editors' captions for a building), at \a place (the section
+    /// of a game-wide key, the type list of another object); any kind's
+    /// when nullopt. Takes effect at the next load().
+    void setObjectKind(std::optional<rules::ObjectKind> kind, const QString& place = {})
+    {
+        objectKind_ = kind;
+        place_ = place;
+    }
     /// The string tables the UIName row's label is looked up in (none: no text shown).
     void setStringTables(std::shared_ptr<const catalogue::StringTables> tables);
 
@@ -135,7 +146,8 @@ private:
     const catalogue::KeyInfo* infoOf(const QString& key) const;
 
     const catalogue::KeyDictionary* dictionary_;
-    catalogue::ObjectKind objectKind_ = catalogue::ObjectKind::None;
+    std::optional<rules::ObjectKind> objectKind_;
+    QString place_;
     std::shared_ptr<const rules::RulesReading> reading_;
     std::shared_ptr<const catalogue::StringTables> tables_;
     QString section_;
@@ -144,9 +156,9 @@ private:
     std::vector<SectionRow> removed_;
 };
 
-/// Keeps the rows whose key, caption or value contains the filter text,
-/// letter case ignored, as the object lists' filters do; and, when a file is
-/// chosen, only the lines of that file.
+/// Keeps the rows whose key, caption, value or extension tag contains the
+/// filter text, letter case ignored, as the object lists' filters do; and,
+/// when a file is chosen, only the lines of that file.
 class AllKeysFilter : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -163,6 +175,35 @@ protected:
 private:
     QString text_;
     QString file_;
+};
+
+/// The keys "新键：" offers, for its completer: each row shows the key, its
+/// caption and its extension's tag; typing matches any of them.
+class KeyChoices : public QAbstractListModel {
+    Q_OBJECT
+public:
+    /// What typing is matched against: key, caption and tag.
+    static constexpr int SearchRole = Qt::UserRole + 1;
+
+    using QAbstractListModel::QAbstractListModel;
+    /// Offers \a entries, captioned for an object of \a kind.
+    void setChoices(QList<const catalogue::KeyInfo*> entries, std::optional<rules::ObjectKind> kind);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    /// DisplayRole "key　caption" (and the tag), EditRole the key, SearchRole.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<const catalogue::KeyInfo*> entries_;
+    std::optional<rules::ObjectKind> kind_;
+};
+
+/// A completer over KeyChoices that matches anywhere in key, caption or tag
+/// and puts the key alone into the box.
+class KeyCompleter : public QCompleter {
+    Q_OBJECT
+public:
+    explicit KeyCompleter(KeyChoices* choices, QObject* parent = nullptr);
+    QString pathFromIndex(const QModelIndex& index) const override;
 };
 
 } // namespace zerabel

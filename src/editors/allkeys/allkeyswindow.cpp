@@ -6,6 +6,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/stringtables.h"
 #include "gamefiles/csf.h"
+#include "session/newunit.h"
 #include "rules/inidocument.h"
 #include "rules/profile.h"
 #include "rules/reading.h"
@@ -14,6 +15,7 @@
 #include "ui/controls.h"
 #include "ui/valuecheck.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -34,29 +36,33 @@
 
 namespace zerabel {
 
-using catalogue::ObjectKind;
-
 namespace {
 
 constexpr char16_t Caption[] = u"全部属性";
 constexpr char16_t NameCommand[] = u"修改游戏中的名称…";
 
-/// The kind of object a section is, from the type list that names it.
-ObjectKind objectKindOf(const rules::RulesReading* reading, const QString& section)
+/// The kind of object a section is, and its place for the dictionary: the
+/// type list that registers it (for another object, the list), a game-wide
+/// section the dictionary names (itself), or what most of its keys are.
+std::pair<std::optional<rules::ObjectKind>, QString>
+objectKindOf(const rules::RulesReading* reading, const QString& section, const catalogue::KeyDictionary& dictionary)
 {
-    static constexpr std::pair<const char*, ObjectKind> lists[] = {
-        {"BuildingTypes", ObjectKind::Building},
-        {"InfantryTypes", ObjectKind::Infantry},
-        {"VehicleTypes", ObjectKind::Vehicle},
-        {"AircraftTypes", ObjectKind::Aircraft},
+    const auto listed = [&](const QString& list) {
+        return reading && catalogue::typeListIds(*reading, list).contains(section);
     };
-    if (!reading)
-        return ObjectKind::None;
-    for (const auto& [list, kind] : lists)
-        for (const QString& id : catalogue::typeListIds(*reading, QString::fromLatin1(list)))
-            if (id == section)
-                return kind;
-    return ObjectKind::None;
+    for (const rules::ObjectKindInfo& info : rules::ObjectKinds)
+        if (*info.typeList && listed(QString::fromLatin1(info.typeList)))
+            return {info.kind, QString()};
+    for (const QString& list : dictionary.otherObjectLists())
+        if (listed(list))
+            return {rules::ObjectKind::Other, list};
+    if (dictionary.isGlobalSection(section))
+        return {rules::ObjectKind::Global, section};
+    QStringList keys;
+    if (const int s = reading ? reading->findSection(section) : -1; s >= 0)
+        for (const rules::RulesReading::Key& key : reading->keys(s))
+            keys << key.key.toString();
+    return {dictionary.likelyKind(keys), QString()};
 }
 
 /// "rulesmd.ini 第 12 行".
@@ -138,6 +144,7 @@ AllKeysWindow::AllKeysWindow(AppContext& context)
     art_.art = true;
     buildPage(rules_, QStringLiteral("allKeysTable"));
     buildPage(art_, QStringLiteral("artKeysTable"));
+    rules_.table->setItemDelegateForColumn(AllKeysModel::CaptionColumn, new EngineTagDelegate(this));
     rules_.table->setAccessibleName(QString::fromUtf16(Caption));
     art_.table->setAccessibleName(QStringLiteral("图像 (art)"));
 
@@ -178,6 +185,14 @@ AllKeysWindow::AllKeysWindow(AppContext& context)
     setComboCaption(newKey_, QStringLiteral("新键："));
     newKey_->setMinimumContentsLength(22);
     newKeyLabel->setBuddy(newKey_);
+    // Typing offers the kind's keys with their captions, matched anywhere.
+    // The completer is the line edit's: the combo's own would look for the
+    // chosen row among its items ("key=caption") and clear the box.
+    keyChoices_ = new KeyChoices(this);
+    auto* completer = new KeyCompleter(keyChoices_, this);
+    newKey_->lineEdit()->setCompleter(completer);
+    completer->popup()->setObjectName(QStringLiteral("newKeyChoices"));
+    completer->popup()->setAccessibleName(QStringLiteral("可添加的键"));
     auto* add = new QPushButton(QStringLiteral("添加键"), this);
     add->setObjectName(QStringLiteral("addKey"));
     auto* remove = new QPushButton(QStringLiteral("删除键"), this);
@@ -311,13 +326,16 @@ AllKeysWindow::Page* AllKeysWindow::pageOf(const QTableView* table)
     return table == rules_.table ? &rules_ : table == art_.table ? &art_ : nullptr;
 }
 
-void AllKeysWindow::showSection(const QString& section, ObjectKind kind)
+void AllKeysWindow::showSection(const QString& section, std::optional<rules::ObjectKind> kind)
 {
     section_ = section;
     takeSession();
-    kind_ = kind == ObjectKind::None ? objectKindOf(reading().get(), section) : kind;
+    if (kind)
+        std::tie(kind_, place_) = std::pair(kind, QString());
+    else
+        std::tie(kind_, place_) = objectKindOf(reading().get(), section, shippedKeyDictionary(context()));
     setShownObject(-1, section);
-    rules_.model->setObjectKind(kind_);
+    rules_.model->setObjectKind(kind_, place_);
     for (Page* page : {&rules_, &art_})
         page->filter->setFile(QString());
     tabs_->setCurrentIndex(0);
@@ -401,6 +419,7 @@ void AllKeysWindow::refreshKeyChoices()
     // The keys of the art file are not in the dictionary: it offers none there.
     if (currentPage().art) {
         setComboItems(newKey_, {});
+        keyChoices_->setChoices({}, kind_);
         newKey_->setEditText(typed);
         return;
     }
@@ -408,12 +427,29 @@ void AllKeysWindow::refreshKeyChoices()
     QSet<QString> present;
     for (int row = 0; row < rules_.model->rowCount(); ++row)
         present.insert(rules::foldName(rules_.model->key(row)));
+    // Each key once (the entry that fits the kind and place best); patterns
+    // are no keys one could add as they stand.
+    const catalogue::KeyDictionary& dictionary = shippedKeyDictionary(context());
     QStringList items;
-    for (const catalogue::KeyInfo* info : shippedKeyDictionary(context()).forObjects(kind_))
-        if (!present.contains(rules::foldName(info->key)))
-            items << info->key + QStringLiteral("=") + info->captionFor(kind_);
+    QList<const catalogue::KeyInfo*> choices;
+    for (const catalogue::KeyInfo* info : dictionary.forObjects(kind_, engine_)) {
+        const QString folded = rules::foldName(info->key);
+        if (info->isPattern() || present.contains(folded))
+            continue;
+        present.insert(folded);
+        const catalogue::KeyInfo* shown = dictionary.find(info->key, kind_, place_);
+        items << info->key + QStringLiteral("=") + shown->captionFor(kind_);
+        choices << shown;
+    }
     setComboItems(newKey_, items);
+    keyChoices_->setChoices(std::move(choices), kind_);
     newKey_->setEditText(typed);
+}
+
+void AllKeysWindow::setEngine(std::optional<rules::Engine> engine)
+{
+    engine_ = engine;
+    refreshKeyChoices();
 }
 
 void AllKeysWindow::selectRow(Page& page, int row)
@@ -525,6 +561,8 @@ void AllKeysWindow::showRowHint()
     line += info   ? QStringLiteral("%1（%2）：%3").arg(info->captionFor(kind_), key, info->hint)
         : page.art ? QStringLiteral("%1：图像文件中的键，值按文字编辑").arg(key)
                    : QStringLiteral("%1：键说明中没有这个键，值按文字编辑").arg(key);
+    if (info && info->engines)
+        line += QStringLiteral("〔%1 扩展读取〕").arg(info->engineTag());
     if (loaded.readsParent && !model.isRead(row))
         notes << QStringLiteral("这一行的值为空，游戏读取 [%1] 中的值").arg(loaded.from);
     else if (!loaded.read)
@@ -904,24 +942,19 @@ bool AllKeysWindow::writeGameName(const QString& label, const QString& text)
     const rules::Edition edition = session->edition();
     const auto tables = catalogue::stringTablesFor(session->path(), edition);
     const catalogue::NameTableTarget target = catalogue::nameTableTarget(session->path(), edition, session->engine());
-    if (!target.error.isEmpty())
-        return refuse(target.error);
     const bool newLabel = !tables->text(label);
     if (newLabel)
         if (const auto refusal = catalogue::refuseNewLabelName(label, *tables))
             return refuse(QStringLiteral("标签“%1”不能用（%2）").arg(label, refusal->chinese));
-    const catalogue::CsfEdit edit = catalogue::setCsfText(target.bytes, label, text.trimmed());
-    if (!edit.bytes)
-        return refuse(
-            QStringLiteral("%1（%2）").arg(catalogue::csfErrorText(edit.error), QFileInfo(target.path).fileName()));
+    const session::NameTableWrite table = session::nameTableWrite(target, label, text.trimmed());
+    if (!table.write)
+        return refuse(table.refusal);
 
     // The table and, for a new label, UIName= in one step of the history.
     session::CommitRequest request;
     request.window = QString::fromUtf16(Caption);
     request.summary = QStringLiteral("%1 的名称：%2").arg(section_, text.trimmed());
-    // A new table must not have appeared meanwhile; one there must hold what was read.
-    request.writes.push_back(
-        session::FileWrite{target.path, *edit.bytes, target.exists ? target.bytes : QByteArray(), true, false, {}});
+    request.writes.push_back(*table.write);
     const std::optional<rules::RulesReading::Value> shown = now->find(section_, u"UIName");
     const std::optional<QString> uiName =
         shown ? std::optional<QString>(now->line(shown->line).value.toString()) : std::nullopt;
@@ -940,9 +973,9 @@ bool AllKeysWindow::writeGameName(const QString& label, const QString& text)
     catalogue::clearStringTables();
     reload();
     showKey(QStringLiteral("UIName"));
-    const QString table = (target.exists ? QString() : QStringLiteral("新建的 ")) + QFileInfo(target.path).fileName();
-    QString where = newLabel ? QStringLiteral("在 %1 中新建标签 %2").arg(table, label)
-                             : QStringLiteral("%1 中的标签 %2").arg(table, label);
+    const QString written = (table.created ? QStringLiteral("新建的 ") : QString()) + QFileInfo(target.path).fileName();
+    QString where = newLabel ? QStringLiteral("在 %1 中新建标签 %2").arg(written, label)
+                             : QStringLiteral("%1 中的标签 %2").arg(written, label);
     if (uiName != label)
         where += QStringLiteral("，并写入 UIName=%1").arg(label);
     tell(QStringLiteral("[%1] 在游戏中的名称已改为“%2”（%3）。").arg(section_, text.trimmed(), where) +
@@ -1068,7 +1101,8 @@ ReferenceChoices AllKeysWindow::referenceChoices(const QString& key) const
     return choices;
 }
 
-AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QString& section, ObjectKind kind)
+AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QString& section,
+                                 std::optional<rules::ObjectKind> kind)
 {
     if (section.trimmed().size() < 2) {
         context.dialogs().message(opener, QStringLiteral("对不起，请先选择一个项目！"), QStringLiteral("提示"),
@@ -1089,7 +1123,8 @@ AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QSt
     return window;
 }
 
-QPushButton* makeAllKeysButton(AppContext& context, QWidget* editor, std::function<QString()> section, ObjectKind kind)
+QPushButton* makeAllKeysButton(AppContext& context, QWidget* editor, std::function<QString()> section,
+                               std::optional<rules::ObjectKind> kind)
 {
     auto* button = new QPushButton(QString::fromUtf16(Caption), editor);
     button->setObjectName(QStringLiteral("allKeysButton"));

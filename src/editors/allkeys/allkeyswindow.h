@@ -10,6 +10,8 @@
 
 #include "catalogue/keydictionary.h"
 #include "references/referencemodel.h"
+#include "rules/engine.h"
+#include "rules/objectkinds.h"
 #include "ui/editorwindow.h"
 #include "ui/referencenavigation.h"
 
@@ -30,6 +32,7 @@ namespace zerabel {
 class AllKeysDelegate;
 class AllKeysFilter;
 class AllKeysModel;
+class KeyChoices;
 struct ReferenceChoices;
 
 class AllKeysWindow : public EditorWindow {
@@ -38,11 +41,19 @@ public:
     explicit AllKeysWindow(AppContext& context);
 
     /// Shows the keys of \a section of the rules file being edited; \a kind,
-    /// when known, says which keys "添加键" offers (else every known key).
+    /// when known, says which keys "添加键" offers (else the kind is told by
+    /// the type list that registers the section, the game-wide sections the
+    /// dictionary names, or the keys the section holds).
     /// Any unsaved edits of the object shown before are dropped: ask first
     /// (openAllKeysWindow does).
-    void showSection(const QString& section, catalogue::ObjectKind kind = catalogue::ObjectKind::None);
+    void showSection(const QString& section, std::optional<rules::ObjectKind> kind = std::nullopt);
     QString section() const { return section_; }
+    /// The kind of object shown (nullopt when not told and not found).
+    std::optional<rules::ObjectKind> objectKind() const { return kind_; }
+
+    /// The engine that reads the file: "新键：" then offers the game's keys
+    /// and that extension's only; nullopt (the default) offers every engine's.
+    void setEngine(std::optional<rules::Engine> engine);
     /// The art section shown in the art tab: the one the object's Image= names, else its own ID.
     QString artSection() const { return artSection_; }
 
@@ -122,7 +133,10 @@ private:
 
     QString section_;
     QString artSection_;
-    catalogue::ObjectKind kind_ = catalogue::ObjectKind::None;
+    std::optional<rules::ObjectKind> kind_;
+    QString place_; ///< the section's type list (other objects) or itself (game-wide)
+    std::optional<rules::Engine> engine_;
+    KeyChoices* keyChoices_ = nullptr;
     Page rules_;
     Page art_;
     QTabWidget* tabs_ = nullptr;
@@ -143,12 +157,12 @@ private:
 /// is asked first; nullptr when they chose to stay with them, or nothing was
 /// selected.
 AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QString& section,
-                                 catalogue::ObjectKind kind = catalogue::ObjectKind::None);
+                                 std::optional<rules::ObjectKind> kind = std::nullopt);
 
 /// The "全部属性" button of an editor: it opens the window for the object
 /// that \a section names when clicked (the object selected in \a editor).
 QPushButton* makeAllKeysButton(AppContext& context, QWidget* editor, std::function<QString()> section,
-                               catalogue::ObjectKind kind = catalogue::ObjectKind::None);
+                               std::optional<rules::ObjectKind> kind = std::nullopt);
 
 /// The dictionary shipped beside the program, read once.
 const catalogue::KeyDictionary& shippedKeyDictionary(const AppContext& context);

@@ -216,7 +216,7 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     auto* command6 = button("Command6", QStringLiteral("修改兵种和坦克车辆"));
     auto* command8 = button("Command8", QStringLiteral("高级"));
     buttons->addWidget(makeAllKeysButton(
-        this->context(), this, [this] { return selectedSection(); }, catalogue::ObjectKind::Building));
+        this->context(), this, [this] { return selectedSection(); }, rules::ObjectKind::Building));
     auto* command9 = button("Command9", QStringLiteral("退出"));
     auto* bottom = new QVBoxLayout;
     bottom->addLayout(buttons);

@@ -17,10 +17,12 @@
 #include "rules/profile.h"
 #include "ui/appcontext.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -75,6 +77,13 @@ const QString Dictionary = u"# test dictionary\r\n"
                            "Ammo\tint\tIVA\t弹药\t弹药数\r\n"
                            "UIName\ttext\tBIVA\t显示名称标签\t字符串表中的标签\r\n"
                            "ProneDamage\tpercent\tI\t卧倒伤害\t卧倒时受到的伤害\r\n"_s;
+
+// Keys of the extensions and of a game-wide section, for the tag and the completer.
+const QString ExtensionKeys = u"Bounty\tyesno\tBIVA\t赏金\t击杀敌人得钱\t\tAres\r\n"
+                              "Crit.Chance\tpercent\tBIVAH\t暴击几率\t造成额外伤害的几率\t\tPhobos\r\n"
+                              "Name\ttext\tG\t规则名称\t这份规则的名称\t\t\tGeneral\r\n"
+                              "Name\ttext\tBIVA\t内部名称\t对象的说明名称\r\n"
+                              "Convert#.From\treflist\tBIVA\t转换来源\t第几组转换的对象\t\tPhobos\r\n"_s;
 
 struct Fixture {
     TestApp app;
@@ -246,6 +255,10 @@ private slots:
     void showKeyFindsHiddenRows();
     void fitsTheSmallScreen();
     void otherWindowsShowTheSavedValues();
+    void extensionKeysAreTagged();
+    void newKeyCompletesTheKindsKeys();
+    void tellsTheKindOfEachSection_data();
+    void tellsTheKindOfEachSection();
     void corpusSectionsOpen();
 };
 
@@ -889,6 +902,200 @@ void TestAllKeysWindow::otherWindowsShowTheSavedValues()
     QVERIFY(f.window->close());
     f.window = nullptr;
     editor->close();
+}
+
+namespace {
+
+/// A window over a file with a key of Ares, of the game and of no dictionary
+/// in [E1], with the dictionary of the fixture and the extensions' keys.
+struct ExtensionFixture {
+    TestApp app;
+    AllKeysWindow* window = nullptr;
+    ExtensionFixture()
+    {
+        writeGbk(app.file(u"allkeys.dat"_s), Dictionary + ExtensionKeys);
+        const QString rules = app.file(u"rules.ini"_s);
+        writeBytes(rules,
+                   "[InfantryTypes]\r\n1=E1\r\n[General]\r\nName=Test rules\r\n"
+                   "[E1]\r\nName=GI\r\nStrength=100\r\nBounty=yes\r\nModKey=1\r\n");
+        app.context().setRulesPath(rules);
+        window = openAllKeysWindow(app.context(), nullptr, u"E1"_s);
+    }
+    ~ExtensionFixture()
+    {
+        if (window)
+            window->close();
+    }
+    int row(const QString& key) const { return window->model()->rowOfKey(key); }
+    QModelIndex caption(const QString& key) const
+    {
+        return window->table()->model()->index(row(key), AllKeysModel::CaptionColumn);
+    }
+    /// The keys the completer offers for what is typed.
+    QStringList completions(const QString& typed) const
+    {
+        QCompleter* completer = child<QComboBox>(window, "newKey")->completer();
+        completer->setCompletionPrefix(typed);
+        QStringList shown;
+        for (int r = 0; r < completer->completionCount(); ++r) {
+            completer->setCurrentRow(r);
+            shown << completer->currentIndex().data().toString();
+        }
+        return shown;
+    }
+};
+
+} // namespace
+
+// A key an extension reads carries its tag: painted beside the caption, said
+// to a screen reader and in the hint line, and found by the filter.
+void TestAllKeysWindow::extensionKeysAreTagged()
+{
+    ExtensionFixture f;
+    QVERIFY(f.window);
+    QCOMPARE(f.window->objectKind(), rules::ObjectKind::Infantry);
+    QCOMPARE(f.caption(u"Bounty"_s).data().toString(), u"赏金"_s);
+    QCOMPARE(f.caption(u"Bounty"_s).data(AllKeysModel::EngineRole).toString(), u"Ares"_s);
+    QCOMPARE(f.caption(u"Bounty"_s).data(Qt::AccessibleTextRole).toString(), u"赏金（Ares）"_s);
+    QCOMPARE(f.caption(u"Strength"_s).data(AllKeysModel::EngineRole).toString(), QString());
+    QCOMPARE(f.caption(u"Strength"_s).data(Qt::AccessibleTextRole).toString(), u"生命值"_s);
+    QCOMPARE(f.caption(u"Name"_s).data().toString(), u"内部名称"_s); // the object's Name, not the file's
+
+    // Painted: the tag's pale blue is in the cell of Bounty only.
+    f.window->show();
+    QTableView* table = f.window->table();
+    QVERIFY(qobject_cast<EngineTagDelegate*>(table->itemDelegateForColumn(AllKeysModel::CaptionColumn)));
+    table->clearSelection();
+    table->setCurrentIndex({});
+    const auto tagged = [&](const QString& key) {
+        const QImage cell = table->viewport()->grab(table->visualRect(f.caption(key))).toImage();
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                if (cell.pixelColor(x, y) == QColor(0xe3, 0xee, 0xfa))
+                    return true;
+        return false;
+    };
+    QVERIFY(tagged(u"Bounty"_s));
+    QVERIFY(!tagged(u"Strength"_s));
+    const QRect cell = table->visualRect(f.caption(u"Bounty"_s));
+    const QRect tag = EngineTagDelegate::tagRect(cell, table->font(), u"Ares"_s);
+    QVERIFY(cell.contains(tag) && tag.width() < cell.width() / 2);
+
+    table->selectionModel()->setCurrentIndex(f.caption(u"Bounty"_s),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QString hint = child<QLineEdit>(f.window, "hintLine")->text();
+    QVERIFY2(hint.contains(u"赏金（Bounty）"_s) && hint.contains(u"Ares"_s), qPrintable(hint));
+    child<QLineEdit>(f.window, "filterBox")->setText(u"ares"_s);
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(table->model()->index(0, AllKeysModel::KeyColumn).data().toString(), u"Bounty"_s);
+}
+
+// "新键：" completes what is typed from the keys of the object's kind that it
+// lacks, key and caption, matched in either; the engine leaves out the other
+// extensions' keys.
+void TestAllKeysWindow::newKeyCompletesTheKindsKeys()
+{
+    ExtensionFixture f;
+    auto* newKey = child<QComboBox>(f.window, "newKey");
+    QVERIFY(qobject_cast<KeyCompleter*>(newKey->completer()));
+    QCOMPARE(f.completions(u"crit"_s), QStringList{u"Crit.Chance　暴击几率  〔Phobos〕"_s});
+    QCOMPARE(f.completions(u"暴击"_s), QStringList{u"Crit.Chance　暴击几率  〔Phobos〕"_s});
+    QCOMPARE(f.completions(u"phobos"_s), QStringList{u"Crit.Chance　暴击几率  〔Phobos〕"_s});
+    QCOMPARE(f.completions(u"amm"_s), QStringList{u"Ammo　弹药"_s});
+    QVERIFY(f.completions(u"Bounty"_s).isEmpty());   // the object has it
+    QVERIFY(f.completions(u"规则名称"_s).isEmpty()); // the file's Name is no key of infantry
+    QVERIFY(f.completions(u"Convert"_s).isEmpty());  // a pattern is no key to add
+    QVERIFY(f.completions(u"Cost"_s).size() == 1);   // the fixture's Cost is carried by infantry
+
+    // Picked in the popup: the key alone goes into the box; Enter adds it.
+    f.window->show();
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    newKey->lineEdit()->setFocus();
+    QTRY_VERIFY(newKey->lineEdit()->hasFocus());
+    newKey->lineEdit()->insert(u"暴击"_s); // as an input method puts it
+    QAbstractItemView* popup = newKey->completer()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->objectName(), u"newKeyChoices"_s);
+    QCOMPARE(popup->model()->rowCount(), 1);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QCOMPARE(newKey->currentText(), u"Crit.Chance"_s);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QVERIFY(f.row(u"Crit.Chance"_s) >= 0);
+    QCOMPARE(f.caption(u"Crit.Chance"_s).data().toString(), u"暴击几率"_s);
+    QVERIFY(f.completions(u"crit"_s).isEmpty());
+
+    // The engine of the file: the game's keys and its extension's only.
+    QVERIFY(items(newKey).contains(u"Ammo=弹药"_s));
+    child<QLineEdit>(f.window, "filterBox")->clear();
+    f.window->model()->removeLine(f.row(u"Crit.Chance"_s));
+    f.window->setEngine(rules::Engine::Game);
+    QVERIFY(f.completions(u"crit"_s).isEmpty());
+    QVERIFY(!items(newKey).contains(u"Crit.Chance=暴击几率"_s));
+    QCOMPARE(f.completions(u"amm"_s), QStringList{u"Ammo　弹药"_s});
+    f.window->setEngine(rules::Engine::Ares);
+    QVERIFY(f.completions(u"crit"_s).isEmpty());
+    f.window->setEngine(rules::Engine::Phobos);
+    QCOMPARE(f.completions(u"crit"_s).size(), 1);
+    f.window->setEngine(std::nullopt);
+    QVERIFY(items(newKey).contains(u"Crit.Chance=暴击几率"_s));
+
+    // A game-wide section: its keys, in their meaning there.
+    f.app.dialogs().answers = {MessageAnswer::Discard};
+    AllKeysWindow* general = openAllKeysWindow(f.app.context(), nullptr, u"General"_s);
+    QVERIFY(general);
+    QCOMPARE(general->objectKind(), rules::ObjectKind::Global);
+    QCOMPARE(general->model()->index(0, AllKeysModel::CaptionColumn).data().toString(), u"规则名称"_s);
+}
+
+void TestAllKeysWindow::tellsTheKindOfEachSection_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("key");     // a key of the section
+    QTest::addColumn<QString>("caption"); // its caption there
+    const auto row = [](const char* section, rules::ObjectKind kind, const char* key, const char16_t* caption) {
+        QTest::newRow(section) << QString::fromLatin1(section) << int(kind) << QString::fromLatin1(key)
+                               << QString::fromUtf16(caption);
+    };
+    // From its type list, from the dictionary's game-wide sections, from its keys.
+    row("E1", rules::ObjectKind::Infantry, "Cost", u"生产成本");
+    row("GACNST", rules::ObjectKind::Building, "Cost", u"建筑成本");
+    row("Americans", rules::ObjectKind::Country, "Side", u"所属阵营");
+    row("NukeSpecial", rules::ObjectKind::SuperWeapon, "RechargeTime", u"充能时间");
+    row("KTSTLEXP", rules::ObjectKind::Animation, "CellSpread", u"伤害范围");
+    row("GasCloud1", rules::ObjectKind::Particle, "BehavesLike", u"行为方式");
+    row("WeldingSys", rules::ObjectKind::ParticleSystem, "HoldsWhat", u"所含粒子");
+    row("TREE01", rules::ObjectKind::Other, "IsFlammable", u"可燃");
+    row("Riparius", rules::ObjectKind::Other, "Power", u"矿石功率");
+    row("General", rules::ObjectKind::Global, "Name", u"规则文件名称");
+    row("Easy", rules::ObjectKind::Global, "Armor", u"装甲倍数");
+    row("Clear", rules::ObjectKind::Global, "Foot", u"步行速度");
+    row("M60", rules::ObjectKind::Weapon, "Damage", u"伤害");
+    row("Invisible", rules::ObjectKind::Projectile, "Inviso", u"");
+    row("SA", rules::ObjectKind::Warhead, "Verses", u"");
+}
+
+// With the shipped dictionary on the stock Yuri's Revenge file: the kind, and
+// the meaning a key takes in that kind (Armor of [Easy] is a multiplier).
+void TestAllKeysWindow::tellsTheKindOfEachSection()
+{
+    QFETCH(QString, section);
+    QFETCH(int, kind);
+    QFETCH(QString, key);
+    QFETCH(QString, caption);
+    TestApp app(true);
+    app.context().setRulesPath(app.stockYuriFile());
+    AllKeysWindow* window = openAllKeysWindow(app.context(), nullptr, section);
+    QVERIFY(window);
+    QCOMPARE(window->objectKind(), std::optional(rules::ObjectKind(kind)));
+    const int row = window->model()->rowOfKey(key);
+    QVERIFY2(row >= 0, qPrintable(key));
+    const QString shown = window->model()->index(row, AllKeysModel::CaptionColumn).data().toString();
+    QVERIFY(!shown.isEmpty());
+    if (!caption.isEmpty())
+        QCOMPARE(shown, caption);
+    QVERIFY(window->close());
 }
 
 // Real sections open with every line the game reads, and an edit saved and

@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "editors/buildings/buildingeditor.h"
 #include "rules/profile.h"
+#include "rules/profiletesting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1033,6 +1034,94 @@ private slots:
             ++filled;
         }
         QVERIFY(filled >= 12);
+        w->close();
+    }
+
+    // A section that stands twice is one section for the game, and of a key
+    // set twice it reads the later line: the editor shows that line and a
+    // save changes it, in its block; a key the section lacks goes into the
+    // last block; the earlier lines stay as they are.
+    void repeatedSectionAsTheGameReadsIt()
+    {
+        Setup s(true);
+        const QString before = rulesText(true) +
+            QStringLiteral("[BuildingTypes]\r\n6=NAPSIS\r\n"
+                           "[NAPSIS]\r\nPower=-50\r\nStrength=100\r\n\r\n[Other]\r\nX=1\r\n\r\n"
+                           "[NAPSIS]\r\nPrerequisite=NATECH\r\nPower=-100 ; more\r\n");
+        writeGbk(s.rules, before);
+        BuildingEditor* w = s.formx2();
+        select(w, QStringLiteral("NAPSIS"));
+        QCOMPARE(edit(w, "Text20")->text(), QStringLiteral("NATECH"));
+        QCOMPARE(edit(w, "Text22")->text(), QStringLiteral("-100"));
+        QCOMPARE(edit(w, "Text17")->text(), QStringLiteral("100"));
+        edit(w, "Text22")->setText(QStringLiteral("-150"));
+        edit(w, "Text9")->setText(QStringLiteral("900"));
+        click(w, "Command3");
+        QString expected = before;
+        expected.replace(QStringLiteral("Power=-100 ; more\r\n"), QStringLiteral("Power=-150 ; more\r\nCost=900\r\n"));
+        QCOMPARE(readGbk(s.rules), expected);
+        w->close();
+    }
+
+    // A value another program changed after the editor showed it is not
+    // saved over without the user's yes.
+    void valueChangedBehindTheWindowAsksFirst()
+    {
+        rules::setVirtualWaitsForTests(true);
+        Setup s(true);
+        BuildingEditor* w = s.formx2();
+        select(w, QStringLiteral("GAPOWR"));
+        QCOMPARE(edit(w, "Text17")->text(), QStringLiteral("750"));
+        QString theirs = readGbk(s.rules);
+        theirs.replace(QStringLiteral("Strength=750"), QStringLiteral("Strength=999"));
+        writeGbk(s.rules, theirs);
+        edit(w, "Text17")->setText(QStringLiteral("800"));
+        s.app.dialogs().answers << MessageAnswer::Cancel;
+        click(w, "Command3");
+        QCOMPARE(s.app.dialogs().messages().size(), 1);
+        QCOMPARE(s.app.dialogs().messages()[0].title, QStringLiteral("确认"));
+        QVERIFY2(s.app.dialogs().messages()[0].prompt.contains(QStringLiteral("在文件中已被改为 “999”")),
+                 qPrintable(s.app.dialogs().messages()[0].prompt));
+        QCOMPARE(readGbk(s.rules), theirs);
+        s.app.dialogs().answers << MessageAnswer::Ok;
+        click(w, "Command3");
+        QCOMPARE(rules::readGameValue(QStringLiteral("GAPOWR"), QStringLiteral("Strength"), s.rules),
+                 QStringLiteral("800"));
+        w->close();
+        rules::setVirtualWaitsForTests(false);
+    }
+
+    // A flag as the game reads it: a value of neither kind shows the box
+    // partly ticked, with a hint naming the value, and a save leaves it;
+    // a box the user changes is written in the words the line used.
+    void flagsOfEveryKind()
+    {
+        Setup s(true);
+        QString text = rulesText(true);
+        text += QStringLiteral("[BuildingTypes]\r\n6=MAYBE\r\n7=TRUTH\r\n"
+                               "[MAYBE]\r\nAIBuildThis=sometimes\r\nCost=1\r\n"
+                               "[TRUTH]\r\nAIBuildThis=True ; on\r\n");
+        writeGbk(s.rules, text);
+        BuildingEditor* w = s.formx2();
+        select(w, QStringLiteral("MAYBE"));
+        QCheckBox* box = child<QCheckBox>(w, QStringLiteral("Check10"));
+        QCOMPARE(box->checkState(), Qt::PartiallyChecked);
+        QVERIFY(box->toolTip().contains(QStringLiteral("sometimes")));
+        edit(w, "Text9")->setText(QStringLiteral("2"));
+        click(w, "Command3");
+        QCOMPARE(rules::readGameValue(QStringLiteral("MAYBE"), QStringLiteral("AIBuildThis"), s.rules),
+                 QStringLiteral("sometimes"));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        QCOMPARE(box->checkState(), Qt::Checked);
+        click(w, "Command3");
+        QCOMPARE(rules::readGameValue(QStringLiteral("MAYBE"), QStringLiteral("AIBuildThis"), s.rules),
+                 QStringLiteral("yes"));
+
+        select(w, QStringLiteral("TRUTH"));
+        QVERIFY(box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        click(w, "Command3");
+        QVERIFY(readGbk(s.rules).contains(QStringLiteral("AIBuildThis=False ; on\r\n")));
         w->close();
     }
 };
