@@ -888,10 +888,13 @@ void AllKeysWindow::changeGameName()
     }
     const QString uiName = now->value(section_, u"UIName");
     const auto text = !isNoStr(uiName) && !uiName.isEmpty() ? tables->text(uiName) : std::nullopt;
+    // A name the object inherits is its parent's label: the object gets one of its own.
+    const auto found = now->find(section_, u"UIName");
+    const QString parent = found && found->inherited() ? now->section(found->from).name : QString();
     GameNameDialog::Setup setup;
     setup.object = section_;
-    setup.newLabel = !text;
-    setup.label = text ? uiName : QStringLiteral("Name:") + section_;
+    setup.newLabel = !text || !parent.isEmpty();
+    setup.label = setup.newLabel ? QStringLiteral("Name:") + section_ : uiName;
     if (text)
         setup.text = text->text;
     else if (isNoStr(uiName))
@@ -902,7 +905,10 @@ void AllKeysWindow::changeGameName()
         ? QStringLiteral("新建 %1").arg(tableName)
         : QStringLiteral("新建 %1（复制%2，其中的名称都保留）").arg(tableName, target.copiedFrom);
     if (setup.newLabel) {
-        setup.note = uiName.isEmpty()
+        setup.note = !parent.isEmpty()
+            ? QStringLiteral("UIName=%1 继承自 [%2]；将为 [%3] 新建标签并写入它自己的 UIName=，[%2] 的名称不变。")
+                  .arg(uiName, parent, section_)
+            : uiName.isEmpty()
             ? QStringLiteral("[%1] 没有 UIName，将新建标签并写入 UIName=。").arg(section_)
             : QStringLiteral("字符串表中没有 UIName=%1 的标签，将新建标签并写入 UIName=。").arg(uiName);
         setup.refuseLabel = [tables](const QString& label) -> std::optional<QString> {

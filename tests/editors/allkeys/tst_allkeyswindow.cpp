@@ -740,9 +740,9 @@ void TestAllKeysWindow::gameNameWrittenIntoTheTable()
 
 void TestAllKeysWindow::labelCreatedForAnObjectWithoutOne()
 {
-    const QByteArray rules =
-        "[VehicleTypes]\r\n1=HTNK\r\n2=E1\r\n[HTNK]\r\nStrength=400\r\n[E1]\r\nUIName=Name:Gone\r\n";
-    const QByteArray labels = table({{"Name:E1", u"旧标签"_s}, {"GUI:OK", u"确定"_s}});
+    const QByteArray rules = "[VehicleTypes]\r\n1=HTNK\r\n2=E1\r\n3=MTNK2\r\n[HTNK]\r\nStrength=400\r\n"
+                             "[E1]\r\nUIName=Name:Gone\r\n[MTNK]\r\nUIName=Name:MTNK\r\n[MTNK2]:[MTNK]\r\nCost=1\r\n";
+    const QByteArray labels = table({{"Name:E1", u"旧标签"_s}, {"GUI:OK", u"确定"_s}, {"Name:MTNK", u"灰熊"_s}});
     Fixture f(false, rules, QString());
     const QString loose = f.app.file(u"ra2md.csf"_s);
     writeBytes(loose, labels);
@@ -795,6 +795,22 @@ void TestAllKeysWindow::labelCreatedForAnObjectWithoutOne()
     QVERIFY(!okWhileTaken);
     QVERIFY(readBytes(f.rules).contains("[E1]\r\nUIName=Name:GI\r\n"));
     QCOMPARE(catalogue::parseCsf(readBytes(loose)).table->text(u"Name:GI"), std::optional<QString>(u"美国大兵"_s));
+
+    // A name inherited is the parent's label: the child gets a label and a UIName= of its own.
+    f.show(u"MTNK2"_s);
+    QCOMPARE(f.cell(f.row(u"UIName"_s), AllKeysModel::CaptionColumn), u"显示名称标签：游戏中显示“灰熊”"_s);
+    whenNameDialogShows([&](GameNameDialog* dialog) {
+        QCOMPARE(dialog->label(), u"Name:MTNK2"_s);
+        QCOMPARE(dialog->textBox()->text(), u"灰熊"_s);
+        QVERIFY(child<QLabel>(dialog, "nameNote")->text().contains(u"[MTNK] 的名称不变"_s));
+        dialog->textBox()->setText(u"灰熊二型"_s);
+        click(dialog, "nameOk");
+    });
+    click(f.window, "gameName");
+    QVERIFY(readBytes(f.rules).endsWith("[MTNK2]:[MTNK]\r\nCost=1\r\nUIName=Name:MTNK2\r\n"));
+    const auto named = catalogue::parseCsf(readBytes(loose));
+    QCOMPARE(named.table->text(u"Name:MTNK2"), std::optional<QString>(u"灰熊二型"_s));
+    QCOMPARE(named.table->text(u"Name:MTNK"), std::optional<QString>(u"灰熊"_s));
 }
 
 void TestAllKeysWindow::cutLineShowsWhatTheGameReads()
