@@ -125,6 +125,10 @@ protected:
     /// default the question about everything unsaved.
     virtual bool mayLeaveShownObject() { return settleUnsaved(); }
 
+    /// 转到定义 (F12): follows the value referenceAtFocus() gives, or says
+    /// where to put the cursor.
+    virtual void goToDefinitionAtFocus();
+
     /// The keys the window shows and their controls (the fields its save
     /// writes): 转到定义 follows the value of the control with the focus.
     virtual QList<SaveField> referenceFields() const { return {}; }
@@ -194,7 +198,6 @@ private:
     /// 转到定义 (F12), 返回 (Alt+Left), 查看引用 (Shift+F12) and 检查引用 (F7),
     /// as window shortcuts.
     void addReferenceCommands();
-    void goToDefinitionAtFocus();
 
     bool referenceMenusWatched_ = false;
     quint64 shownSession_ = 0; // the id of the session shown

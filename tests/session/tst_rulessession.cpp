@@ -96,8 +96,12 @@ void TestRulesSession::saveUndoRedo()
     QCOMPARE(session.changedLines(0)[0].before, QStringList{u"Strength=100 ; hp"_s});
     QCOMPARE(session.changedLines(0)[0].after, QStringList{u"Strength=150 ; hp"_s});
 
+    QSignalSpy notices(&session, &RulesSession::changed);
     QVERIFY(session.undo().saved());
     QCOMPARE(read(rules_), original_);
+    // The windows hear which sections the undo changed.
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices[0][1].toStringList(), QStringList{u"E1"_s});
     QVERIFY(!session.canUndo());
     QVERIFY(session.redo().saved());
     QCOMPARE(read(rules_), saved);

@@ -6,6 +6,8 @@
 #include "ui/editorwindow.h"
 #include "rules/inidocument.h"
 
+#include <QFileInfo>
+
 namespace zerabel {
 
 using namespace Qt::StringLiterals;
@@ -80,10 +82,8 @@ void ReferenceNavigator::tell(QWidget* from, const QString& text)
 
 std::optional<ReferenceNavigator::Place> ReferenceNavigator::placeOf(QWidget* window) const
 {
-    if (auto* keys = qobject_cast<AllKeysWindow*>(window); keys && !keys->section().isEmpty()) {
-        const auto at = keys->referenceAtFocus();
-        return Place{WindowId::AllKeys, keys->section(), at ? at->key : QString()};
-    }
+    if (auto* keys = qobject_cast<AllKeysWindow*>(window); keys && !keys->section().isEmpty())
+        return Place{WindowId::AllKeys, keys->section(), keys->currentLine()};
     for (WindowId id : {WindowId::Form2, WindowId::Formx2, WindowId::Form3, WindowId::Formx3})
         if (context_.windows().existing(id) == window) {
             const auto* editor = qobject_cast<EditorWindow*>(window);
@@ -101,11 +101,14 @@ bool ReferenceNavigator::show(QWidget* from, const Place& place, const QString& 
             return false;
         if (from && from != keys && qobject_cast<EditorWindow*>(from))
             from->hide();
-        if (!place.key.isEmpty() && !keys->showKey(place.key))
+        TableLine line = place.line;
+        line.section = place.object;
+        if (!keys->showLine(line))
             return false;
+        const QString file = line.onlyThatFile ? QFileInfo(line.file).fileName() + u" 中的 "_s : QString();
         keys->tell(note +
-                   u"显示 [%1]%2。按 Alt+← 返回。"_s.arg(place.object,
-                                                         place.key.isEmpty() ? QString() : u" 的 "_s + place.key));
+                   u"显示 %1[%2]%3。按 Alt+← 返回。"_s.arg(file, place.object,
+                                                           line.key.isEmpty() ? QString() : u" 的 "_s + line.key));
         return true;
     }
     auto* editor = qobject_cast<EditorWindow*>(context_.windows().window(place.window));
@@ -152,17 +155,32 @@ bool ReferenceNavigator::showObject(QWidget* from, const QString& section, const
         tell(from, u"文件中没有 [%1] 节。"_s.arg(section));
         return false;
     }
-    const Place target = atKey || !editor ? Place{WindowId::AllKeys, section, key} : Place{*editor, section, {}};
+    TableLine line;
+    line.section = section;
+    line.key = key;
+    return go(from, atKey || !editor ? Place{WindowId::AllKeys, section, line} : Place{*editor, section, {}}, note);
+}
+
+bool ReferenceNavigator::go(QWidget* from, const Place& target, const QString& note)
+{
     const std::optional<Place> here = placeOf(from);
     // From a list the place to go back to is the object the editor showed.
     const std::optional<Place> left = here ? here : placeOf(context_.windows().existing(target.window));
     if (!show(from, target, note))
         return false;
-    if (left &&
-        !(left->window == target.window && left->object.compare(target.object, Qt::CaseInsensitive) == 0 &&
-          left->key.compare(target.key, Qt::CaseInsensitive) == 0))
+    const auto same = [&](const Place& a, const Place& b) {
+        return a.window == b.window && a.object.compare(b.object, Qt::CaseInsensitive) == 0 &&
+            a.line.key.compare(b.line.key, Qt::CaseInsensitive) == 0 && a.line.file == b.line.file &&
+            a.line.line == b.line.line && a.line.onlyThatFile == b.line.onlyThatFile && a.line.art == b.line.art;
+    };
+    if (left && !same(*left, target))
         history_.push_back(*left);
     return true;
+}
+
+void ReferenceNavigator::goToLine(QWidget* from, const TableLine& line)
+{
+    go(from, Place{WindowId::AllKeys, line.section, line});
 }
 
 void ReferenceNavigator::goToDefinition(QWidget* from, const QString& section, const QString& key, const QString& value,

@@ -26,6 +26,7 @@ public:
 
     void goToDefinition(QWidget* from, const QString& section, const QString& key, const QString& value,
                         int cursor) override;
+    void goToLine(QWidget* from, const TableLine& line) override;
     void goBack(QWidget* from) override;
     void showUsages(QWidget* from, const QString& name) override;
     void showCheckResults(QWidget* from) override;
@@ -51,12 +52,14 @@ private:
     struct Place {
         WindowId window;
         QString object;
-        QString key; // the line of a "全部属性" table
+        TableLine line; // the line of a "全部属性" table (its section is the object)
     };
     /// The place an editor window shows, when it is an editor showing an object.
     std::optional<Place> placeOf(QWidget* window) const;
     /// Shows \a place; \a from is hidden when it is another editor or the main window.
     bool show(QWidget* from, const Place& place, const QString& note = QString());
+    /// Shows \a target, and keeps the place left for 返回.
+    bool go(QWidget* from, const Place& target, const QString& note = QString());
 
     AppContext& context_;
     std::vector<Place> history_;
