@@ -465,7 +465,8 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
 CommitReport RulesSession::applyStep(int index, bool forward, const QObject* from)
 {
     CommitReport report;
-    const Step& step = steps_[std::size_t(index)];
+    // A copy: the write below records a step of its own, which may move the history.
+    const Step step = steps_[std::size_t(index)];
     std::vector<FileWrite> writes;
     for (const Step::File& file : step.files) {
         auto now = rules::wholeFile(file.path);

@@ -7,6 +7,7 @@
 #include "files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,7 @@ private slots:
     void valueChangedBehindTheWindow();
     void notices();
     void wholeFilesInTheSameStep();
+    void aNewFileUndone();
     void restoreBeforeAStep();
     void lineEditAfterLinesMoved();
     void artFile();
@@ -195,6 +197,22 @@ void TestRulesSession::wholeFilesInTheSameStep()
     QVERIFY(session.undo().saved());
     QCOMPARE(read(rules_), original_);
     QCOMPARE(read(list), "OLD\r\n"_ba);
+}
+
+void TestRulesSession::aNewFileUndone()
+{
+    // A file the step made is gone once it is undone, and back when redone.
+    RulesSession session(rules_, *backups_);
+    const QString made = dir_->filePath(u"changes.ini"_s);
+    CommitRequest request = keys({edit(u"E1"_s, u"Cost"_s, u"300"_s, u"200"_s)});
+    request.writes.push_back(FileWrite{made, "[E1]\r\nCost=300\r\n"_ba, QByteArray(), true, false, {}});
+    QVERIFY(session.commit(request).saved());
+    QCOMPARE(read(made), "[E1]\r\nCost=300\r\n"_ba);
+    QVERIFY(session.undo().saved());
+    QVERIFY(!QFileInfo::exists(made));
+    QCOMPARE(read(rules_), original_);
+    QVERIFY(session.redo().saved());
+    QCOMPARE(read(made), "[E1]\r\nCost=300\r\n"_ba);
 }
 
 void TestRulesSession::restoreBeforeAStep()
