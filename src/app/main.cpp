@@ -1,5 +1,6 @@
 #include "app/allwindows.h"
 #include "app/checkcommand.h"
+#include "app/diffcommand.h"
 #include "ui/appcontext.h"
 #include "ui/application.h"
 #include "app/mainwindow.h"
@@ -16,6 +17,11 @@ int main(int argc, char* argv[])
         zerabel::rules::platform::attachParentConsole();
         QCoreApplication app(argc, argv);
         return zerabel::runCheckCommand(QCoreApplication::arguments());
+    }
+    if (zerabel::isDiffCommand(argc, argv)) {
+        zerabel::rules::platform::attachParentConsole();
+        QCoreApplication app(argc, argv);
+        return zerabel::runDiffCommand(QCoreApplication::arguments());
     }
     zerabel::Application app(argc, argv);
     zerabel::installQtChinese(app, QCoreApplication::applicationDirPath());

@@ -1,0 +1,52 @@
+#pragma once
+// What a mod changes, on the command line (no window, no display):
+//
+//   zerabel --diff BASE FILE [--json] [--engine=auto|game|ares|phobos]
+//   zerabel --export-changes BASE FILE --out OUT [--engine=auto|game|ares|phobos]
+//
+// --diff prints each key FILE reads otherwise than BASE as
+// "[Section] Key: base → value" ("(无)" for a side that has no such key,
+// "(空)" for an empty value), or with --json one object
+// {"base", "file", "changes": [{"section", "key", "base", "value", "line",
+// "base_line", "kind"}]} (null for a side that has none; "line_file" names
+// an include file the line stands in). Exit status 0 when the two read
+// alike, 1 when they differ, 2 when a file cannot be read or the arguments
+// are wrong.
+//
+// --export-changes writes the changes as an overlay (session/changesexport.h)
+// to OUT and lists on the standard error the keys FILE removed, which an
+// overlay cannot express. Exit status 0 when written, 2 when a file cannot be
+// read or OUT cannot be written.
+//
+// --engine chooses the engine both files are read by; auto (the default)
+// finds each one's from its files and folder. Qt Core only.
+
+#include <QString>
+#include <QStringList>
+
+namespace zerabel {
+
+/// What a run of these modes prints, and its exit status.
+struct DiffOutput {
+    QString out;
+    QString err;
+    int status = 0;
+    bool json = false; ///< out is JSON (UTF-8 wherever it goes)
+};
+
+/// Whether the program's arguments ask for --diff or --export-changes.
+bool isDiffCommand(int argc, char** argv);
+
+/// `--diff`: the arguments as QCoreApplication::arguments() gives them (the program first).
+DiffOutput runDiff(const QStringList& arguments);
+/// `--export-changes`.
+DiffOutput runExportChanges(const QStringList& arguments);
+
+/// The usage of both modes, English and Chinese.
+QString diffUsage();
+
+/// runDiff() or runExportChanges(), as the arguments ask, for this process:
+/// writes to the console and returns the exit status.
+int runDiffCommand(const QStringList& arguments);
+
+} // namespace zerabel
