@@ -85,10 +85,12 @@ void MainWindow::buildMenus()
              {u"新建尤里的复仇配置文件", u"新建尤里的复仇配置文件(&Y)", &MainWindow::newYurisRevengeFile},
              {u"打开配置文件", u"打开配置文件(&O)", &MainWindow::openRulesFile},
              {u"检查引用", u"检查引用(&C)", &MainWindow::checkReferences},
+             {u"与原版比较", u"与原版比较(&D)", &MainWindow::showComparison},
              {u"退出程序", u"退出程序(&X)", &MainWindow::exitProgram}});
     // The rules files opened last, above 退出程序.
     QMenu* file = menuBar()->findChild<QMenu*>(QStringLiteral("配置文件"));
     QAction* exit = file->findChild<QAction*>(QStringLiteral("退出程序"));
+    file->findChild<QAction*>(QStringLiteral("与原版比较"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     recentMenu_ = new QMenu(QStringLiteral("最近打开(&J)"), file);
     recentMenu_->setObjectName(QStringLiteral("最近打开"));
     file->insertMenu(exit, recentMenu_);

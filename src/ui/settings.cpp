@@ -11,6 +11,8 @@ namespace {
 const QString WindowsGroup = QStringLiteral("windows/");
 const QString LastFolder = QStringLiteral("files/lastFolder");
 const QString Recent = QStringLiteral("files/recent");
+const QString CompareBase = QStringLiteral("compare/base");
+const QString CompareFile = QStringLiteral("compare/file");
 
 /// Two paths that name the same file: Windows' names ignore case.
 bool sameFile(const QString& a, const QString& b)
@@ -97,6 +99,26 @@ void ProgramSettings::removeRecentFile(const QString& path)
     QStringList files = recentFiles();
     files.removeIf([&](const QString& known) { return sameFile(known, path); });
     setRecentFiles(files);
+}
+
+QString ProgramSettings::compareBase() const
+{
+    return store_->value(CompareBase, QStringLiteral("stock")).toString();
+}
+
+void ProgramSettings::setCompareBase(const QString& base)
+{
+    put(*store_, CompareBase, base);
+}
+
+QString ProgramSettings::compareFile() const
+{
+    return store_->value(CompareFile).toString();
+}
+
+void ProgramSettings::setCompareFile(const QString& path)
+{
+    put(*store_, CompareFile, path);
 }
 
 void ProgramSettings::sync()
