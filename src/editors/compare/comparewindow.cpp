@@ -5,6 +5,7 @@
 #include "ui/appcontext.h"
 #include "ui/savechanges.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -205,9 +206,15 @@ void CompareWindow::setMoveHint(QWidget* control, const QString& hint)
 
 bool CompareWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Enter)
+    const QEvent::Type type = event->type();
+    // A press or a key in this window begins the user's next command.
+    if (toldUntilNextCommand_ &&
+        (type == QEvent::MouseButtonPress || type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
+        toldUntilNextCommand_ = false;
+    if (type == QEvent::Enter)
         if (const auto it = moveHints_.constFind(watched); it != moveHints_.constEnd())
-            tell(*it);
+            showHint(*it);
     return FormWindow::eventFilter(watched, event);
 }
 
@@ -222,6 +229,19 @@ bool CompareWindow::event(QEvent* event)
 void CompareWindow::tell(const QString& line)
 {
     hintLine_->setText(line);
+    hintLine_->setCursorPosition(0);
+    if (!watchingCommands_) {
+        qApp->installEventFilter(this);
+        watchingCommands_ = true;
+    }
+    toldUntilNextCommand_ = !line.isEmpty();
+}
+
+void CompareWindow::showHint(const QString& hint)
+{
+    if (toldUntilNextCommand_)
+        return;
+    hintLine_->setText(hint);
     hintLine_->setCursorPosition(0);
 }
 
@@ -365,11 +385,15 @@ void CompareWindow::refresh(bool force)
     showComparison(session::compareReadings(base.reading, reading));
     const session::Comparison& c = *comparison_;
     const QString with = base.source.isEmpty() ? base.caption : u"%1（%2）"_s.arg(base.caption, base.source);
-    if (c.equal())
-        tell(u"%1 与%2相同：游戏读到的每个值都一样。"_s.arg(fileName, with));
+    const QString summary = c.equal()
+        ? u"%1 与%2相同：游戏读到的每个值都一样。"_s.arg(fileName, with)
+        : u"与%1比较：%2 个对象有修改。选中一行按回车打开该对象，“导出修改”只写出修改。"_s.arg(with).arg(
+              c.sections().size());
+    // Compared again after a save: what the save's command said stays.
+    if (force)
+        tell(summary);
     else
-        tell(u"与%1比较：%2 个对象有修改。选中一行按回车打开该对象，“导出修改”只写出修改。"_s.arg(with).arg(
-            c.sections().size()));
+        showHint(summary);
 }
 
 void CompareWindow::showComparison(std::shared_ptr<const session::Comparison> comparison)
@@ -431,7 +455,7 @@ void CompareWindow::showRowHint()
             what += u"这一节在本文件中已经没有了。"_s;
         else if (section->baseSection < 0)
             what += u"这是新增的节。"_s;
-        tell(what + u"按回车打开这个对象。"_s);
+        showHint(what + u"按回车打开这个对象。"_s);
         return;
     }
     const bool hasBase = change->kind != KeyChange::Added;
@@ -443,7 +467,7 @@ void CompareWindow::showRowHint()
     line += u" → "_s + shownValue(change->value, hasValue);
     if (hasValue)
         line += u"（第 %1 行）"_s.arg(session::Comparison::place(comparison_->mod(), change->line));
-    tell(line);
+    showHint(line);
 }
 
 void CompareWindow::openChosen(bool atKey)
@@ -484,6 +508,8 @@ void CompareWindow::openChosen(bool atKey)
 
 void CompareWindow::exportChanges(ExportTarget::Kind kind)
 {
+    // The changes of the file as it is now.
+    refresh(false);
     session::RulesSession* session = context().session();
     if (!session || !comparison_) {
         tell(session ? u"没有比较结果，无法导出：请先选择可以比较的文件。"_s : u"请先打开一个配置文件。"_s);

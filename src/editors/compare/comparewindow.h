@@ -51,7 +51,8 @@ public:
     const session::Comparison* comparison() const { return comparison_.get(); }
     CompareModel* model() const { return model_; }
     QTreeView* tree() const { return tree_; }
-    /// Says \a line in the hint line.
+    /// Says \a line in the hint line: what a command did, which stays until
+    /// the user's next command (hints of the controls wait).
     void tell(const QString& line);
 
 protected:
@@ -67,6 +68,8 @@ private:
     /// Expands every object and spans its row over the columns.
     void expandObjects();
     void setMoveHint(QWidget* control, const QString& hint);
+    /// Shows \a hint unless what a command said is still to be read.
+    void showHint(const QString& hint);
     QString baseName() const;
 
     QString shownPath_; // the rules file the choices were made for
@@ -85,6 +88,8 @@ private:
     QPushButton* export_ = nullptr;
     QLineEdit* hintLine_ = nullptr;
     QHash<const QObject*, QString> moveHints_;
+    bool toldUntilNextCommand_ = false;
+    bool watchingCommands_ = false;
 };
 
 } // namespace zerabel
