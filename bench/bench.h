@@ -63,7 +63,8 @@ QString generatedMod(const QString& folder, int files, qint64 bytes, const QStri
 void modFigures(Figures& figures, const QString& scratchDir, const QString& programDir, int runs);
 
 /// Two readings compared and their changes exported: generated pairs of
-/// 1.3 MB and 20 MB, and the stock rules against the large mod of \a corpusDir.
+/// 1.3 MB and 20 MB, and the stock rules against the large mod of \a corpusDir,
+/// also in the window "比较", compared and painted.
 void compareFigures(Figures& figures, const QString& programDir, const QString& corpusDir, int runs);
 
 /// The process's resident memory now and its peak since the last reset, in bytes

@@ -3,11 +3,18 @@
 // against the large mod of the corpus, where it lies).
 #include "bench.h"
 
+#include "app/allwindows.h"
+#include "editors/compare/comparewindow.h"
 #include "session/changesexport.h"
 #include "session/comparison.h"
+#include "ui/appcontext.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 
 namespace zerabel::bench {
 
@@ -69,6 +76,41 @@ void pairFigures(Figures& figures, const QString& name, const QByteArray& baseBy
         })};
 }
 
+// Dialogs nobody answers: the window's refresh asks nothing.
+class NoDialogs final : public Dialogs {
+public:
+    MessageAnswer message(QWidget*, const QString&, const QString&, MessageIcon, MessageButtons) override
+    {
+        return MessageAnswer::Ok;
+    }
+    std::optional<QString> chooseFile(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
+    void beep() override { }
+};
+
+// The window "比较" on \a mod against \a base: compared and painted.
+void windowFigure(Figures& figures, const QString& name, const QString& programDir, const QString& mod,
+                  const QString& base, int runs)
+{
+    NoDialogs dialogs;
+    AppContext context(dialogs, programDir);
+    context.setSettings(
+        std::make_unique<QSettings>(QDir(programDir).filePath(QStringLiteral("compare.ini")), QSettings::IniFormat));
+    context.settings().setCompareBase(QStringLiteral("file"));
+    context.settings().setCompareFile(base);
+    registerWindows(context);
+    context.setRulesPath(mod);
+    auto* window = context.windows().window<CompareWindow>(WindowId::Compare);
+    window->show();
+    figures << Figure{name, timeRuns(runs, nullptr, [&] {
+                          window->refresh(true);
+                          volatile bool painted = !window->grab().isNull();
+                          (void)painted;
+                      })};
+    figures << Figure{name + QStringLiteral("_rows"), {double(window->comparison()->count())}, false};
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -79,6 +121,13 @@ QByteArray fileBytes(const QString& path)
 
 void compareFigures(Figures& figures, const QString& programDir, const QString& corpusDir, int runs)
 {
+    if (QFile::exists(QDir(corpusDir).filePath(QStringLiteral("yr-large-mod.ini")))) {
+        const QString mod = QDir(programDir).filePath(QStringLiteral("compare-mod/rulesmd.ini"));
+        QDir().mkpath(QFileInfo(mod).absolutePath());
+        QFile::copy(QDir(corpusDir).filePath(QStringLiteral("yr-large-mod.ini")), mod);
+        windowFigure(figures, QStringLiteral("compare_window_corpus"), programDir, mod,
+                     QDir(corpusDir).filePath(QStringLiteral("yr-rules.ini")), runs);
+    }
     const QByteArray small = generatedRules(qint64(1300) * 1024, programDir);
     pairFigures(figures, QStringLiteral("compare_1mb"), small, modOf(small), runs);
     const QByteArray stock = fileBytes(QDir(corpusDir).filePath(QStringLiteral("yr-rules.ini")));
