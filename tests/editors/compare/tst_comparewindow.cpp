@@ -266,6 +266,8 @@ private slots:
         const QByteArray written = readBytes(changes);
         QVERIFY(written.endsWith("\r\n[GAPOWR]\r\nStrength=1000\r\n\r\n[M60]\r\nDamage=25\r\nModKey=yes\r\n"));
         QVERIFY(readGbk(changes).contains(u";   [E1] Primary=M60\r\n"_s));
+        // Compared again once the save is told, the window keeps what the export said.
+        QCoreApplication::processEvents();
         QCOMPARE(f.hint(), u"已导出 3 个键到 changes.ini。删除的 1 个键无法用覆盖文件表示，已列在文件开头的注释中。"_s);
         QCOMPARE(readBytes(f.rules), Mod);
 
