@@ -65,6 +65,11 @@ QString generatedMod(const QString& folder, int files, qint64 bytes, const QStri
 /// Opening such a mod of 50 files and 5 MB, and a command on it that changes nothing.
 void modFigures(Figures& figures, const QString& scratchDir, const QString& programDir, int runs);
 
+/// Two readings compared and their changes exported: generated pairs of
+/// 1.3 MB and 20 MB, and the stock rules against the large mod of \a corpusDir,
+/// also in the window "比较", compared and painted.
+void compareFigures(Figures& figures, const QString& programDir, const QString& corpusDir, int runs);
+
 /// The process's resident memory now and its peak since the last reset, in bytes
 /// (0 where the system does not tell).
 qint64 residentBytes();

@@ -77,6 +77,7 @@ void MainWindow::buildMenus()
              {u"新建尤里的复仇配置文件", u"新建尤里的复仇配置文件(&Y)", &MainWindow::newYurisRevengeFile},
              {u"打开配置文件", u"打开配置文件(&O)", &MainWindow::openRulesFile},
              {u"检查引用", u"检查引用(&C)", &MainWindow::checkReferences},
+             {u"与原版比较", u"与原版比较(&D)", &MainWindow::showComparison},
              {u"退出程序", u"退出程序(&X)", &MainWindow::exitProgram}});
     // The rules files opened last, above 退出程序.
     QMenu* file = menuBar()->findChild<QMenu*>(QStringLiteral("配置文件"));
@@ -104,6 +105,7 @@ void MainWindow::buildMenus()
     file->insertMenu(file->findChild<QAction*>(QStringLiteral("检查引用")), engineMenu_);
     connect(file, &QMenu::aboutToShow, this, &MainWindow::showEngineChoice);
     showEngineChoice();
+    file->findChild<QAction*>(QStringLiteral("与原版比较"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     recentMenu_ = new QMenu(QStringLiteral("最近打开(&J)"), file);
     recentMenu_->setObjectName(QStringLiteral("最近打开"));
     file->insertMenu(exit, recentMenu_);

@@ -44,6 +44,8 @@ public:
     void newRulesFile(rules::Edition edition);
     /// 检查引用: the window "检查结果" with the findings of the rules file being edited.
     void checkReferences();
+    /// 与原版比较: the window "比较" with the changes of the rules file being edited.
+    void showComparison();
     /// 使用说明: help.txt in a window of its own.
     void showHelp();
     /// 关于: the About window beside this one.

@@ -169,6 +169,20 @@ void MainWindow::checkReferences()
         navigation->showCheckResults(this);
 }
 
+void MainWindow::showComparison()
+{
+    if (!context_.session()) {
+        context_.dialogs().message(this, QStringLiteral("请先打开一个配置文件，再与原版比较。"), QStringLiteral("提示"),
+                                   MessageIcon::Information, MessageButtons::Ok);
+        return;
+    }
+    if (QWidget* window = context_.windows().window(WindowId::Compare)) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
 void MainWindow::showHelp()
 {
     // In a window of its own, of a size to read in; read again each time.

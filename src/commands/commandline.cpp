@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "checkcommand.h"
+#include "diffcommand.h"
 #include "effectivecommand.h"
 #include "rules/platform.h"
 
@@ -36,6 +37,20 @@ constexpr Mode Modes[] = {
      u"列出游戏为某一节（或指定的键）读到的值，以及每个值来自的文件和行：键=值    文件:行；\n"
      u"--json 以 JSON 输出；退出码 0：已列出，1：没有这一节，2：文件无法读取",
      runEffective},
+    {u"--diff", u"BASE FILE [--json] [--engine=auto|game|ares|phobos]",
+     u"lists what FILE changes against BASE as the game reads both: [Section] Key: base → value,\n"
+     u"(无) for a side without the key; --json prints them as JSON; exit status 0: alike, 1: they differ,\n"
+     u"2: a file cannot be read",
+     u"按游戏的读法比较两个文件，列出 FILE 相对 BASE 的改动：[节] 键: 原值 → 现值（(无) 表示那一边没有这个键）；\n"
+     u"--json 以 JSON 输出；退出码 0：相同，1：不同，2：文件无法读取",
+     runDiff},
+    {u"--export-changes", u"BASE FILE --out OUT [--engine=auto|game|ares|phobos]",
+     u"writes only FILE's changes against BASE to OUT, an INI that read after BASE gives FILE's values;\n"
+     u"the keys FILE removed, which it cannot express, are listed on the standard error;\n"
+     u"exit status 0: written, 2: a file cannot be read or OUT cannot be written",
+     u"只把 FILE 相对 BASE 的改动写进 OUT：在 BASE 之后读取它，得到的就是 FILE 的值；FILE 删去的键无法表达，\n"
+     u"列在标准错误输出上；退出码 0：已写入，2：文件无法读取或 OUT 无法写入",
+     runExportChanges},
 };
 // clang-format on
 

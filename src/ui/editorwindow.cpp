@@ -123,6 +123,17 @@ void EditorWindow::addReferenceCommands()
         if (ReferenceNavigation* navigation = context().referenceNavigation())
             navigation->showCheckResults(this);
     });
+    // 比较: what the open file changes against the stock rules (or the base chosen there).
+    add(u"与原版比较", QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
+        QWidget* window = this->context().windows().window(WindowId::Compare);
+        if (!window) {
+            tell(QStringLiteral("与原版比较：这个窗口不可用。"));
+            return;
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
     add(u"查看引用", QKeySequence(Qt::SHIFT | Qt::Key_F12), [this] {
         ReferenceNavigation* navigation = context().referenceNavigation();
         if (!navigation)

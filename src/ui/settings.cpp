@@ -25,6 +25,8 @@ QString fileKey(const QString& path)
 #endif
     return QString::fromLatin1(name.toUtf8().toHex());
 }
+const QString CompareBase = QStringLiteral("compare/base");
+const QString CompareFile = QStringLiteral("compare/file");
 
 /// Two paths that name the same file: Windows' names ignore case.
 bool sameFile(const QString& a, const QString& b)
@@ -134,6 +136,26 @@ void ProgramSettings::setEngineChoice(const QString& path, const QString& engine
         store_->remove(EnginesGroup + fileKey(path));
     else
         put(*store_, EnginesGroup + fileKey(path), engine);
+}
+
+QString ProgramSettings::compareBase() const
+{
+    return store_->value(CompareBase, QStringLiteral("stock")).toString();
+}
+
+void ProgramSettings::setCompareBase(const QString& base)
+{
+    put(*store_, CompareBase, base);
+}
+
+QString ProgramSettings::compareFile() const
+{
+    return store_->value(CompareFile).toString();
+}
+
+void ProgramSettings::setCompareFile(const QString& path)
+{
+    put(*store_, CompareFile, path);
 }
 
 void ProgramSettings::sync()

@@ -52,6 +52,14 @@ public:
     QString engineChoice(const QString& path) const;
     void setEngineChoice(const QString& path, const QString& engine);
 
+    /// What "比较" compares the open file with: "stock" (the game's own rules
+    /// file, the default) or "file" (compareFile()).
+    QString compareBase() const;
+    void setCompareBase(const QString& base);
+    /// The file chosen last to compare with (选择文件…); "" before any.
+    QString compareFile() const;
+    void setCompareFile(const QString& path);
+
     /// Keeps the settings in \a store from now on (what was kept before stays
     /// where it was).
     void setStore(std::unique_ptr<QSettings> store) { store_ = std::move(store); }

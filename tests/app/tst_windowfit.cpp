@@ -206,6 +206,10 @@ private slots:
         click(buildings, "Command10");
         child<QListWidget>(buildings, "List1")->setCurrentRow(0);
         QVERIFY(shownAndFitting(WindowId::Formx2));
+        // 比较, as Ctrl+D shows it.
+        app.context().windows().window(WindowId::Compare)->show();
+        QVERIFY(shownAndFitting(WindowId::Compare));
+        app.context().windows().existing(WindowId::Compare)->close();
         click(buildings, "Command6");
         QWidget* units = shownAndFitting(WindowId::Formx3);
         QVERIFY(units);

@@ -8,6 +8,7 @@
 #include "files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +51,7 @@ private slots:
     void notices();
     void wholeFilesInTheSameStep();
     void fileMadeByAStep();
+    void aNewFileUndone();
     void restoreBeforeAStep();
     void lineEditAfterLinesMoved();
     void artFile();
@@ -225,6 +227,22 @@ void TestRulesSession::fileMadeByAStep()
     QCOMPARE(test::backups(dir_->path()).filter(u"ra2md.csf"_s), QStringList());
     QVERIFY(session.redo().saved());
     QCOMPARE(read(table), "TABLE"_ba);
+}
+
+void TestRulesSession::aNewFileUndone()
+{
+    // A file the step made is gone once it is undone, and back when redone.
+    RulesSession session(rules_, *backups_);
+    const QString made = dir_->filePath(u"changes.ini"_s);
+    CommitRequest request = keys({edit(u"E1"_s, u"Cost"_s, u"300"_s, u"200"_s)});
+    request.writes.push_back(FileWrite{made, "[E1]\r\nCost=300\r\n"_ba, QByteArray(), true, false, {}});
+    QVERIFY(session.commit(request).saved());
+    QCOMPARE(read(made), "[E1]\r\nCost=300\r\n"_ba);
+    QVERIFY(session.undo().saved());
+    QVERIFY(!QFileInfo::exists(made));
+    QCOMPARE(read(rules_), original_);
+    QVERIFY(session.redo().saved());
+    QCOMPARE(read(made), "[E1]\r\nCost=300\r\n"_ba);
 }
 
 void TestRulesSession::restoreBeforeAStep()
