@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace zerabel::rules {
 
 namespace {
@@ -20,25 +24,24 @@ bool hasByteOrderMark(QByteArrayView bytes)
     return bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0;
 }
 
-// The end of the line starting at \a pos (its text, before the line break).
+// The end of the line starting at \a pos (its text, before the line break):
+// sixteen bytes at a time where the processor compares them at once.
 qsizetype lineEndFrom(const char* data, qsizetype size, qsizetype pos)
 {
     qsizetype end = pos;
-    while (end < size && data[end] != '\n' && data[end] != '\r') {
-        // Whole runs without a line break, eight bytes at a time.
-        if (end + 8 <= size) {
-            quint64 word;
-            std::memcpy(&word, data + end, 8);
-            const quint64 lf = word ^ 0x0A0A0A0A0A0A0A0AULL;
-            const quint64 cr = word ^ 0x0D0D0D0D0D0D0D0DULL;
-            auto hasZero = [](quint64 v) { return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) != 0; };
-            if (!hasZero(lf) && !hasZero(cr)) {
-                end += 8;
-                continue;
-            }
-        }
-        ++end;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end + 16 <= size) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + end));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
+        if (mask != 0)
+            return end + __builtin_ctz(unsigned(mask));
+        end += 16;
     }
+#endif
+    while (end < size && data[end] != '\n' && data[end] != '\r')
+        ++end;
     return end;
 }
 
@@ -94,6 +97,7 @@ RulesReading RulesReading::read(const QString& path, const QByteArray& bytes, En
     if (engine == Engine::Phobos)
         for (int s = 0; s < int(reading.sections_.size()); ++s)
             reading.takeInherits(s);
+    reading.foldedIndex_.reserve(qsizetype(reading.sections_.size()));
     for (int s = 0; s < int(reading.sections_.size()); ++s) {
         const QString f = folded(reading.sections_[std::size_t(s)].name);
         if (!reading.foldedIndex_.contains(f))
@@ -121,7 +125,11 @@ void RulesReading::readFile(int file, const IncludeSource& source, const QString
     std::vector<RawHeader> headers;
     std::vector<Spans> spans;
     const std::size_t firstLine = lines_.size();
-    lines_.reserve(firstLine + std::size_t(size / 24));
+    // About one entry in 24 bytes in real files; room grows by half at least,
+    // so that a mod of many files is not copied once a file.
+    const std::size_t wanted = firstLine + std::size_t(size / 24);
+    if (wanted > lines_.capacity())
+        lines_.reserve(std::max(wanted, lines_.capacity() + lines_.capacity() / 2));
     spans.reserve(std::size_t(size / 24));
 
     qsizetype pos = hasByteOrderMark(bytes) ? 3 : 0;
@@ -234,14 +242,17 @@ void RulesReading::readFile(int file, const IncludeSource& source, const QString
     for (std::size_t i = 0; i <= fileLines; ++i) {
         while (next < headers.size() && headers[next].linesBefore == i) {
             const RawHeader& raw = headers[next++];
-            const QString name = all.sliced(raw.name, raw.parent - raw.name).toString();
+            const QStringView nameView = all.sliced(raw.name, raw.parent - raw.name);
             const QString parent = all.sliced(raw.parent, raw.parentEnd - raw.parent).toString();
-            auto found = sectionIndex_.constFind(name);
+            auto found = sectionIndex_.constFind(nameView);
             if (found == sectionIndex_.constEnd()) {
-                found = sectionIndex_.insert(name, int(sections_.size()));
-                sections_.push_back(Section{name, {}, {}, {}});
+                // The index holds views of the sections' own names, whose text
+                // stays where it is while the reading (or a copy of it) lives.
+                sections_.push_back(Section{nameView.toString(), {}, {}, {}});
+                found = sectionIndex_.insert(QStringView(sections_.back().name), int(sections_.size()) - 1);
                 slots_.emplace_back();
             }
+            const QString& name = sections_[std::size_t(*found)].name;
             current = *found;
             Header header;
             header.file = file;
@@ -401,7 +412,7 @@ void RulesReading::takeInherits(int section)
 
 int RulesReading::findSection(QStringView name) const
 {
-    return sectionIndex_.value(name.toString(), -1);
+    return sectionIndex_.value(name, -1);
 }
 
 int RulesReading::findSectionIgnoringCase(QStringView name) const
@@ -533,6 +544,102 @@ QStringList RulesReading::listValues(QStringView section) const
     return out;
 }
 
+std::optional<RulesReading> RulesReading::withValues(int file, const std::vector<ValueSplice>& splices,
+                                                     const QByteArray& bytes) const
+{
+    if (file < 0 || file >= int(files_.size()) || splices.empty())
+        return std::nullopt;
+    const Encoding encoding = files_[std::size_t(file)].encoding;
+    // The lines of one file stand together, in file order.
+    int first = -1;
+    int last = -1;
+    for (int l = 0; l < int(lines_.size()); ++l)
+        if (lines_[std::size_t(l)].file == file) {
+            if (first < 0)
+                first = l;
+            last = l;
+        }
+    if (first < 0)
+        return std::nullopt;
+    const QString includeSection = engine_ == Engine::Ares ? QStringLiteral("#include")
+        : engine_ == Engine::Phobos                        ? QStringLiteral("$Include")
+                                                           : QString();
+    RulesReading copy = *this;
+    copy.files_[std::size_t(file)].bytes = bytes;
+    // The new values, one text; the views are made once it is whole.
+    QString text;
+    struct Changed {
+        int line;
+        qsizetype from;
+        qsizetype size;
+    };
+    std::vector<Changed> changed;
+    int l = first;
+    for (const ValueSplice& splice : splices) {
+        while (l <= last && lines_[std::size_t(l)].valueBegin < splice.begin)
+            ++l;
+        if (l > last)
+            return std::nullopt;
+        const Line& line = lines_[std::size_t(l)];
+        if (line.file != file || line.valueBegin != splice.begin || line.valueEnd != splice.end || line.cut ||
+            line.appended)
+            return std::nullopt;
+        const QByteArrayView value(splice.bytes);
+        if (value.contains(';') || value.contains('\n') || value.contains('\r') ||
+            trimmedBlanks(value).size() != value.size())
+            return std::nullopt;
+        const qsizetype length = line.end - line.begin + value.size() - (splice.end - splice.begin);
+        if (length > GameLineBytes)
+            return std::nullopt;
+        if (line.key == u"$Inherits" ||
+            (!includeSection.isEmpty() && sections_[std::size_t(line.section)].name == includeSection))
+            return std::nullopt;
+        changed.push_back(Changed{l, text.size(), 0});
+        appendDecoded(text, value, encoding);
+        changed.back().size = text.size() - changed.back().from;
+    }
+    copy.text_.push_back(text);
+    const QStringView all(copy.text_.back());
+    // Every place after a splice moves by what the splices before it added.
+    auto shifted = [&splices](qsizetype at) {
+        qsizetype by = 0;
+        for (const ValueSplice& splice : splices) {
+            if (splice.end > at)
+                break;
+            by += splice.bytes.size() - (splice.end - splice.begin);
+        }
+        return at + by;
+    };
+    std::size_t next = 0;
+    for (int i = first; i <= last; ++i) {
+        Line& line = copy.lines_[std::size_t(i)];
+        if (line.file != file)
+            continue;
+        const qsizetype begin = line.begin;
+        line.begin = shifted(line.begin);
+        if (next < changed.size() && changed[next].line == i) {
+            const qsizetype valueBegin = line.begin + (line.valueBegin - begin);
+            line.valueBegin = valueBegin;
+            line.valueEnd = valueBegin + splices[next].bytes.size();
+            line.end = shifted(line.end);
+            line.value = all.sliced(changed[next].from, changed[next].size);
+            ++next;
+        } else {
+            line.valueBegin = shifted(line.valueBegin);
+            line.valueEnd = shifted(line.valueEnd);
+            line.end = shifted(line.end);
+        }
+    }
+    for (Section& section : copy.sections_)
+        for (Header& header : section.headers)
+            if (header.file == file) {
+                header.begin = shifted(header.begin);
+                header.body = shifted(header.body);
+                header.end = header.end == files_[std::size_t(file)].bytes.size() ? bytes.size() : shifted(header.end);
+            }
+    return copy;
+}
+
 QString RulesReading::lineText(int file, qsizetype begin, qsizetype end) const
 {
     const ReadFile& f = files_[std::size_t(file)];
@@ -595,36 +702,41 @@ EngineMarks engineMarks(QByteArrayView bytes)
     EngineMarks marks;
     const char* data = bytes.data();
     const qsizetype size = bytes.size();
-    qsizetype pos = 0;
-    while (pos < size) {
-        const qsizetype end = lineEndFrom(data, size, pos);
-        QByteArrayView line(data + pos, std::min(end - pos, GameLineBytes));
-        pos = nextLine(data, size, end);
-        qsizetype p = 0;
-        while (p < line.size() && isBlank(line[p]))
+    // The text of the line \a at stands on, from its first byte that is no blank,
+    // when the line is no comment and \a at lies within what the game reads of it.
+    auto lineOf = [&](qsizetype at) -> QByteArrayView {
+        qsizetype begin = at;
+        while (begin > 0 && data[begin - 1] != '\n' && data[begin - 1] != '\r')
+            --begin;
+        if (at - begin >= GameLineBytes)
+            return {};
+        qsizetype p = begin;
+        while (p < at && isBlank(data[p]))
             ++p;
-        line = line.sliced(p);
-        if (line.isEmpty() || line[0] == ';')
-            continue;
-        if (line[0] == '[') {
-            if (line.startsWith("[$Include]"))
-                marks.phobosInclude = true;
-            else if (line.startsWith("[#include]"))
-                marks.aresInclude = true;
-            else if (const qsizetype close = line.indexOf(']'); close > 0 && line.sliced(close).startsWith("]:["))
-                marks.aresHeaders = true;
-            continue;
+        const QByteArrayView line(data + p, lineEndFrom(data, size, at) - p);
+        return line.startsWith(';') ? QByteArrayView() : line;
+    };
+    // Each mark is looked for in the whole file, and counts where it stands
+    // as the game reads it: a header, a key.
+    auto each = [&](QByteArrayView mark, const std::function<bool(QByteArrayView line, qsizetype offset)>& counts) {
+        for (qsizetype at = bytes.indexOf(mark); at >= 0; at = bytes.indexOf(mark, at + 1)) {
+            const QByteArrayView line = lineOf(at);
+            if (!line.isEmpty() && counts(line, at - (line.data() - data)))
+                return true;
         }
-        if (line.startsWith("$Inherits")) {
-            const QByteArrayView rest = trimmedBlanks(line.sliced(9));
-            if (rest.startsWith('='))
-                marks.phobosInherits = true;
-        } else if (line.startsWith('+')) {
-            const QByteArrayView rest = trimmedBlanks(line.sliced(1));
-            if (rest.startsWith('='))
-                marks.aresAppend = true;
-        }
-    }
+        return false;
+    };
+    marks.phobosInclude = each("[$Include]", [](QByteArrayView, qsizetype offset) { return offset == 0; });
+    marks.aresInclude = each("[#include]", [](QByteArrayView, qsizetype offset) { return offset == 0; });
+    marks.aresHeaders = each("]:[", [](QByteArrayView line, qsizetype offset) {
+        return line.startsWith('[') && line.indexOf(']') == offset;
+    });
+    marks.phobosInherits = each("$Inherits", [](QByteArrayView line, qsizetype offset) {
+        return offset == 0 && trimmedBlanks(line.sliced(9)).startsWith('=');
+    });
+    marks.aresAppend = each("+", [](QByteArrayView line, qsizetype offset) {
+        return offset == 0 && trimmedBlanks(line.sliced(1)).startsWith('=');
+    });
     return marks;
 }
 

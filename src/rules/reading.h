@@ -164,6 +164,21 @@ public:
     std::vector<int> listLines(int section) const;
     QStringList listValues(QStringView section) const;
 
+    /// The reading of the same files once \a splices (of file \a file's bytes,
+    /// ascending) are made in it, which give \a bytes: made from this reading
+    /// without reading the files again when every splice replaces the stored
+    /// value of one entry line with a plain value (no ";", no line break, no
+    /// blanks around it, the line within the bytes the game reads) and changes
+    /// nothing else the reading depends on (an include list, $Inherits).
+    /// nullopt when the files must be read again.
+    struct ValueSplice {
+        qsizetype begin; ///< the stored value replaced: [begin, end) of the file's bytes
+        qsizetype end;
+        QByteArray bytes;
+    };
+    std::optional<RulesReading> withValues(int file, const std::vector<ValueSplice>& splices,
+                                           const QByteArray& bytes) const;
+
     /// The file and line of a line index: "rulesmd.ini:12" as a pair.
     const ReadFile& fileOf(int lineIndex) const { return files_[std::size_t(line(lineIndex).file)]; }
 
@@ -202,8 +217,8 @@ private:
     std::vector<Slots> slots_; // by section
     std::vector<Line> lines_;
     std::vector<ReadProblem> problems_;
-    QHash<QString, int> sectionIndex_; // exact name -> index
-    QHash<QString, int> foldedIndex_;  // case-folded name -> the first section of that name
+    QHash<QStringView, int> sectionIndex_; // exact name (a view of the section's own) -> index
+    QHash<QString, int> foldedIndex_;      // case-folded name -> the first section of that name
     // The keys and values of the lines, one text after the other; each file's
     // text is a chunk of its own, so that earlier views stay valid while
     // later files are read.

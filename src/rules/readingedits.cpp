@@ -126,7 +126,14 @@ EditPlan planEdits(const RulesReading& reading, const std::vector<KeyEdit>& keys
     std::vector<std::pair<QByteArray, QByteArray>> added;        // new sections: header line, entries
     QHash<int, int> lineWritten;                                 // line index -> index of its pending splice
     int order = 0;
-    auto breakOf = [&](int file) { return majorityLineBreak(files[std::size_t(file)].bytes); };
+    // Each file's line break, counted once a plan.
+    QHash<int, QByteArray> breaks;
+    auto breakOf = [&](int file) {
+        auto it = breaks.find(file);
+        if (it == breaks.end())
+            it = breaks.insert(file, majorityLineBreak(files[std::size_t(file)].bytes));
+        return *it;
+    };
     auto noteSection = [&](const QString& section) {
         if (!plan.sections.contains(section))
             plan.sections << section;

@@ -247,6 +247,7 @@ CommitReport RulesSession::commit(const CommitRequest& request)
     CommitReport report;
     std::vector<FileWrite> writes;
     auto current = reading();
+    std::optional<rules::EditPlan> rulesPlan;
     if (!request.keys.empty() || !request.lines.empty()) {
         if (!current) {
             report.outcome = CommitReport::Failed;
@@ -279,6 +280,7 @@ CommitReport RulesSession::commit(const CommitRequest& request)
         }
         report.changedKeys = plan.changedKeys;
         report.sections = plan.sections;
+        rulesPlan = plan;
         for (const auto& file : plan.files) {
             const rules::ReadFile& read = current->files()[std::size_t(file.file)];
             writes.push_back(FileWrite{read.path, rules::applySplices(read.bytes, file.splices), read.bytes, true,
@@ -339,6 +341,7 @@ CommitReport RulesSession::commit(const CommitRequest& request)
     }
     written.changedKeys = std::max(report.changedKeys, written.changedKeys);
     written.sections = report.sections;
+    afterCommit(current, rulesPlan, request);
     Step& step = steps_.back();
     step.window = request.window;
     step.summary = request.summary;
@@ -347,6 +350,52 @@ CommitReport RulesSession::commit(const CommitRequest& request)
     emit changed(written.files, written.sections, request.from);
     emit historyChanged();
     return written;
+}
+
+void RulesSession::afterCommit(const std::shared_ptr<const RulesReading>& before,
+                               const std::optional<rules::EditPlan>& plan, const CommitRequest& request)
+{
+    derived_.clear();
+    // A whole file of the reading written, or the art file: read them again.
+    bool whole = !request.artKeys.empty() || !request.artLines.empty() || !before;
+    if (before)
+        for (const FileWrite& write : request.writes)
+            for (const rules::ReadFile& file : before->files())
+                whole = whole || file.path == write.path;
+    if (whole) {
+        snapshot_.reset();
+        return;
+    }
+    // Values changed in their lines: the reading of the files now, made from
+    // the one before instead of reading every file again.
+    std::optional<RulesReading> next;
+    if (plan)
+        for (const auto& file : plan->files) {
+            const auto it = written_.constFind(before->files()[std::size_t(file.file)].path);
+            if (it == written_.constEnd()) {
+                snapshot_.reset();
+                return;
+            }
+            std::vector<RulesReading::ValueSplice> values;
+            for (const auto& splice : file.splices)
+                values.push_back(RulesReading::ValueSplice{splice.begin, splice.end, splice.bytes});
+            next = (next ? *next : *before).withValues(file.file, values, *it);
+            if (!next) {
+                snapshot_.reset();
+                return;
+            }
+        }
+    if (!next)
+        return; // nothing of the reading was written (new.dat, a string table)
+    auto snapshot = std::make_unique<Snapshot>();
+    snapshot->reading = std::make_shared<const RulesReading>(std::move(*next));
+    snapshot->checkedInCommand = rules::currentFreshnessCommand();
+    if (snapshot_ && snapshot_->artLooked) {
+        snapshot->artLooked = true;
+        snapshot->artPath = snapshot_->artPath;
+        snapshot->art = snapshot_->art;
+    }
+    snapshot_ = std::move(snapshot);
 }
 
 CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, const QObject* from, bool withBackups)
@@ -364,6 +413,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         bool backup;
     };
     std::vector<Done> done;
+    written_.clear();
     auto rollBack = [&] {
         for (auto it = done.rbegin(); it != done.rend(); ++it) {
             const Done& d = *it;
@@ -426,6 +476,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
             report.backups << result.backupMade;
         report.files << write.path;
         done.push_back(Done{write.path, before, after, existed, write.splices, write.backup});
+        written_.insert(write.path, after);
     }
     if (done.empty()) {
         report.outcome = CommitReport::NothingChanged;
@@ -469,8 +520,6 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
     if (int(steps_.size()) > KeptSteps)
         steps_.erase(steps_.begin(), steps_.begin() + (int(steps_.size()) - KeptSteps));
     done_ = int(steps_.size());
-    snapshot_.reset();
-    derived_.clear();
     report.outcome = CommitReport::Saved;
     report.changedKeys = int(done.size());
     return report;
@@ -508,6 +557,9 @@ CommitReport RulesSession::applyStep(int index, bool forward, const QObject* fro
     done_ = keptDone;
     if (!written.saved())
         return written;
+    // The files are read again at the next look.
+    snapshot_.reset();
+    derived_.clear();
     done_ = forward ? index + 1 : index;
     for (const Step::File& file : step.files)
         if (!forward && !file.existedBefore && file.beforeSize == 0)

@@ -210,6 +210,10 @@ private:
     std::shared_ptr<const rules::RulesReading> readNow();
     QString artPathFor(const rules::RulesReading* rules) const;
     CommitReport writeFiles(const std::vector<FileWrite>& writes, const QObject* from, bool backups);
+    /// The reading after a commit: made from \a before with the values the
+    /// plan changed, or left to be read again.
+    void afterCommit(const std::shared_ptr<const rules::RulesReading>& before,
+                     const std::optional<rules::EditPlan>& plan, const CommitRequest& request);
     CommitReport applyStep(int index, bool forward, const QObject* from);
 
     QString path_;
@@ -220,7 +224,8 @@ private:
     QHash<QByteArray, std::any> derived_;
     std::vector<Step> steps_;
     int done_ = 0;
-    bool allowLostContent_ = false; // of the commit being written
+    bool allowLostContent_ = false;      // of the commit being written
+    QHash<QString, QByteArray> written_; // the bytes the last write left in each file it wrote
 };
 
 /// A number of bytes for telling whether a file still holds them.

@@ -19,7 +19,8 @@ ValueCheck checkValue(AppContext& context, const QString& section, const QString
             return check;
         }
     session::RulesSession* session = context.session();
-    if (!session)
+    // Most keys name no object: the file's model is made only for those that may.
+    if (!session || rules::ReferenceTable::standard().entriesFor(key).empty())
         return check;
     const auto model = session->references();
     if (!model)

@@ -55,6 +55,7 @@ private slots:
     void restoreBeforeAStep();
     void lineEditAfterLinesMoved();
     void artFile();
+    void readingAfterASaveIsTheFilesReading();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -301,6 +302,51 @@ void TestRulesSession::artFile()
     QCOMPARE(read(dir_->filePath(u"ArtMD.ini"_s)), "[E1]\r\nCameo=NEWICON\r\n"_ba);
     QVERIFY(session.undo().saved());
     QCOMPARE(read(dir_->filePath(u"ArtMD.ini"_s)), "[E1]\r\nCameo=GICON\r\n"_ba);
+}
+
+// After a save of values the session makes its reading from the one before,
+// without reading the files again: it must be the reading of the files now.
+void TestRulesSession::readingAfterASaveIsTheFilesReading()
+{
+    test::writeBytes(rules_, original_ + "[E1]\r\nCost=300 ; again\r\n[E2]\r\nSpeed=4\r\n"_ba);
+    RulesSession session(rules_, *backups_);
+    const auto describe = [](const rules::RulesReading& r) {
+        QStringList out;
+        for (const rules::RulesReading::Line& line : r.lines())
+            out << QStringLiteral("%1:%2 %3-%4-%5-%6 %7=%8 %9")
+                       .arg(line.file)
+                       .arg(line.number)
+                       .arg(line.begin)
+                       .arg(line.valueBegin)
+                       .arg(line.valueEnd)
+                       .arg(line.end)
+                       .arg(line.key.toString(), line.value.toString())
+                       .arg(line.replacedBy);
+        for (const rules::RulesReading::Section& section : r.sections())
+            for (const rules::RulesReading::Header& header : section.headers)
+                out << QStringLiteral("[%1] %2:%3 %4-%5-%6")
+                           .arg(section.name)
+                           .arg(header.file)
+                           .arg(header.number)
+                           .arg(header.begin)
+                           .arg(header.body)
+                           .arg(header.end);
+        return out;
+    };
+    const QString part = dir_->filePath(u"part.ini"_s);
+    const std::vector<std::vector<rules::KeyEdit>> saves{
+        {edit(u"E1"_s, u"Cost"_s, u"3"_s, u"300"_s)},
+        {edit(u"E1"_s, u"Strength"_s, u"123456"_s, u"100"_s), edit(u"E2"_s, u"Speed"_s, u"12"_s, u"4"_s)},
+        {edit(u"E2"_s, u"Strength"_s, u""_s, u"50"_s), edit(u"General"_s, u"Name"_s, u"坦克"_s, u"x"_s)},
+    };
+    for (const auto& save : saves) {
+        QVERIFY(session.commit(keys(save)).saved());
+        const auto made = session.reading();
+        const rules::RulesReading fresh =
+            rules::RulesReading::read(rules_, read(rules_), made->engine(), rules::diskIncludes());
+        QCOMPARE(describe(*made), describe(fresh));
+        QCOMPARE(made->files()[1].bytes, read(part));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRulesSession)
