@@ -1,5 +1,7 @@
 #include "checkcommand.h"
 
+#include "catalogue/modcheck.h"
+#include "catalogue/stringtables.h"
 #include "references/referencecheck.h"
 #include "references/rulesfile.h"
 #include "rules/platform.h"
@@ -199,6 +201,23 @@ std::optional<rules::NotRulesFile> bytesProblem(QByteArrayView bytes)
     return std::nullopt;
 }
 
+// The check of the file with the art file and string tables of its folder.
+rules::CheckReport checkModFile(const QString& file, const rules::ReferenceModel& model)
+{
+    const auto art = rules::readArtFile(file, model.reading());
+    const auto tables = catalogue::stringTablesFor(file);
+    return catalogue::checkMod(model, art.get(), tables.get());
+}
+
+// Where a finding's line stands, as the command names files.
+QString findingPath(const QString& mainFile, const rules::Finding& f)
+{
+    if (f.fileName.isEmpty())
+        return mainFile;
+    const QString folder = QFileInfo(mainFile).path();
+    return folder == u"." ? f.fileName : QDir::cleanPath(folder + u'/' + f.fileName);
+}
+
 QString tiberianSunText(Languages languages)
 {
     return inLanguages(languages, u"a Tiberian Sun rules file: its houses are no countries of this game, not checked"_s,
@@ -268,7 +287,7 @@ CommandOutput runCheck(const QStringList& arguments, const CommandEnvironment& e
             result.status = 2;
             return result;
         }
-        for (const rules::Finding& f : rules::checkRules(*base).findings)
+        for (const rules::Finding& f : checkModFile(options.baseline, *base).findings)
             known.insert(identity(f));
     }
 
@@ -289,7 +308,7 @@ CommandOutput runCheck(const QStringList& arguments, const CommandEnvironment& e
         }
         const rules::RulesReading& reading = model->reading();
         jsonFile.insert(u"engine"_s, rules::engineId(reading.engine()));
-        rules::CheckReport report = rules::checkRules(*model);
+        rules::CheckReport report = checkModFile(file, *model);
         if (report.tiberianSun) {
             unchecked = true;
             const QString text = tiberianSunText(languages);
@@ -315,7 +334,7 @@ CommandOutput runCheck(const QStringList& arguments, const CommandEnvironment& e
             QJsonArray items;
             const rules::ReferenceTable& table = model->table();
             for (const rules::Finding& f : findings) {
-                QJsonObject item{{u"file"_s, shownPath(file, reading, f.file)},
+                QJsonObject item{{u"file"_s, findingPath(file, f)},
                                  {u"line"_s, f.line},
                                  {u"severity"_s, rules::severityName(f.severity, MessageLanguage::English)},
                                  {u"section"_s, f.section},
@@ -344,7 +363,7 @@ CommandOutput runCheck(const QStringList& arguments, const CommandEnvironment& e
         for (const rules::Finding& f : findings) {
             // A header ("[A]:[B]") holds no key.
             const QString entry = f.key.isEmpty() && f.value.isEmpty() ? QString() : f.key + u'=' + f.value;
-            out += u"%1:%2: %3: [%4]%5: %6\n"_s.arg(shownPath(file, reading, f.file))
+            out += u"%1:%2: %3: [%4]%5: %6\n"_s.arg(findingPath(file, f))
                        .arg(f.line)
                        .arg(severityText(f.severity, languages), f.section, entry.isEmpty() ? QString() : u' ' + entry,
                             message(f, languages));

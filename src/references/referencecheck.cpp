@@ -502,6 +502,22 @@ QString message(const Finding& f, const ReferenceTable& table, MessageLanguage l
     case FindingKind::CutLine:
         return zh ? u"这一行超过游戏读取的 %1 个字节，游戏截断了它的值"_s.arg(GameLineBytes)
                   : u"the line is longer than the %1 bytes the game reads: it cuts the value"_s.arg(GameLineBytes);
+    case FindingKind::NoArt:
+        return zh ? u"图像文件中没有 [%1] 节：游戏中的%2“%3”没有图像（游戏可能出错退出）"_s.arg(
+                        f.name, kindName(table, f.expected, language), f.section)
+                  : u"the art file has no section [%1]: the %2 \"%3\" has no picture (the game may stop)"_s.arg(
+                        f.name, kindName(table, f.expected, language), f.section);
+    case FindingKind::ArtCapitals:
+        return zh ? u"图像文件中没有 [%1] 节：只有大小写不同的 [%2]，游戏找不到它"_s.arg(f.name, f.written)
+                  : u"the art file has no section [%1]: only [%2], in other capitals, which the game does not find"_s
+                        .arg(f.name, f.written);
+    case FindingKind::ArtImageIgnored:
+        return zh ? u"游戏不读步兵、载具和飞行器图像节中的 Image=（“%1”的图像由配置文件中的 Image= 决定）"_s.arg(f.name)
+                  : u"the game ignores Image= in the art of infantry, vehicles and aircraft (the rules file's Image= "
+                    "of \"%1\" names its picture)"_s.arg(f.name);
+    case FindingKind::MissingLabel:
+        return zh ? u"字符串表中没有标签“%1”：游戏中显示为“MISSING:%1”"_s.arg(f.name)
+                  : u"no string table holds the label \"%1\": the game shows \"MISSING:%1\""_s.arg(f.name);
     }
     return {};
 }
@@ -557,6 +573,10 @@ QString findingKindName(FindingKind kind)
     case FindingKind::IncludedTwice: return u"included-twice"_s;
     case FindingKind::MissingParent: return u"missing-parent"_s;
     case FindingKind::CutLine: return u"cut-line"_s;
+    case FindingKind::NoArt: return u"no-art"_s;
+    case FindingKind::ArtCapitals: return u"art-capitals"_s;
+    case FindingKind::ArtImageIgnored: return u"art-image-ignored"_s;
+    case FindingKind::MissingLabel: return u"missing-label"_s;
     }
     return {};
 }

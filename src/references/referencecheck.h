@@ -50,23 +50,31 @@ enum class FindingKind {
     IncludedTwice,   // an include file named again
     MissingParent,   // a parent section that does not exist (yet)
     CutLine,         // a line the game cuts inside its key or value
+    NoArt,           // an object's picture names no art section (artcheck.h)
+    ArtCapitals,     // ... an art section only in other capitals
+    ArtImageIgnored, // an Image= in the art section of a unit, which the game does not read
+    MissingLabel,    // a UIName= whose label no string table holds
 };
 
 struct Finding {
     FindingKind kind = FindingKind::Dangling;
     Severity severity = Severity::Warning;
-    int file = 0;                // index into the reading's files
-    QString fileName;            // "" for the main file, else the include file's path from the main file's folder
+    int file = 0;                // index into the reading's files (the art file's, when art)
+    QString fileName;            // "" for the main file, else the file's path from the main file's folder
+    bool art = false;            // the line is one of the art file (or its include files)
     int line = 0;                // the line at fault, 1 for its file's first
     QString section;             // its section, as the file spells it
     QString key;                 // its key, as the file spells it
     QString value;               // its value, as the game reads it
     QString name;                // the name at fault (Dangling, Capitals, NoSection, RegisteredTwice), the file or
-                                 // parent named (MissingInclude, IncludedTwice, MissingParent), the list (MissingList)
-    QString expected;            // Dangling, Capitals, MissingList: the id of the kind the key names
+                                 // parent named (MissingInclude, IncludedTwice, MissingParent), the list (MissingList),
+                                 // the art section sought (NoArt, ArtCapitals), the object (ArtImageIgnored), the
+                                 // label (MissingLabel)
+    QString expected;            // Dangling, Capitals, MissingList: the id of the kind the key names; NoArt,
+                                 // ArtCapitals, ArtImageIgnored: the object's kind
     QStringList actual;          // Dangling: the kinds the name has instead, when it has one
     QStringList lists;           // Dangling: the type lists a section of that name lacks registration in
-    QString written;             // Capitals: the name as the file writes it
+    QString written;             // Capitals, ArtCapitals: the name as the file writes it
     bool writtenSection = false; // Capitals: what it names so is a section (else a registration)
     bool registered = false;     // Capitals: of a type-list entry, whose section only has other capitals
     bool writtenRegistered = false; // Capitals: the name so written is registered (the game finds it by name)
@@ -111,7 +119,8 @@ QString findingSummary(const Finding& finding, const ReferenceTable& table, Mess
 
 /// A short name of the finding's kind for machines: "dangling", "capitals",
 /// "no-section", "registered-twice", "duplicate-key", "missing-list",
-/// "missing-include", "included-twice", "missing-parent", "cut-line".
+/// "missing-include", "included-twice", "missing-parent", "cut-line", "no-art",
+/// "art-capitals", "art-image-ignored", "missing-label".
 QString findingKindName(FindingKind kind);
 
 /// "错误", "警告", "提示"; "error", "warning", "hint".

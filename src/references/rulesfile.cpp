@@ -1,5 +1,6 @@
 #include "rulesfile.h"
 
+#include "rules/editions.h"
 #include "rules/platform.h"
 
 #include <QFileInfo>
@@ -36,6 +37,24 @@ std::shared_ptr<const RulesReading> readRulesBytes(const QString& path, const QB
     if (found == first)
         return reading;
     return std::make_shared<const RulesReading>(RulesReading::read(path, bytes, found, source));
+}
+
+QString artFileOf(const QString& rulesPath, const RulesReading* rules)
+{
+    const bool redAlert2 = rules && editionFromName(rules->value(u"General", u"Name")) == Edition::RedAlert2;
+    return findIncludeFile(QFileInfo(rulesPath).absolutePath(),
+                           redAlert2 ? QStringLiteral("art.ini") : QStringLiteral("artmd.ini"));
+}
+
+std::shared_ptr<const RulesReading> readArtFile(const QString& rulesPath, const RulesReading& rules)
+{
+    const QString path = artFileOf(rulesPath, &rules);
+    if (!platform::fileIdentity(path).exists)
+        return nullptr;
+    const std::optional<QByteArray> bytes = platform::readWholeFile(path);
+    if (!bytes)
+        return nullptr;
+    return std::make_shared<const RulesReading>(RulesReading::read(path, *bytes, rules.engine(), diskIncludes()));
 }
 
 } // namespace zerabel::rules

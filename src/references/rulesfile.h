@@ -24,4 +24,14 @@ std::shared_ptr<const RulesReading> readRulesFile(const QString& path, std::opti
 std::shared_ptr<const RulesReading> readRulesBytes(const QString& path, const QByteArray& bytes,
                                                    std::optional<Engine> engine = std::nullopt);
 
+/// The art file of the rules file \a rulesPath as \a rules reads: artmd.ini
+/// in its folder (art.ini for Red Alert 2), found in any capitals; the path
+/// it would have when there is none.
+QString artFileOf(const QString& rulesPath, const RulesReading* rules);
+
+/// The reading of that art file with its include files, by the engine of
+/// \a rules; nullptr when there is none (the game reads the one of its
+/// archives then).
+std::shared_ptr<const RulesReading> readArtFile(const QString& rulesPath, const RulesReading& rules);
+
 } // namespace zerabel::rules

@@ -1,6 +1,7 @@
 #include "rulessession.h"
 
 #include "references/referencemodel.h"
+#include "references/rulesfile.h"
 #include "rules/platform.h"
 #include "rules/bytes.h"
 #include "rules/encoding.h"
@@ -180,9 +181,7 @@ std::shared_ptr<const RulesReading> RulesSession::readNow()
 
 QString RulesSession::artPathFor(const RulesReading* rules) const
 {
-    const bool redAlert2 =
-        rules && rules::editionFromName(rules->value(u"General", u"Name")) == rules::Edition::RedAlert2;
-    return rules::findIncludeFile(gameFolder(), redAlert2 ? QStringLiteral("art.ini") : QStringLiteral("artmd.ini"));
+    return rules::artFileOf(path_, rules);
 }
 
 QString RulesSession::artPath()

@@ -4,6 +4,7 @@
 #include "commands/checkcommand.h"
 
 #include "files.h"
+#include "gamefiles.h"
 #include "programs.h"
 
 #include <QFileInfo>
@@ -171,6 +172,50 @@ private slots:
         QVERIFY(runCheck(arguments, {.systemChinese = true}).out.contains(u"引用的武器“Laser”不存在"_s));
         QVERIFY(runCheck(arguments, {.systemChinese = false}).out.contains(u"no weapon \"Laser\" is defined"_s));
         QVERIFY(!runCheck(arguments + QStringList{u"--lang=en"_s}, {.systemChinese = true}).out.contains(u"引用"_s));
+    }
+
+    // A mod folder: the art file and string table beside the rules file are
+    // checked too, each finding once on its line.
+    void theArtFileAndStringTableBesideTheRulesAreChecked()
+    {
+        QTemporaryDir mod;
+        QVERIFY(mod.isValid());
+        zerabel::test::writeBytes(mod.filePath(u"rulesmd.ini"_s),
+                                  "[VehicleTypes]\r\n0=HTNK\r\n1=MTNK\r\n2=APOC\r\n"
+                                  "[HTNK]\r\nUIName=Name:HTNK\r\n"
+                                  "[MTNK]\r\nUIName=Name:MTNK\r\nImage=mtnk\r\n"
+                                  "[APOC]\r\nUIName=Name:Apocalypse\r\nImage=APOCX\r\n");
+        zerabel::test::writeBytes(mod.filePath(u"ARTMD.INI"_s), "[HTNK]\r\nVoxel=yes\r\n[MTNK]\r\n[APOCX]\r\n");
+        zerabel::test::writeBytes(mod.filePath(u"ra2md.csf"_s),
+                                  zerabel::test::csfBytes({{"Name:HTNK", u"犀牛坦克"_s}, {"NAME:mtnk", u"灰熊"_s}}));
+        const QString file = mod.filePath(u"rulesmd.ini"_s);
+        const ProgramRun run = zerabel::test::runProgram(programs().front(), {u"--check"_s, u"--lang=en"_s, file});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out,
+                 file + u":9: error: [MTNK] Image=mtnk: the art file has no section [mtnk]: only [MTNK], in other "
+                        "capitals, which the game does not find\n"_s +
+                     file + u":11: warning: [APOC] UIName=Name:Apocalypse: no string table holds the label "
+                            "\"Name:Apocalypse\": the game shows \"MISSING:Name:Apocalypse\"\n"_s +
+                     u"2 findings: 1 error, 1 warning\n"_s);
+
+        // A missing art section; a finding in the art file is named by its path.
+        zerabel::test::writeBytes(mod.filePath(u"ARTMD.INI"_s), "[MTNK]\r\n[mtnk]\r\n[APOCX]\r\nImage=APOC2\r\n");
+        const ProgramRun json = zerabel::test::runProgram(programs().front(), {u"--check"_s, u"--json"_s, file});
+        const QJsonArray findings = QJsonDocument::fromJson(json.outBytes)
+                                        .object()
+                                        .value(u"files"_s)
+                                        .toArray()
+                                        .at(0)
+                                        .toObject()
+                                        .value(u"findings"_s)
+                                        .toArray();
+        QStringList got;
+        for (const QJsonValue& f : findings)
+            got << u"%1:%2 %3"_s.arg(QFileInfo(f[u"file"_s].toString()).fileName())
+                       .arg(f[u"line"_s].toInt())
+                       .arg(f[u"kind"_s].toString());
+        QCOMPARE(got, (QStringList{u"rulesmd.ini:5 no-art"_s, u"rulesmd.ini:11 missing-label"_s,
+                                   u"ARTMD.INI:4 art-image-ignored"_s}));
     }
 
 private:

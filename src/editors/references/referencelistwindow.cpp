@@ -1,6 +1,8 @@
 #include "referencelistwindow.h"
 
 #include "referencenavigator.h"
+#include "catalogue/modcheck.h"
+#include "catalogue/stringtables.h"
 #include "ui/appcontext.h"
 #include "ui/formwindow.h"
 
@@ -73,13 +75,15 @@ struct CheckResult {
 };
 
 // The findings of the rules file, those that say the same of the same value one group.
-CheckResult runCheck(const std::shared_ptr<const rules::ReferenceModel>& model)
+CheckResult runCheck(const std::shared_ptr<const rules::ReferenceModel>& model,
+                     const std::shared_ptr<const rules::RulesReading>& art,
+                     const std::shared_ptr<const catalogue::StringTables>& tables)
 {
     CheckResult result;
     if (!model)
         return result;
     result.read = true;
-    const rules::CheckReport report = rules::checkRules(*model);
+    const rules::CheckReport report = catalogue::checkMod(*model, art.get(), tables.get());
     result.tiberianSun = report.tiberianSun;
     result.namesChecked = report.namesChecked;
     QHash<QString, std::size_t> groupOf;
@@ -93,7 +97,9 @@ CheckResult runCheck(const std::shared_ptr<const rules::ReferenceModel>& model)
                          f.value,
                          rules::severityName(f.severity, rules::MessageLanguage::Chinese),
                          rules::findingMessage(f, table, rules::MessageLanguage::Chinese),
-                         1};
+                         1,
+                         f.art,
+                         f.art ? f.name : f.section};
         const QString same = rules::findingKindName(f.kind) + u'\n' +
             rules::findingSummary(f, table, rules::MessageLanguage::Chinese) + u'\n' + f.value;
         const auto it = groupOf.constFind(same);
@@ -282,8 +288,13 @@ void ReferenceListWindow::check()
     tell(u"正在检查引用……"_s);
     // The model of the session's reading, made here; the check runs beside the window.
     const std::shared_ptr<const rules::ReferenceModel> model = context_.references();
+    // The art file and the string tables are read here too: the session is this thread's.
+    std::shared_ptr<const rules::RulesReading> art;
+    if (session::RulesSession* session = context_.session())
+        art = session->artReading();
+    const auto tables = catalogue::stringTablesFor(path);
     auto result = std::make_shared<CheckResult>();
-    worker_ = QThread::create([model, result] { *result = runCheck(model); });
+    worker_ = QThread::create([model, art, tables, result] { *result = runCheck(model, art, tables); });
     connect(worker_, &QThread::finished, this, [this, result, path] {
         worker_->deleteLater();
         worker_ = nullptr;
@@ -335,7 +346,7 @@ void ReferenceListWindow::listUsages(const QString& name)
         const rules::RulesReading::Line& line = model->line(ref.line);
         groups.push_back(Group{{ReferenceRow{line.number, rules::readFileName(model->reading(), line.file),
                                              model->sectionName(ref.section), line.key.toString(),
-                                             line.value.toString(), QString(), QString(), 1}}});
+                                             line.value.toString(), QString(), QString(), 1, false, QString()}}});
     }
     const QString summary = groups.empty()
         ? u"没有任何对象引用“%1”。"_s.arg(name)
@@ -498,6 +509,10 @@ void ReferenceListWindow::showChosen()
         return;
     }
     const ReferenceRow chosen = *rowAt(shown);
+    if (chosen.art) {
+        showArtLine(chosen);
+        return;
+    }
     navigator_.showObject(this, chosen.section, chosen.key, false);
 }
 
@@ -509,7 +524,20 @@ void ReferenceListWindow::showChosenKey()
         return;
     }
     const ReferenceRow row = *chosen;
+    if (row.art) {
+        showArtLine(row);
+        return;
+    }
     navigator_.showObject(this, row.section, row.key, true);
+}
+
+void ReferenceListWindow::showArtLine(const ReferenceRow& row)
+{
+    TableLine line;
+    line.section = row.object;
+    line.key = row.key;
+    line.art = true;
+    navigator_.goToLine(this, line);
 }
 
 void ReferenceListWindow::tell(const QString& line)

@@ -44,6 +44,8 @@ struct ReferenceRow {
     QString severity; // 错误, 警告, 提示 (findings only)
     QString problem;  // what is wrong (findings only)
     int count = 1;    // a group: how many findings it holds (its rows are its lines)
+    bool art = false; // the line is one of the art file; object names the rules object whose art it is
+    QString object;
 };
 
 class ReferenceListWindow : public QWidget {
@@ -90,6 +92,8 @@ private:
     const ReferenceRow* rowAt(const QModelIndex& shown) const;
     void showChosen();
     void showChosenKey();
+    // Shows a line of the art file in the art tab of its object's 全部属性.
+    void showArtLine(const ReferenceRow& row);
 
     AppContext& context_;
     ReferenceNavigator& navigator_;
