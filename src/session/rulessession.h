@@ -186,7 +186,9 @@ public:
     /// Takes the last done step back, when its files still hold what it wrote.
     CommitReport undo(const QObject* from = nullptr);
     CommitReport redo(const QObject* from = nullptr);
-    /// Puts the files back as they were before step \a index, as one new step.
+    /// Puts the files back as they were before step \a index (done or undone),
+    /// as one new step; the steps that could be redone are dropped then, as
+    /// by any save. Nothing changes for the step that would be redone next.
     CommitReport restoreBefore(int index, const QObject* from = nullptr);
     /// Puts the main file back as the backup \a backupPath holds it, as one new step.
     CommitReport restoreBackup(const QString& backupPath, const QObject* from = nullptr);
@@ -209,7 +211,10 @@ private:
     struct Snapshot;
     std::shared_ptr<const rules::RulesReading> readNow();
     QString artPathFor(const rules::RulesReading* rules) const;
-    CommitReport writeFiles(const std::vector<FileWrite>& writes, const QObject* from, bool backups);
+    /// Writes each file; the sections that changed in those of \a iniFiles written
+    /// whole are found from their bytes (report.sections).
+    CommitReport writeFiles(const std::vector<FileWrite>& writes, const QObject* from, bool backups,
+                            const QStringList& iniFiles = {});
     /// The reading after a commit: made from \a before with the values the
     /// plan changed, or left to be read again.
     void afterCommit(const std::shared_ptr<const rules::RulesReading>& before,
