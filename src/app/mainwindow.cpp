@@ -78,6 +78,7 @@ void MainWindow::buildMenus()
              {u"打开配置文件", u"打开配置文件(&O)", &MainWindow::openRulesFile},
              {u"检查引用", u"检查引用(&C)", &MainWindow::checkReferences},
              {u"与原版比较", u"与原版比较(&D)", &MainWindow::showComparison},
+             {u"修改历史", u"修改历史(&H)", &MainWindow::showHistory},
              {u"退出程序", u"退出程序(&X)", &MainWindow::exitProgram}});
     // The rules files opened last, above 退出程序.
     QMenu* file = menuBar()->findChild<QMenu*>(QStringLiteral("配置文件"));
