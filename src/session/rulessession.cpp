@@ -484,6 +484,7 @@ CommitReport RulesSession::commit(const CommitRequest& request)
     written.sections = report.sections;
     afterCommit(current, rulesPlan, request);
     Step& step = steps_.back();
+    step.undoOf = restoring_;
     step.window = request.window;
     step.summary = request.summary;
     step.sections = report.sections;
@@ -540,7 +541,7 @@ void RulesSession::afterCommit(const std::shared_ptr<const RulesReading>& before
 }
 
 CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, const QObject* from, bool withBackups,
-                                      const QStringList& iniFiles)
+                                      const QStringList& iniFiles, bool record)
 {
     Q_UNUSED(from);
     CommitReport report;
@@ -681,11 +682,13 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         }
         step.files.push_back(std::move(file));
     }
-    steps_.resize(std::size_t(done_));
-    steps_.push_back(std::move(step));
-    if (int(steps_.size()) > KeptSteps)
-        steps_.erase(steps_.begin(), steps_.begin() + (int(steps_.size()) - KeptSteps));
-    done_ = int(steps_.size());
+    if (record) {
+        steps_.resize(std::size_t(done_));
+        steps_.push_back(std::move(step));
+        if (int(steps_.size()) > KeptSteps)
+            steps_.erase(steps_.begin(), steps_.begin() + (int(steps_.size()) - KeptSteps));
+        done_ = int(steps_.size());
+    }
     report.outcome = CommitReport::Saved;
     report.changedKeys = int(done.size());
     return report;
@@ -728,13 +731,8 @@ CommitReport RulesSession::applyStep(int index, bool forward, const QObject* fro
         const bool backup = file.backup && (forward || file.existedBefore);
         writes.push_back(FileWrite{file.path, rules::applySplices(*now, splices), *now, backup, false, splices});
     }
-    // The steps stay as they are: writeFiles records one more, which is taken off again.
-    const std::vector<Step> kept = steps_;
-    const int keptDone = done_;
-    done_ = int(steps_.size());
-    CommitReport written = writeFiles(writes, from, true);
-    steps_ = kept;
-    done_ = keptDone;
+    // The steps stay as they are: only the place in them moves.
+    CommitReport written = writeFiles(writes, from, true, {}, false);
     if (!written.saved())
         return written;
     // The files are read again at the next look.
@@ -802,9 +800,9 @@ CommitReport RulesSession::restoreBefore(int index, const QObject* from)
     request.from = from;
     for (const QString& path : order)
         request.writes.push_back(FileWrite{path, bytes.value(path), rules::wholeFile(path), true, false, {}});
+    restoring_ = true;
     report = commit(request);
-    if (report.saved())
-        steps_.back().undoOf = true;
+    restoring_ = false;
     return report;
 }
 
@@ -823,9 +821,9 @@ CommitReport RulesSession::restoreBackup(const QString& backupPath, const QObjec
     request.summary = QStringLiteral("还原为备份 %1").arg(QFileInfo(backupPath).fileName());
     request.from = from;
     request.writes.push_back(FileWrite{path_, *bytes, rules::wholeFile(path_), true, false, {}});
+    restoring_ = true;
     report = commit(request);
-    if (report.saved())
-        steps_.back().undoOf = true;
+    restoring_ = false;
     return report;
 }
 

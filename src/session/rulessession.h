@@ -211,10 +211,11 @@ private:
     struct Snapshot;
     std::shared_ptr<const rules::RulesReading> readNow();
     QString artPathFor(const rules::RulesReading* rules) const;
-    /// Writes each file; the sections that changed in those of \a iniFiles written
-    /// whole are found from their bytes (report.sections).
+    /// Writes each file, as one step of the history unless \a record is
+    /// false (an undo or a redo); the sections that changed in those of
+    /// \a iniFiles written whole are found from their bytes (report.sections).
     CommitReport writeFiles(const std::vector<FileWrite>& writes, const QObject* from, bool backups,
-                            const QStringList& iniFiles = {});
+                            const QStringList& iniFiles = {}, bool record = true);
     /// The reading after a commit: made from \a before with the values the
     /// plan changed, or left to be read again.
     void afterCommit(const std::shared_ptr<const rules::RulesReading>& before,
@@ -231,6 +232,7 @@ private:
     int done_ = 0;
     bool allowLostContent_ = false;      // of the commit being written
     QHash<QString, QByteArray> written_; // the bytes the last write left in each file it wrote
+    bool restoring_ = false;             // the commit puts files back (Step::undoOf)
 };
 
 /// A number of bytes for telling whether a file still holds them.
