@@ -10,41 +10,57 @@
 
 namespace zerabel {
 
-std::vector<LineChange> lineDifference(const QStringList& before, const QStringList& after, int maxEdits)
+namespace {
+
+// The lines of \a bytes without their line ends (of any kind); a last line end starts no empty line.
+std::vector<QByteArrayView> byteLines(const QByteArray& bytes)
 {
+    std::vector<QByteArrayView> lines;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        lines.push_back(QByteArrayView(bytes).sliced(at, end - at));
+        at = end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2
+                                                                                                          : end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::vector<LineChange> lineDifference(const QByteArray& before, const QByteArray& after, int maxEdits)
+{
+    // Compared as bytes; only the lines that differ are decoded, each in its file's encoding.
+    const std::vector<QByteArrayView> a = byteLines(before);
+    const std::vector<QByteArrayView> b = byteLines(after);
+    const rules::Encoding beforeEncoding = rules::detectEncoding(before);
+    const rules::Encoding afterEncoding = rules::detectEncoding(after);
     std::vector<LineChange> changes;
+    auto removed = [&](std::size_t i) {
+        changes.push_back({false, int(i) + 1, rules::decodeAs(a[i], beforeEncoding)});
+    };
+    auto added = [&](std::size_t j) { changes.push_back({true, int(j) + 1, rules::decodeAs(b[j], afterEncoding)}); };
     const auto edits = session::shortestEdit(
-        int(before.size()), int(after.size()), [&](int i, int j) { return before[i] == after[j]; }, maxEdits);
+        int(a.size()), int(b.size()), [&](int i, int j) { return a[std::size_t(i)] == b[std::size_t(j)]; }, maxEdits);
     if (edits) {
         for (const session::SequenceEdit& edit : *edits)
-            changes.push_back({edit.added, edit.index + 1, edit.added ? after[edit.index] : before[edit.index]});
+            edit.added ? added(std::size_t(edit.index)) : removed(std::size_t(edit.index));
         return changes;
     }
     // Too many to tell apart: every line between the common start and end.
-    qsizetype head = 0;
-    while (head < before.size() && head < after.size() && before[head] == after[head])
+    std::size_t head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head])
         ++head;
-    qsizetype tail = 0;
-    while (tail < before.size() - head && tail < after.size() - head &&
-           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    std::size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
         ++tail;
-    for (qsizetype i = head; i < before.size() - tail; ++i)
-        changes.push_back({false, int(i) + 1, before[i]});
-    for (qsizetype j = head; j < after.size() - tail; ++j)
-        changes.push_back({true, int(j) + 1, after[j]});
+    for (std::size_t i = head; i < a.size() - tail; ++i)
+        removed(i);
+    for (std::size_t j = head; j < b.size() - tail; ++j)
+        added(j);
     return changes;
-}
-
-QStringList textLines(const QByteArray& bytes)
-{
-    QString text = rules::decodeAs(bytes, rules::detectEncoding(bytes));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    if (text.isEmpty())
-        return {};
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    return text.split(u'\n');
 }
 
 namespace {
@@ -132,20 +148,21 @@ QString backupDetails(const rules::BackupFile& backup, const QString& file, cons
         lines << QStringLiteral("内容完全相同。");
         return lines.join(u'\n');
     }
-    const std::vector<LineChange> changes = lineDifference(textLines(*old), textLines(*now));
+    const std::vector<LineChange> changes = lineDifference(*old, *now);
     int removed = 0;
     for (const LineChange& change : changes)
         removed += change.added ? 0 : 1;
     const int added = int(changes.size()) - removed;
     if (changes.empty())
-        lines << QStringLiteral("每一行的文字都相同，只有换行符或编码不同。");
+        lines << QStringLiteral("每一行都相同，只有换行符不同。");
     else
         lines << QStringLiteral("备份中有 %1 行现在没有（−），现在有 %2 行备份中没有（+）；行号是各自文件中的行号。")
                      .arg(removed)
                      .arg(added);
     for (int i = 0; i < int(changes.size()) && i < maxLines; ++i) {
         const LineChange& change = changes[std::size_t(i)];
-        lines << QStringLiteral("%1 %2: %3").arg(change.added ? u'+' : u'−').arg(change.number).arg(change.text);
+        lines << (change.added ? QStringLiteral("+ ") : QStringLiteral("− ")) + QString::number(change.number) +
+                QStringLiteral(": ") + change.text;
     }
     if (int(changes.size()) > maxLines)
         lines << QStringLiteral("……还有 %1 行不同，没有显示。").arg(int(changes.size()) - maxLines);

@@ -22,15 +22,12 @@ struct LineChange {
     QString text;
 };
 
-/// The lines removed from \a before and added in \a after, in the order of
-/// the texts: the shortest edit when there are at most \a maxEdits changes
-/// between their common start and end, else every line between them removed
-/// and then added.
-std::vector<LineChange> lineDifference(const QStringList& before, const QStringList& after, int maxEdits = 2000);
-
-/// The lines of a file's bytes as text of its encoding (GBK or UTF-8), with
-/// line ends of any kind; a last line end starts no empty line.
-QStringList textLines(const QByteArray& bytes);
+/// The lines removed from the file \a before and added in \a after (their
+/// bytes), in the order of the files, the text of each in its file's encoding
+/// (GBK or UTF-8) without its line end: the shortest edit when at most
+/// \a maxEdits lines differ between their common start and end, else every
+/// line between them removed and then added. Line ends of any kind.
+std::vector<LineChange> lineDifference(const QByteArray& before, const QByteArray& after, int maxEdits = 2000);
 
 /// The columns of a step's row.
 struct StepRow {
