@@ -14,6 +14,8 @@
 #include "ui/editorwindow.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -97,6 +99,7 @@ private slots:
     void restoreBeforeAStepAndToABackup();
     void ctrlZInAnEditor();
     void openedFromEveryEditorAndTheMenu();
+    void undoInTheAdvancedWindow();
     void followsTheOpenFile();
 };
 
@@ -308,6 +311,31 @@ void TestHistoryWindow::openedFromEveryEditorAndTheMenu()
     QVERIFY(history && history->isVisible());
     QCOMPARE(history->steps()->rowCount(), 1);
     history->close();
+}
+
+void TestHistoryWindow::undoInTheAdvancedWindow()
+{
+    Opened f;
+    select(f.buildings, u"GAPILE"_s);
+    click(f.buildings, "Command8");
+    auto* advanced = f.app.context().windows().existing<EditorWindow>(WindowId::Form7);
+    QVERIFY(advanced && QTest::qWaitForWindowActive(advanced));
+    auto* undeploys = child<QCheckBox>(advanced, "Check2");
+    auto* vehicle = child<QComboBox>(advanced, "Combo3");
+    QVERIFY(!undeploys->isChecked());
+    undeploys->setChecked(true);
+    vehicle->setCurrentText(u"MTNK"_s);
+    click(advanced, "Command1");
+    QVERIFY(readBytes(f.path).contains("UndeploysInto=MTNK"));
+    // Its own Ctrl+Z: the file as before and the box unticked again; Ctrl+Y ticks it.
+    press(advanced, Qt::Key_Z);
+    QCOMPARE(readBytes(f.path), Rules);
+    QVERIFY(!undeploys->isChecked());
+    QCOMPARE(vehicle->currentText(), QString());
+    press(advanced, Qt::Key_Y);
+    QVERIFY(undeploys->isChecked());
+    QCOMPARE(vehicle->currentText(), u"MTNK"_s);
+    advanced->close();
 }
 
 void TestHistoryWindow::followsTheOpenFile()
