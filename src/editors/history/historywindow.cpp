@@ -30,7 +30,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum StepColumn { NumberColumn, TimeColumn, WindowColumn, SummaryColumn, SectionsColumn, LinesColumn, StateColumn };
-enum BackupColumn { BackupNameColumn, BackupTimeColumn, BackupSizeColumn };
+enum BackupColumn { BackupTimeColumn, BackupSizeColumn, BackupNameColumn };
 constexpr int PathRole = Qt::UserRole; // a backup row's file
 
 QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent)
@@ -80,7 +80,7 @@ HistoryWindow::HistoryWindow(AppContext& context)
 
     steps_ = makeTable({u"#"_s, u"时间"_s, u"窗口"_s, u"修改内容"_s, u"节和键"_s, u"改动"_s, u"状态"_s}, u"保存步骤"_s,
                        "steps", this);
-    backups_ = makeTable({u"备份文件"_s, u"备份时间"_s, u"大小"_s}, u"备份文件"_s, "backups", this);
+    backups_ = makeTable({u"备份时间"_s, u"大小"_s, u"备份文件"_s}, u"备份文件"_s, "backups", this);
     details_ = new QPlainTextEdit(this);
     details_->setObjectName(u"details"_s);
     details_->setAccessibleName(u"所选的修改"_s);
@@ -149,16 +149,24 @@ HistoryWindow::HistoryWindow(AppContext& context)
             refresh();
     });
 
-    const int em = fontMetrics().horizontalAdvance(u"M"_s);
-    steps_->setColumnWidth(NumberColumn, em * 3);
-    steps_->setColumnWidth(TimeColumn, fontMetrics().horizontalAdvance(u"00:00:00"_s) + em);
-    steps_->setColumnWidth(WindowColumn, fontMetrics().horizontalAdvance(u"新兵种向导"_s) + em);
-    steps_->setColumnWidth(SummaryColumn, em * 14);
-    steps_->setColumnWidth(SectionsColumn, em * 10);
-    steps_->setColumnWidth(LinesColumn, fontMetrics().horizontalAdvance(u"99 → 99 行"_s) + em);
-    backups_->setColumnWidth(BackupNameColumn, em * 16);
-    backups_->setColumnWidth(BackupTimeColumn, fontMetrics().horizontalAdvance(u"0000-00-00 00:00:00-0"_s) + em);
-    resize(em * 90, fontMetrics().height() * 34);
+    // The short columns as wide as their widest text (the current step's is
+    // bold); what the step did takes the room left.
+    QFont boldFont = steps_->font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    const int em = bold.horizontalAdvance(u"M"_s);
+    steps_->setColumnWidth(NumberColumn, bold.horizontalAdvance(u"000"_s) + em);
+    steps_->setColumnWidth(TimeColumn, bold.horizontalAdvance(u"00:00:00"_s) + em);
+    steps_->setColumnWidth(WindowColumn, bold.horizontalAdvance(u"新兵种向导"_s) + em);
+    steps_->setColumnWidth(SectionsColumn, bold.horizontalAdvance(u"GAPOWR（10 个键）"_s) + em);
+    steps_->setColumnWidth(LinesColumn, bold.horizontalAdvance(u"99 → 99 行"_s) + em);
+    steps_->setColumnWidth(StateColumn, bold.horizontalAdvance(u"◀ 当前"_s) + em);
+    steps_->horizontalHeader()->setStretchLastSection(false);
+    steps_->horizontalHeader()->setSectionResizeMode(SummaryColumn, QHeaderView::Stretch);
+    steps_->horizontalHeader()->setMinimumSectionSize(em * 2);
+    backups_->setColumnWidth(BackupTimeColumn, bold.horizontalAdvance(u"0000-00-00 00:00:00-0"_s) + em);
+    backups_->setColumnWidth(BackupSizeColumn, bold.horizontalAdvance(u"1,000,000 字节"_s) + em);
+    resize(em * 80, fontMetrics().height() * 34);
     updateButtons();
 }
 
