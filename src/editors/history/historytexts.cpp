@@ -98,7 +98,7 @@ StepRow stepRow(const session::Step& step, int index, int done)
     const auto [before, after] = changedLineCounts(step);
     row.lines =
         before == after ? QStringLiteral("%1 行").arg(before) : QStringLiteral("%1 → %2 行").arg(before).arg(after);
-    row.state = index == done - 1 ? QStringLiteral("◀ 当前") : index >= done ? QStringLiteral("已撤销") : QString();
+    row.state = index == done - 1 ? QStringLiteral("← 当前") : index >= done ? QStringLiteral("已撤销") : QString();
     return row;
 }
 
@@ -115,7 +115,7 @@ QString stepDetails(const session::RulesSession& session, int index)
     for (const session::RulesSession::ChangedLines& file : session.changedLines(index)) {
         lines << QString() << QFileInfo(file.file).fileName() + QStringLiteral("：") << QStringLiteral("修改前：");
         for (const QString& line : file.before)
-            lines << QStringLiteral("− ") + line;
+            lines << QStringLiteral("- ") + line;
         lines << QStringLiteral("修改后：");
         for (const QString& line : file.after)
             lines << QStringLiteral("+ ") + line;
@@ -156,12 +156,12 @@ QString backupDetails(const rules::BackupFile& backup, const QString& file, cons
     if (changes.empty())
         lines << QStringLiteral("每一行都相同，只有换行符不同。");
     else
-        lines << QStringLiteral("备份中有 %1 行现在没有（−），现在有 %2 行备份中没有（+）；行号是各自文件中的行号。")
+        lines << QStringLiteral("备份中有 %1 行现在没有（-），现在有 %2 行备份中没有（+）；行号是各自文件中的行号。")
                      .arg(removed)
                      .arg(added);
     for (int i = 0; i < int(changes.size()) && i < maxLines; ++i) {
         const LineChange& change = changes[std::size_t(i)];
-        lines << (change.added ? QStringLiteral("+ ") : QStringLiteral("− ")) + QString::number(change.number) +
+        lines << (change.added ? QStringLiteral("+ ") : QStringLiteral("- ")) + QString::number(change.number) +
                 QStringLiteral(": ") + change.text;
     }
     if (int(changes.size()) > maxLines)

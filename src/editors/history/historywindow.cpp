@@ -133,17 +133,16 @@ HistoryWindow::HistoryWindow(AppContext& context)
     auto* redoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), this);
     connect(redoKey, &QShortcut::activated, this, &HistoryWindow::redo);
     // One choice at a time, in either list.
-    for (const auto& lists : {std::pair{steps_, backups_}, std::pair{backups_, steps_}})
-        connect(lists.first, &QTableWidget::itemSelectionChanged, this,
-                [this, list = lists.first, other = lists.second] {
-                    if (refreshing_)
-                        return;
-                    if (!list->selectedItems().isEmpty()) {
-                        const QSignalBlocker block(other);
-                        other->clearSelection();
-                    }
-                    showChosen();
-                });
+    for (const auto& pair : {std::pair{steps_, backups_}, std::pair{backups_, steps_}})
+        connect(pair.first, &QTableWidget::itemSelectionChanged, this, [this, list = pair.first, other = pair.second] {
+            if (refreshing_)
+                return;
+            if (!list->selectedItems().isEmpty()) {
+                const QSignalBlocker block(other);
+                other->clearSelection();
+            }
+            showChosen();
+        });
     connect(&context.saves(), &SaveNotices::sessionChanged, this, [this] {
         if (isVisible())
             refresh();
@@ -160,7 +159,7 @@ HistoryWindow::HistoryWindow(AppContext& context)
     steps_->setColumnWidth(WindowColumn, bold.horizontalAdvance(u"新兵种向导"_s) + em);
     steps_->setColumnWidth(SectionsColumn, bold.horizontalAdvance(u"GAPOWR（10 个键）"_s) + em);
     steps_->setColumnWidth(LinesColumn, bold.horizontalAdvance(u"99 → 99 行"_s) + em);
-    steps_->setColumnWidth(StateColumn, bold.horizontalAdvance(u"◀ 当前"_s) + em);
+    steps_->setColumnWidth(StateColumn, bold.horizontalAdvance(u"← 当前"_s) + em);
     steps_->horizontalHeader()->setStretchLastSection(false);
     steps_->horizontalHeader()->setSectionResizeMode(SummaryColumn, QHeaderView::Stretch);
     steps_->horizontalHeader()->setMinimumSectionSize(em * 2);

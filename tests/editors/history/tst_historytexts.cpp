@@ -83,12 +83,12 @@ void TestHistoryTexts::backupDetails()
     text = zerabel::backupDetails(backup, file, "[A]\nX=1\nY=2\n"_ba);
     QVERIFY(text.endsWith(u"只有换行符不同。"_s));
     text = zerabel::backupDetails(backup, file, "[A]\r\nX=5\r\nY=2\r\nZ=3\r\n"_ba);
-    QVERIFY2(text.endsWith(u"备份中有 1 行现在没有（−），现在有 2 行备份中没有（+）；行号是各自文件中的行号。\n"
-                           u"− 2: X=1\n+ 2: X=5\n+ 4: Z=3"_s),
+    QVERIFY2(text.endsWith(u"备份中有 1 行现在没有（-），现在有 2 行备份中没有（+）；行号是各自文件中的行号。\n"
+                           u"- 2: X=1\n+ 2: X=5\n+ 4: Z=3"_s),
              qPrintable(text));
     // At most the lines asked for, and how many more there are.
     text = zerabel::backupDetails(backup, file, "[B]\r\n"_ba, 2);
-    QVERIFY2(text.endsWith(u"− 1: [A]\n− 2: X=1\n……还有 2 行不同，没有显示。"_s), qPrintable(text));
+    QVERIFY2(text.endsWith(u"- 1: [A]\n- 2: X=1\n……还有 2 行不同，没有显示。"_s), qPrintable(text));
     QCOMPARE(zerabel::backupDetails(backup, file, std::nullopt),
              u"无法读取 rules.ini，不能与备份 rules.ini.20270104-101500-2.bak 比较。"_s);
     QVERIFY(QFile::remove(backup.path));
@@ -112,7 +112,7 @@ void TestHistoryTexts::stepRows()
     QCOMPARE(row.window, u"—"_s);
     QCOMPARE(row.sections, u"GAPILE、GAPOWR、E1 等 4 个节（5 个键）"_s);
     QCOMPARE(row.lines, u"1 → 2 行"_s);
-    QCOMPARE(row.state, u"◀ 当前"_s);
+    QCOMPARE(row.state, u"← 当前"_s);
     QCOMPARE(stepRow(step, 2, 5).state, QString());
     QCOMPARE(stepRow(step, 2, 2).state, u"已撤销"_s);
     step.summary.clear();

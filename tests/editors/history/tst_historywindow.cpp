@@ -117,12 +117,12 @@ void TestHistoryWindow::undoAndRedoFromTheHistory()
     QVERIFY(cell(steps, 0, 3).startsWith(u"GAPILE"_s));
     QCOMPARE(cell(steps, 0, 4), u"GAPILE（1 个键）"_s);
     QCOMPARE(cell(steps, 0, 5), u"1 行"_s);
-    QCOMPARE(cell(steps, 0, 6), u"◀ 当前"_s);
+    QCOMPARE(cell(steps, 0, 6), u"← 当前"_s);
     QVERIFY(steps->item(0, 0)->font().bold());
     // The step chosen shows its lines before and after.
     steps->selectRow(0);
     QVERIFY(
-        history->details()->toPlainText().contains(u"修改前：\n− Cost=500 ; price\n修改后：\n+ Cost=777 ; price"_s));
+        history->details()->toPlainText().contains(u"修改前：\n- Cost=500 ; price\n修改后：\n+ Cost=777 ; price"_s));
     // The backup of the first save is listed.
     QCOMPARE(history->backups()->rowCount(), 1);
 
@@ -147,7 +147,7 @@ void TestHistoryWindow::undoAndRedoFromTheHistory()
         QCOMPARE(readBytes(f.path), saved);
         QVERIFY(history->hintLine()->text().startsWith(u"已重做：GAPILE"_s));
         QCOMPARE(f.cost()->text(), u"777"_s);
-        QCOMPARE(cell(steps, 0, 6), u"◀ 当前"_s);
+        QCOMPARE(cell(steps, 0, 6), u"← 当前"_s);
     }
     // Nothing left to redo: said so.
     press(history, Qt::Key_Y);
@@ -167,7 +167,7 @@ void TestHistoryWindow::undoRefusedAfterAnotherProgram()
     const QString said = history->hintLine()->text();
     QVERIFY2(said.startsWith(u"无法撤销：rulesmd.ini 在这次保存之后被另一个程序修改过"_s), qPrintable(said));
     QCOMPARE(history->steps()->rowCount(), 1);
-    QCOMPARE(cell(history->steps(), 0, 6), u"◀ 当前"_s);
+    QCOMPARE(cell(history->steps(), 0, 6), u"← 当前"_s);
     QVERIFY(f.app.context().session()->canUndo());
     // The editor's Ctrl+Z says the same in its hint line.
     history->close();
@@ -217,7 +217,7 @@ void TestHistoryWindow::restoreBeforeAStepAndToABackup()
     history->backups()->selectRow(0);
     QVERIFY(history->steps()->selectedItems().isEmpty());
     const QString details = history->details()->toPlainText();
-    QVERIFY2(details.contains(u"− 14: Cost=500 ; price\n+ 14: Cost=900 ; price"_s), qPrintable(details));
+    QVERIFY2(details.contains(u"- 14: Cost=500 ; price\n+ 14: Cost=900 ; price"_s), qPrintable(details));
     dialogs.answers << MessageAnswer::Ok;
     click(history, "restoreButton");
     QVERIFY(dialogs.messages().last().prompt.contains(QFileInfo(backup).fileName()));
@@ -349,7 +349,7 @@ void TestHistoryWindow::followsTheOpenFile()
     f.saveCost(u"778"_s);
     history->show();
     QCOMPARE(history->steps()->rowCount(), 2);
-    QCOMPARE(cell(history->steps(), 1, 6), u"◀ 当前"_s);
+    QCOMPARE(cell(history->steps(), 1, 6), u"← 当前"_s);
     // Another file opened: its history, shown at once.
     const QString other = f.app.file(u"other.ini"_s);
     writeBytes(other, Rules);
