@@ -410,7 +410,7 @@ void EditorWindow::addHistoryCommands()
 {
     addWindowCommand(this, u"撤销", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoLastSave(false); });
     addWindowCommand(this, u"重做", QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { undoLastSave(true); });
-    addWindowCommand(this, u"修改历史", QKeySequence(Qt::CTRL | Qt::Key_H), [this] { showHistory(); });
+    addWindowCommand(this, u"修改历史", HistoryKey, [this] { showHistory(); });
     // The text boxes that get the focus are watched for Ctrl+Z and Ctrl+Y.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && now->window() == this && (qobject_cast<QLineEdit*>(now) || qobject_cast<QComboBox*>(now)))

@@ -60,6 +60,8 @@ class EditorWindow : public FormWindow {
 public:
     /// The key of 检查引用, in every editor and the main window's menu.
     static inline const QKeySequence CheckReferencesKey{Qt::Key_F7};
+    /// The key of 修改历史, in every editor and the main window's menu.
+    static inline const QKeySequence HistoryKey{Qt::CTRL | Qt::Key_H};
 
     /// \a caption is the title the window carries with no object shown.
     EditorWindow(AppContext& context, const QString& caption);

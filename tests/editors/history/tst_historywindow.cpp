@@ -14,6 +14,9 @@
 #include "ui/editorwindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -35,14 +38,18 @@ const QByteArray Rules = "; a mod\r\n[General]\r\nName=Yuri's Revenge Rules\r\n\
 
 /// The shipped catalogues and a small Yuri's Revenge file, opened as the user opens it.
 struct Opened {
-    TestApp app{true};
+    std::unique_ptr<TestApp> owned;
+    TestApp& app;
     QString path = app.file(u"rulesmd.ini"_s);
     EditorWindow* buildings = nullptr;
 
-    Opened()
+    /// \a realDialogs: the real message boxes, which the test answers through their widgets.
+    explicit Opened(bool realDialogs = false)
+        : owned(realDialogs ? std::make_unique<TestApp>(RealDialogs{}, true) : std::make_unique<TestApp>(true))
+        , app(*owned)
     {
         writeBytes(path, Rules);
-        app.open(path);
+        app.mainWindow().openRulesPath(path);
         buildings = app.context().windows().existing<EditorWindow>(WindowId::Formx2);
         if (!buildings || !QTest::qWaitForWindowActive(buildings))
             qFatal("the building editor is not shown");
@@ -97,6 +104,7 @@ private slots:
     void undoAndRedoFromTheHistory();
     void undoRefusedAfterAnotherProgram();
     void restoreBeforeAStepAndToABackup();
+    void enterOnTheQuestionRestoresNothing();
     void ctrlZInAnEditor();
     void openedFromEveryEditorAndTheMenu();
     void undoInTheAdvancedWindow();
@@ -229,6 +237,32 @@ void TestHistoryWindow::restoreBeforeAStepAndToABackup()
     QCOMPARE(readBytes(f.path), withCost("900"));
 }
 
+void TestHistoryWindow::enterOnTheQuestionRestoresNothing()
+{
+    Opened f(true);
+    f.saveCost(u"600"_s);
+    HistoryWindow* history = f.history(f.buildings);
+    history->steps()->selectRow(0);
+    // The question's default button is 取消: Enter keeps the file.
+    QString defaultButton;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll.start(10);
+    click(history, "restoreButton");
+    QCOMPARE(defaultButton,
+             QMessageBox(QMessageBox::NoIcon, {}, {}, QMessageBox::Cancel).button(QMessageBox::Cancel)->text());
+    QCOMPARE(readBytes(f.path), withCost("600"));
+    QCOMPARE(history->hintLine()->text(), u"没有还原，文件没有改动。"_s);
+    history->close();
+}
+
 void TestHistoryWindow::ctrlZInAnEditor()
 {
     Opened f;
@@ -306,7 +340,9 @@ void TestHistoryWindow::openedFromEveryEditorAndTheMenu()
     check(advanced);
     advanced->close();
     // 配置文件 → 修改历史.
-    f.app.mainWindow().findChild<QAction*>(u"修改历史"_s)->trigger();
+    QAction* menuItem = f.app.mainWindow().findChild<QAction*>(u"修改历史"_s);
+    QCOMPARE(menuItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+    menuItem->trigger();
     auto* history = f.app.context().windows().existing<HistoryWindow>(WindowId::History);
     QVERIFY(history && history->isVisible());
     QCOMPARE(history->steps()->rowCount(), 1);
