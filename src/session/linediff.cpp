@@ -1,6 +1,7 @@
 #include "linediff.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace zerabel::session {
 
@@ -18,6 +19,9 @@ std::optional<std::vector<SequenceEdit>> shortestEdit(int n, int m, const std::f
     const int rows = n - head - tail;
     const int columns = m - head - tail;
     auto equal = [&](int i, int j) { return same(head + i, head + j); };
+    // Every line one has more than the other is an edit.
+    if (std::abs(rows - columns) > maxEdits)
+        return std::nullopt;
 
     // Myers' walk: trace[d] holds, for the diagonals k from -d-1 to d+1, the
     // furthest reach on each before the d-th edit.

@@ -719,8 +719,7 @@ std::optional<QByteArray> stepFileNow(const Step::File& file, bool before, Commi
 CommitReport RulesSession::applyStep(int index, bool forward, const QObject* from)
 {
     CommitReport report;
-    // A copy: writing the files records a step of its own, which may move the history.
-    const Step step = steps_[std::size_t(index)];
+    const Step& step = steps_[std::size_t(index)];
     std::vector<FileWrite> writes;
     for (const Step::File& file : step.files) {
         const std::optional<QByteArray> now = stepFileNow(file, forward, report);
