@@ -311,7 +311,7 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
     // building shown (the building shown again from the file); the window
     // opened afresh with Ctrl+H, listing the steps of the run and the backups;
     // a backup chosen in it, its lines compared with the whole file now.
-    auto* editor = qobject_cast<EditorWindow*>(formx2);
+    auto* buildingEditor = qobject_cast<EditorWindow*>(formx2);
     buildings->setCurrentRow(std::min(1, buildings->count() - 1));
     measure(
         QStringLiteral("history_undo"), runs,
@@ -320,7 +320,7 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
             child<QPushButton>(formx2, "Command3")->click();
             watch.settle(formx2);
         },
-        [&] { editor->undoLastSave(); }, shownWindow(WindowId::Formx2));
+        [&] { buildingEditor->undoLastSave(); }, shownWindow(WindowId::Formx2));
     auto closeHistory = [&] {
         if (QWidget* w = window(WindowId::History)) {
             w->close();
@@ -328,7 +328,7 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
         }
     };
     measure(
-        QStringLiteral("history_open"), runs, closeHistory, [&] { editor->showHistory(); },
+        QStringLiteral("history_open"), runs, closeHistory, [&] { buildingEditor->showHistory(); },
         shownWindow(WindowId::History), true);
     auto* history = qobject_cast<HistoryWindow*>(window(WindowId::History));
     QTextStream(stderr) << "benchmark: 修改历史 with " << history->steps()->rowCount() << " steps, "
