@@ -529,8 +529,13 @@ void RulesSession::afterCommit(const std::shared_ptr<const RulesReading>& before
         }
     if (!next)
         return; // nothing of the reading was written (new.dat, a string table)
+    takeReading(std::move(*next));
+}
+
+void RulesSession::takeReading(RulesReading next)
+{
     auto snapshot = std::make_unique<Snapshot>();
-    snapshot->reading = std::make_shared<const RulesReading>(std::move(*next));
+    snapshot->reading = std::make_shared<const RulesReading>(std::move(next));
     snapshot->checkedInCommand = rules::currentFreshnessCommand();
     if (snapshot_ && snapshot_->artLooked) {
         snapshot->artLooked = true;
@@ -538,6 +543,45 @@ void RulesSession::afterCommit(const std::shared_ptr<const RulesReading>& before
         snapshot->art = snapshot_->art;
     }
     snapshot_ = std::move(snapshot);
+}
+
+void RulesSession::readingAfterStep(const std::shared_ptr<const RulesReading>& before, const Step& step, bool forward,
+                                    const QHash<QString, QByteArray>& was)
+{
+    derived_.clear();
+    auto readAgain = [this] { snapshot_.reset(); };
+    if (!before || !snapshot_ || snapshot_->reading != before)
+        return readAgain();
+    // The values of a save put back in their lines: the reading made from the
+    // one before, as after the save; anything else is read again.
+    std::optional<RulesReading> next;
+    for (const Step::File& file : step.files) {
+        if (snapshot_->artLooked) {
+            bool art = file.path == snapshot_->artPath;
+            if (snapshot_->art)
+                for (const rules::ReadFile& read : snapshot_->art->files())
+                    art = art || read.path == file.path;
+            if (art)
+                return readAgain();
+        }
+        int index = -1;
+        for (int i = 0; i < int(before->files().size()); ++i)
+            if (before->files()[std::size_t(i)].path == file.path)
+                index = i;
+        if (index < 0)
+            continue; // not read with the rules (new.dat, a string table)
+        const auto it = written_.constFind(file.path);
+        if (it == written_.constEnd() || before->files()[std::size_t(index)].bytes != was.value(file.path))
+            return readAgain();
+        std::vector<RulesReading::ValueSplice> values;
+        for (const auto& splice : forward ? file.forward : file.backward)
+            values.push_back(RulesReading::ValueSplice{splice.begin, splice.end, splice.bytes});
+        next = (next ? *next : *before).withValues(index, values, *it);
+        if (!next)
+            return readAgain();
+    }
+    if (next)
+        takeReading(std::move(*next));
 }
 
 CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, const QObject* from, bool withBackups,
@@ -720,11 +764,14 @@ CommitReport RulesSession::applyStep(int index, bool forward, const QObject* fro
 {
     CommitReport report;
     const Step& step = steps_[std::size_t(index)];
+    const std::shared_ptr<const RulesReading> before = snapshot_ ? snapshot_->reading : nullptr;
+    QHash<QString, QByteArray> was; // the bytes of the step's files before it is taken back or done again
     std::vector<FileWrite> writes;
     for (const Step::File& file : step.files) {
         const std::optional<QByteArray> now = stepFileNow(file, forward, report);
         if (!now)
             return report;
+        was.insert(file.path, *now);
         const auto& splices = forward ? file.forward : file.backward;
         // A file the step made is removed again, and needs no backup.
         const bool backup = file.backup && (forward || file.existedBefore);
@@ -734,9 +781,7 @@ CommitReport RulesSession::applyStep(int index, bool forward, const QObject* fro
     CommitReport written = writeFiles(writes, from, true, {}, false);
     if (!written.saved())
         return written;
-    // The files are read again at the next look.
-    snapshot_.reset();
-    derived_.clear();
+    readingAfterStep(before, step, forward, was);
     done_ = forward ? index + 1 : index;
     for (const Step::File& file : step.files)
         if (!forward && !file.existedBefore && file.beforeSize == 0)

@@ -220,6 +220,13 @@ private:
     /// plan changed, or left to be read again.
     void afterCommit(const std::shared_ptr<const rules::RulesReading>& before,
                      const std::optional<rules::EditPlan>& plan, const CommitRequest& request);
+    /// The reading made of \a next, the art file's kept.
+    void takeReading(rules::RulesReading next);
+    /// The reading after an undo or a redo of \a step (\a was: the bytes of
+    /// its files before it): made from \a before, as after a save of values,
+    /// or left to be read again.
+    void readingAfterStep(const std::shared_ptr<const rules::RulesReading>& before, const Step& step, bool forward,
+                          const QHash<QString, QByteArray>& was);
     CommitReport applyStep(int index, bool forward, const QObject* from);
 
     QString path_;

@@ -107,8 +107,13 @@ void TestRulesSession::saveUndoRedo()
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices[0][1].toStringList(), QStringList{u"E1"_s});
     QVERIFY(!session.canUndo());
+    // The reading after an undo or a redo is the files' as they are then.
+    QCOMPARE(session.reading()->value(u"E1", u"Strength"), u"100"_s);
+    QCOMPARE(session.reading()->files()[0].bytes, original_);
     QVERIFY(session.redo().saved());
     QCOMPARE(read(rules_), saved);
+    QCOMPARE(session.reading()->value(u"E1", u"Strength"), u"150"_s);
+    QCOMPARE(session.reading()->files()[0].bytes, saved);
     // One backup a run: undo and redo made no other.
     QCOMPARE(test::backups(dir_->path()).size(), 1);
     // A save after an undo drops what could be redone.
@@ -202,9 +207,12 @@ void TestRulesSession::wholeFilesInTheSameStep()
     QCOMPARE(read(list), "NEWTANK\r\n"_ba);
     QVERIFY(read(rules_).endsWith("\r\n\r\n[VehicleTypes]\r\n1=NEWTANK\r\n"));
     QCOMPARE(session.steps().size(), std::size_t(1));
+    QVERIFY(session.reading()->findSection(u"VehicleTypes") >= 0);
     QVERIFY(session.undo().saved());
     QCOMPARE(read(rules_), original_);
     QCOMPARE(read(list), "OLD\r\n"_ba);
+    // A line taken out again: the files are read again.
+    QCOMPARE(session.reading()->findSection(u"VehicleTypes"), -1);
     // Written back as it was written: without a backup.
     QCOMPARE(test::backups(dir_->path()).filter(u"new.dat"_s), QStringList());
 }
