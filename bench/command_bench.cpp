@@ -8,8 +8,10 @@
 #include "catalogue/catalogue.h"
 #include "editors/allkeys/allkeysmodel.h"
 #include "editors/allkeys/allkeyswindow.h"
+#include "editors/history/historywindow.h"
 #include "ui/appcontext.h"
 #include "ui/dialogs.h"
+#include "ui/editorwindow.h"
 #include "app/mainwindow.h"
 #include "ui/windowregistry.h"
 #include "rules/profile.h"
@@ -27,6 +29,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextStream>
 
 namespace zerabel::bench {
@@ -303,6 +306,42 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
         QStringLiteral("settings_save"), runs,
         [&] { child<QLineEdit>(formx2, "Text1")->setText(QString::number(10000 + ++round)); },
         [&] { child<QPushButton>(formx2, "Command2")->click(); }, shownWindow(WindowId::Formx2), true);
+
+    // 修改历史: Ctrl+Z in the building editor undoing a save of one key of the
+    // building shown (the building shown again from the file); the window
+    // opened afresh with Ctrl+H, listing the steps of the run and the backups;
+    // a backup chosen in it, its lines compared with the whole file now.
+    auto* buildingEditor = qobject_cast<EditorWindow*>(formx2);
+    buildings->setCurrentRow(std::min(1, buildings->count() - 1));
+    measure(
+        QStringLiteral("history_undo"), runs,
+        [&] {
+            child<QLineEdit>(formx2, "Text9")->setText(QString::number(1000 + ++round));
+            child<QPushButton>(formx2, "Command3")->click();
+            watch.settle(formx2);
+        },
+        [&] { buildingEditor->undoLastSave(); }, shownWindow(WindowId::Formx2));
+    auto closeHistory = [&] {
+        if (QWidget* w = window(WindowId::History)) {
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    measure(
+        QStringLiteral("history_open"), runs, closeHistory, [&] { buildingEditor->showHistory(); },
+        shownWindow(WindowId::History), true);
+    auto* history = qobject_cast<HistoryWindow*>(window(WindowId::History));
+    QTextStream(stderr) << "benchmark: 修改历史 with " << history->steps()->rowCount() << " steps, "
+                        << history->backups()->rowCount() << " backups\n";
+    if (history->backups()->rowCount() > 0)
+        measure(
+            QStringLiteral("history_choose_backup"), runs,
+            [&] {
+                history->backups()->clearSelection();
+                watch.settle(history);
+            },
+            [&] { history->backups()->selectRow(0); }, shownWindow(WindowId::History));
+    closeHistory();
 
     // "修改兵种和坦克车辆": the unit editor is made and loaded each time, as
     // after its "退出"; the first one is the first in the process.

@@ -8,6 +8,7 @@
 #include "editors/allkeys/allkeyswindow.h"
 #include "editors/buildings/buildingeditor.h"
 #include "editors/compare/comparewindow.h"
+#include "editors/history/historywindow.h"
 #include "editors/references/referencenavigator.h"
 #include "editors/units/uniteditor.h"
 #include "editors/wizard/wizardsteps.h"
@@ -27,6 +28,7 @@ void registerWindows(AppContext& context)
     windows.setFactory(WindowId::Form7, [](AppContext& c) { return new AdvancedWindow(c); });
     windows.setFactory(WindowId::AllKeys, [](AppContext& c) { return new AllKeysWindow(c); });
     windows.setFactory(WindowId::Compare, [](AppContext& c) { return new CompareWindow(c); });
+    windows.setFactory(WindowId::History, [](AppContext& c) { return new HistoryWindow(c); });
     context.setReferenceNavigation(std::make_unique<ReferenceNavigator>(context));
 }
 

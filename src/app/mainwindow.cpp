@@ -78,12 +78,15 @@ void MainWindow::buildMenus()
              {u"打开配置文件", u"打开配置文件(&O)", &MainWindow::openRulesFile},
              {u"检查引用", u"检查引用(&C)", &MainWindow::checkReferences},
              {u"与原版比较", u"与原版比较(&D)", &MainWindow::showComparison},
+             {u"修改历史", u"修改历史(&H)", &MainWindow::showHistory},
              {u"退出程序", u"退出程序(&X)", &MainWindow::exitProgram}});
     // The rules files opened last, above 退出程序.
     QMenu* file = menuBar()->findChild<QMenu*>(QStringLiteral("配置文件"));
-    // 检查引用 has the key it has in every editor.
+    // 检查引用 and 修改历史 have the keys they have in every editor.
     if (QAction* check = file->findChild<QAction*>(QStringLiteral("检查引用")))
         check->setShortcut(EditorWindow::CheckReferencesKey);
+    if (QAction* history = file->findChild<QAction*>(QStringLiteral("修改历史")))
+        history->setShortcut(EditorWindow::HistoryKey);
     QAction* exit = file->findChild<QAction*>(QStringLiteral("退出程序"));
     // Which engine reads the open file: found from its files, or chosen.
     engineMenu_ = new QMenu(QStringLiteral("游戏引擎(&E)"), file);

@@ -46,6 +46,8 @@ public:
     void checkReferences();
     /// 与原版比较: the window "比较" with the changes of the rules file being edited.
     void showComparison();
+    /// 修改历史: the window of the saves of the open file, and its backups.
+    void showHistory();
     /// 使用说明: help.txt in a window of its own.
     void showHelp();
     /// 关于: the About window beside this one.

@@ -183,6 +183,14 @@ void MainWindow::showComparison()
     }
 }
 
+void MainWindow::showHistory()
+{
+    QWidget* history = context_.windows().window(WindowId::History);
+    history->show();
+    history->raise();
+    history->activateWindow();
+}
+
 void MainWindow::showHelp()
 {
     // In a window of its own, of a size to read in; read again each time.

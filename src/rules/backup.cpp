@@ -296,4 +296,19 @@ void Backups::saveFailed(const QString& file, const QString& made)
     removeBackup(made);
 }
 
+std::vector<BackupFile> backupFiles(const QString& file)
+{
+    const QFileInfo info(file);
+    std::vector<BackupFile> found;
+    const QFileInfoList entries =
+        info.dir().entryInfoList({info.fileName() + QStringLiteral(".*.bak")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries)
+        if (const std::optional<Stamp> stamp = stampOf(entry.fileName(), info.fileName()))
+            found.push_back({entry.filePath(), stamp->when, stamp->counter});
+    std::sort(found.begin(), found.end(), [](const BackupFile& a, const BackupFile& b) {
+        return a.when != b.when ? a.when > b.when : a.counter > b.counter;
+    });
+    return found;
+}
+
 } // namespace zerabel::rules

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QFileInfo;
 
@@ -37,6 +38,18 @@ QString backupName(const QString& file, const QDateTime& when);
 /// and a counter from 2 up to 999 written without leading zeros, if any.
 /// Only such files are ever pruned.
 bool isBackupName(QStringView name, QStringView file);
+
+/// A backup of a file as this program names it, and the time in its name.
+struct BackupFile {
+    QString path;
+    QDateTime when;
+    int counter = 1; ///< 1 for a name without one, else the "-N" of the name
+};
+
+/// The backups beside \a file that carry this program's names for it, newest
+/// first by the date and counter of their names; none when the folder cannot
+/// be listed.
+std::vector<BackupFile> backupFiles(const QString& file);
 
 struct BackupResult {
     bool ok = true;

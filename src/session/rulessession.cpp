@@ -1,5 +1,7 @@
 #include "rulessession.h"
 
+#include "linediff.h"
+
 #include "references/referencemodel.h"
 #include "references/rulesfile.h"
 #include "rules/platform.h"
@@ -59,6 +61,136 @@ std::vector<IniDocument::Splice> inverseOf(const QByteArray& before, const std::
         shift += s.bytes.size() - (s.end - s.begin);
     }
     return back;
+}
+
+// The name of the section whose header is the line at [begin, end), if it is one.
+std::optional<QString> headerName(QByteArrayView line, rules::Encoding encoding)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    if (at >= line.size() || line[at] != '[')
+        return std::nullopt;
+    const QByteArrayView text = line.sliced(at + 1);
+    const qsizetype close = rules::headerClose(text, encoding);
+    if (close < 0)
+        return std::nullopt;
+    return rules::decodeAs(text.first(close), encoding).trimmed();
+}
+
+// Adds to \a sections those whose lines [begin, end) of \a bytes touches: the
+// section of the line at \a begin and every one whose header lies in the range.
+void addSectionsTouched(const QByteArray& bytes, qsizetype begin, qsizetype end, rules::Encoding encoding,
+                        QStringList& sections)
+{
+    auto add = [&](const QString& name) {
+        if (!name.isEmpty() && !sections.contains(name, Qt::CaseInsensitive))
+            sections << name;
+    };
+    auto lineEnd = [&](qsizetype from) {
+        while (from < bytes.size() && bytes[from] != '\n' && bytes[from] != '\r')
+            ++from;
+        return from;
+    };
+    const QByteArrayView view(bytes);
+    qsizetype start = std::min(begin, bytes.size());
+    while (start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r')
+        --start;
+    // The header above: the section the first line belongs to.
+    for (qsizetype line = start;;) {
+        if (const auto name = headerName(view.sliced(line, lineEnd(line) - line), encoding)) {
+            add(*name);
+            break;
+        }
+        if (line == 0)
+            break;
+        qsizetype previous = line - 1;
+        if (previous > 0 && bytes[previous] == '\n' && bytes[previous - 1] == '\r')
+            --previous;
+        while (previous > 0 && bytes[previous - 1] != '\n' && bytes[previous - 1] != '\r')
+            --previous;
+        line = previous;
+    }
+    for (qsizetype line = start; line < bytes.size() && line <= end;) {
+        const qsizetype stop = lineEnd(line);
+        if (const auto name = headerName(view.sliced(line, stop - line), encoding))
+            add(*name);
+        line = stop < bytes.size() && bytes[stop] == '\r' && stop + 1 < bytes.size() && bytes[stop + 1] == '\n'
+            ? stop + 2
+            : stop + 1;
+    }
+}
+
+// The lines of \a bytes from \a begin, a line's start, to \a end, the start
+// of a later line (or the end), as text; none when the range is empty.
+QStringList wholeLines(const QByteArray& bytes, qsizetype begin, qsizetype end, rules::Encoding encoding)
+{
+    if (end <= begin)
+        return {};
+    QByteArrayView text = QByteArrayView(bytes).sliced(begin, end - begin);
+    if (text.endsWith('\n'))
+        text.chop(1);
+    if (text.endsWith('\r'))
+        text.chop(1);
+    QString decoded = rules::decodeAs(text, encoding);
+    decoded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    decoded.replace(u'\r', u'\n');
+    return decoded.split(u'\n');
+}
+
+// How many lines may differ for a whole write to be told line by line.
+constexpr int MaxLineEdits = 2000;
+
+// The change from \a before to \a after as splices of the runs of whole
+// lines it changed (their line ends included); nullopt when too many lines
+// differ to tell them apart.
+std::optional<std::vector<IniDocument::Splice>> lineHunks(const QByteArray& before, const QByteArray& after)
+{
+    // Where each line starts, and the end.
+    auto starts = [](const QByteArray& bytes) {
+        std::vector<qsizetype> at;
+        qsizetype i = 0;
+        while (i < bytes.size()) {
+            at.push_back(i);
+            while (i < bytes.size() && bytes[i] != '\n' && bytes[i] != '\r')
+                ++i;
+            if (i < bytes.size())
+                i += bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
+        }
+        at.push_back(bytes.size());
+        return at;
+    };
+    const std::vector<qsizetype> a = starts(before);
+    const std::vector<qsizetype> b = starts(after);
+    auto line = [](const QByteArray& bytes, const std::vector<qsizetype>& at, int i) {
+        return QByteArrayView(bytes).sliced(at[std::size_t(i)], at[std::size_t(i) + 1] - at[std::size_t(i)]);
+    };
+    const auto edits = shortestEdit(
+        int(a.size()) - 1, int(b.size()) - 1, [&](int i, int j) { return line(before, a, i) == line(after, b, j); },
+        MaxLineEdits);
+    if (!edits)
+        return std::nullopt;
+    std::vector<IniDocument::Splice> hunks;
+    std::vector<std::pair<qsizetype, qsizetype>> replacements; // of after, per hunk
+    int x = 0;                                                 // the lines of before and after passed
+    int y = 0;
+    for (const SequenceEdit& edit : *edits) {
+        // The lines both share before the edit are passed in both.
+        const int common = edit.added ? edit.index - y : edit.index - x;
+        x += common;
+        y += common;
+        if (hunks.empty() || common > 0) {
+            hunks.push_back({a[std::size_t(x)], a[std::size_t(x)], {}});
+            replacements.emplace_back(b[std::size_t(y)], b[std::size_t(y)]);
+        }
+        if (edit.added)
+            replacements.back().second = b[std::size_t(++y)];
+        else
+            hunks.back().end = a[std::size_t(++x)];
+    }
+    for (std::size_t i = 0; i < hunks.size(); ++i)
+        hunks[i].bytes = after.mid(replacements[i].first, replacements[i].second - replacements[i].first);
+    return hunks;
 }
 
 // One file a commit writes: the splices of the bytes it must hold now.
@@ -331,17 +463,27 @@ CommitReport RulesSession::commit(const CommitRequest& request)
         report.outcome = CommitReport::Saved;
         return report;
     }
+    // The sections of rules files written whole (a restore) are found from what changed in them.
+    QStringList iniFiles;
+    for (const auto& read : {current, request.writes.empty() ? nullptr : artReading()})
+        if (read)
+            for (const rules::ReadFile& file : read->files())
+                iniFiles << file.path;
     allowLostContent_ = request.allowLostContent;
-    CommitReport written = writeFiles(writes, request.from, true);
+    CommitReport written = writeFiles(writes, request.from, true, iniFiles);
     allowLostContent_ = false;
     if (!written.saved()) {
         written.changedKeys = 0;
         return written;
     }
     written.changedKeys = std::max(report.changedKeys, written.changedKeys);
+    for (const QString& section : written.sections)
+        if (!report.sections.contains(section, Qt::CaseInsensitive))
+            report.sections << section;
     written.sections = report.sections;
     afterCommit(current, rulesPlan, request);
     Step& step = steps_.back();
+    step.undoOf = restoring_;
     step.window = request.window;
     step.summary = request.summary;
     step.sections = report.sections;
@@ -386,8 +528,13 @@ void RulesSession::afterCommit(const std::shared_ptr<const RulesReading>& before
         }
     if (!next)
         return; // nothing of the reading was written (new.dat, a string table)
+    takeReading(std::move(*next));
+}
+
+void RulesSession::takeReading(RulesReading next)
+{
     auto snapshot = std::make_unique<Snapshot>();
-    snapshot->reading = std::make_shared<const RulesReading>(std::move(*next));
+    snapshot->reading = std::make_shared<const RulesReading>(std::move(next));
     snapshot->checkedInCommand = rules::currentFreshnessCommand();
     if (snapshot_ && snapshot_->artLooked) {
         snapshot->artLooked = true;
@@ -397,7 +544,47 @@ void RulesSession::afterCommit(const std::shared_ptr<const RulesReading>& before
     snapshot_ = std::move(snapshot);
 }
 
-CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, const QObject* from, bool withBackups)
+void RulesSession::readingAfterStep(const std::shared_ptr<const RulesReading>& before, const Step& step, bool forward,
+                                    const QHash<QString, QByteArray>& was)
+{
+    derived_.clear();
+    auto readAgain = [this] { snapshot_.reset(); };
+    if (!before || !snapshot_ || snapshot_->reading != before)
+        return readAgain();
+    // The values of a save put back in their lines: the reading made from the
+    // one before, as after the save; anything else is read again.
+    std::optional<RulesReading> next;
+    for (const Step::File& file : step.files) {
+        if (snapshot_->artLooked) {
+            bool art = file.path == snapshot_->artPath;
+            if (snapshot_->art)
+                for (const rules::ReadFile& read : snapshot_->art->files())
+                    art = art || read.path == file.path;
+            if (art)
+                return readAgain();
+        }
+        int index = -1;
+        for (int i = 0; i < int(before->files().size()); ++i)
+            if (before->files()[std::size_t(i)].path == file.path)
+                index = i;
+        if (index < 0)
+            continue; // not read with the rules (new.dat, a string table)
+        const auto it = written_.constFind(file.path);
+        if (it == written_.constEnd() || before->files()[std::size_t(index)].bytes != was.value(file.path))
+            return readAgain();
+        std::vector<RulesReading::ValueSplice> values;
+        for (const auto& splice : forward ? file.forward : file.backward)
+            values.push_back(RulesReading::ValueSplice{splice.begin, splice.end, splice.bytes});
+        next = (next ? *next : *before).withValues(index, values, *it);
+        if (!next)
+            return readAgain();
+    }
+    if (next)
+        takeReading(std::move(*next));
+}
+
+CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, const QObject* from, bool withBackups,
+                                      const QStringList& iniFiles, bool record)
 {
     Q_UNUSED(from);
     CommitReport report;
@@ -490,8 +677,14 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         file.afterHash = bytesHash(d.after);
         file.existedBefore = d.existed;
         file.backup = d.backup;
+        const rules::Encoding encoding = rules::detectEncoding(d.after);
+        // A file written whole: its change as the runs of lines it changed.
+        const std::optional<std::vector<IniDocument::Splice>> hunks =
+            d.splices.empty() ? lineHunks(d.before, d.after) : std::nullopt;
         if (!d.splices.empty()) {
             file.forward = d.splices;
+        } else if (hunks) {
+            file.forward = *hunks;
         } else {
             // The smallest splice that makes the change: the bytes both ends share are left out.
             qsizetype head = 0;
@@ -505,60 +698,89 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
                 IniDocument::Splice{head, d.before.size() - tail, d.after.mid(head, d.after.size() - tail - head)}};
         }
         file.backward = inverseOf(d.before, file.forward);
-        const rules::Encoding encoding = rules::detectEncoding(d.after);
-        for (std::size_t i = 0; i < file.forward.size() && i < 50; ++i) {
+        const bool ini = d.splices.empty() && iniFiles.contains(d.path);
+        for (std::size_t i = 0; i < file.forward.size(); ++i) {
             const auto& f = file.forward[i];
             const auto& b = file.backward[i];
-            file.linesBefore << touchedLines(d.before, f.begin, f.end, encoding);
-            file.linesAfter << touchedLines(d.after, b.begin, b.end, encoding);
+            if (hunks) {
+                // Whole lines: those removed, then those put in their place.
+                if (i < 50) {
+                    file.linesBefore << wholeLines(d.before, f.begin, f.end, encoding);
+                    file.linesAfter << wholeLines(d.after, b.begin, b.end, encoding);
+                }
+                if (ini && f.end > f.begin)
+                    addSectionsTouched(d.before, f.begin, f.end - 1, encoding, report.sections);
+                if (ini && b.end > b.begin)
+                    addSectionsTouched(d.after, b.begin, b.end - 1, encoding, report.sections);
+                continue;
+            }
+            if (i < 50) {
+                file.linesBefore << touchedLines(d.before, f.begin, f.end, encoding);
+                file.linesAfter << touchedLines(d.after, b.begin, b.end, encoding);
+            }
+            if (ini) {
+                addSectionsTouched(d.before, f.begin, f.end, encoding, report.sections);
+                addSectionsTouched(d.after, b.begin, b.end, encoding, report.sections);
+            }
         }
         step.files.push_back(std::move(file));
     }
-    steps_.resize(std::size_t(done_));
-    steps_.push_back(std::move(step));
-    if (int(steps_.size()) > KeptSteps)
-        steps_.erase(steps_.begin(), steps_.begin() + (int(steps_.size()) - KeptSteps));
-    done_ = int(steps_.size());
+    if (record) {
+        steps_.resize(std::size_t(done_));
+        steps_.push_back(std::move(step));
+        if (int(steps_.size()) > KeptSteps)
+            steps_.erase(steps_.begin(), steps_.begin() + (int(steps_.size()) - KeptSteps));
+        done_ = int(steps_.size());
+    }
     report.outcome = CommitReport::Saved;
     report.changedKeys = int(done.size());
     return report;
 }
 
+namespace {
+
+// The bytes of a step's file now, when they are those it had before the step
+// (\a before) or after it; else nullopt, and \a report says why.
+std::optional<QByteArray> stepFileNow(const Step::File& file, bool before, CommitReport& report)
+{
+    auto now = rules::wholeFile(file.path);
+    if (!now && before && !file.existedBefore)
+        now = QByteArray(); // a file the step made: not there while it is undone
+    const qsizetype size = before ? file.beforeSize : file.afterSize;
+    const size_t hash = before ? file.beforeHash : file.afterHash;
+    if (!now || now->size() != size || bytesHash(*now) != hash) {
+        report.outcome = CommitReport::Failed;
+        report.write.status = now ? rules::WriteStatus::ChangedOnDisk : rules::WriteStatus::FileMissing;
+        report.failedFile = file.path;
+        return std::nullopt;
+    }
+    return now;
+}
+
+} // namespace
+
 CommitReport RulesSession::applyStep(int index, bool forward, const QObject* from)
 {
     CommitReport report;
-    // A copy: writing the files records a step of its own, which may move the history.
-    const Step step = steps_[std::size_t(index)];
+    const Step& step = steps_[std::size_t(index)];
+    const std::shared_ptr<const RulesReading> before = snapshot_ ? snapshot_->reading : nullptr;
+    QHash<QString, QByteArray> was; // the bytes of the step's files before it is taken back or done again
     std::vector<FileWrite> writes;
     for (const Step::File& file : step.files) {
-        auto now = rules::wholeFile(file.path);
-        if (!now && forward && !file.existedBefore)
-            now = QByteArray(); // a file the step made: not there while it is undone
-        const qsizetype size = forward ? file.beforeSize : file.afterSize;
-        const size_t hash = forward ? file.beforeHash : file.afterHash;
-        if (!now || now->size() != size || bytesHash(*now) != hash) {
-            report.outcome = CommitReport::Failed;
-            report.write.status = now ? rules::WriteStatus::ChangedOnDisk : rules::WriteStatus::FileMissing;
-            report.failedFile = file.path;
+        const std::optional<QByteArray> now = stepFileNow(file, forward, report);
+        if (!now)
             return report;
-        }
+        was.insert(file.path, *now);
         const auto& splices = forward ? file.forward : file.backward;
         // A file the step made is removed again, and needs no backup.
         const bool backup = file.backup && (forward || file.existedBefore);
         writes.push_back(FileWrite{file.path, rules::applySplices(*now, splices), *now, backup, false, splices});
     }
-    // The steps stay as they are: writeFiles records one more, which is taken off again.
-    const std::vector<Step> kept = steps_;
-    const int keptDone = done_;
-    done_ = int(steps_.size());
-    CommitReport written = writeFiles(writes, from, true);
-    steps_ = kept;
-    done_ = keptDone;
+    // The steps stay as they are: only the place in them moves.
+    CommitReport written = writeFiles(writes, from, true, {}, false);
     if (!written.saved())
         return written;
-    // The files are read again at the next look.
-    snapshot_.reset();
-    derived_.clear();
+    readingAfterStep(before, step, forward, was);
     done_ = forward ? index + 1 : index;
     for (const Step::File& file : step.files)
         if (!forward && !file.existedBefore && file.beforeSize == 0)
@@ -587,25 +809,33 @@ CommitReport RulesSession::redo(const QObject* from)
 CommitReport RulesSession::restoreBefore(int index, const QObject* from)
 {
     CommitReport report;
-    if (index < 0 || index >= done_)
+    if (index < 0 || index >= int(steps_.size()) || index == done_)
         return report;
-    // Each file as it was before the step: the later steps taken back in turn.
+    // Each file as it was before the step: the later steps done taken back in
+    // turn, or the undone steps before it done again.
     QHash<QString, QByteArray> bytes;
     QStringList order;
+    auto take = [&](const Step::File& file, bool forward) {
+        if (bytes.contains(file.path))
+            return true;
+        const std::optional<QByteArray> now = stepFileNow(file, forward, report);
+        if (!now)
+            return false;
+        bytes.insert(file.path, *now);
+        order << file.path;
+        return true;
+    };
     for (int i = done_ - 1; i >= index; --i)
         for (const Step::File& file : steps_[std::size_t(i)].files) {
-            if (!bytes.contains(file.path)) {
-                const auto now = rules::wholeFile(file.path);
-                if (!now || now->size() != file.afterSize || bytesHash(*now) != file.afterHash) {
-                    report.outcome = CommitReport::Failed;
-                    report.write.status = now ? rules::WriteStatus::ChangedOnDisk : rules::WriteStatus::FileMissing;
-                    report.failedFile = file.path;
-                    return report;
-                }
-                bytes.insert(file.path, *now);
-                order << file.path;
-            }
+            if (!take(file, false))
+                return report;
             bytes[file.path] = rules::applySplices(bytes[file.path], file.backward);
+        }
+    for (int i = done_; i < index; ++i)
+        for (const Step::File& file : steps_[std::size_t(i)].files) {
+            if (!take(file, true))
+                return report;
+            bytes[file.path] = rules::applySplices(bytes[file.path], file.forward);
         }
     CommitRequest request;
     request.window = QStringLiteral("修改历史");
@@ -613,9 +843,9 @@ CommitReport RulesSession::restoreBefore(int index, const QObject* from)
     request.from = from;
     for (const QString& path : order)
         request.writes.push_back(FileWrite{path, bytes.value(path), rules::wholeFile(path), true, false, {}});
+    restoring_ = true;
     report = commit(request);
-    if (report.saved())
-        steps_.back().undoOf = true;
+    restoring_ = false;
     return report;
 }
 
@@ -634,9 +864,9 @@ CommitReport RulesSession::restoreBackup(const QString& backupPath, const QObjec
     request.summary = QStringLiteral("还原为备份 %1").arg(QFileInfo(backupPath).fileName());
     request.from = from;
     request.writes.push_back(FileWrite{path_, *bytes, rules::wholeFile(path_), true, false, {}});
+    restoring_ = true;
     report = commit(request);
-    if (report.saved())
-        steps_.back().undoOf = true;
+    restoring_ = false;
     return report;
 }
 

@@ -186,7 +186,9 @@ public:
     /// Takes the last done step back, when its files still hold what it wrote.
     CommitReport undo(const QObject* from = nullptr);
     CommitReport redo(const QObject* from = nullptr);
-    /// Puts the files back as they were before step \a index, as one new step.
+    /// Puts the files back as they were before step \a index (done or undone),
+    /// as one new step; the steps that could be redone are dropped then, as
+    /// by any save. Nothing changes for the step that would be redone next.
     CommitReport restoreBefore(int index, const QObject* from = nullptr);
     /// Puts the main file back as the backup \a backupPath holds it, as one new step.
     CommitReport restoreBackup(const QString& backupPath, const QObject* from = nullptr);
@@ -209,11 +211,22 @@ private:
     struct Snapshot;
     std::shared_ptr<const rules::RulesReading> readNow();
     QString artPathFor(const rules::RulesReading* rules) const;
-    CommitReport writeFiles(const std::vector<FileWrite>& writes, const QObject* from, bool backups);
+    /// Writes each file, as one step of the history unless \a record is
+    /// false (an undo or a redo); the sections that changed in those of
+    /// \a iniFiles written whole are found from their bytes (report.sections).
+    CommitReport writeFiles(const std::vector<FileWrite>& writes, const QObject* from, bool backups,
+                            const QStringList& iniFiles = {}, bool record = true);
     /// The reading after a commit: made from \a before with the values the
     /// plan changed, or left to be read again.
     void afterCommit(const std::shared_ptr<const rules::RulesReading>& before,
                      const std::optional<rules::EditPlan>& plan, const CommitRequest& request);
+    /// The reading made of \a next, the art file's kept.
+    void takeReading(rules::RulesReading next);
+    /// The reading after an undo or a redo of \a step (\a was: the bytes of
+    /// its files before it): made from \a before, as after a save of values,
+    /// or left to be read again.
+    void readingAfterStep(const std::shared_ptr<const rules::RulesReading>& before, const Step& step, bool forward,
+                          const QHash<QString, QByteArray>& was);
     CommitReport applyStep(int index, bool forward, const QObject* from);
 
     QString path_;
@@ -226,6 +239,7 @@ private:
     int done_ = 0;
     bool allowLostContent_ = false;      // of the commit being written
     QHash<QString, QByteArray> written_; // the bytes the last write left in each file it wrote
+    bool restoring_ = false;             // the commit puts files back (Step::undoOf)
 };
 
 /// A number of bytes for telling whether a file still holds them.

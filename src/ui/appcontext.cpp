@@ -53,7 +53,10 @@ const catalogue::KeyDictionary& AppContext::keyDictionary()
 void AppContext::setRulesPath(const QString& path)
 {
     if (path.isEmpty()) {
-        session_.reset();
+        if (session_) {
+            session_.reset();
+            saves_.announceSessionChange();
+        }
         return;
     }
     if (session_ && session_->path() == path)
@@ -62,6 +65,7 @@ void AppContext::setRulesPath(const QString& path)
     // The engine the user chose for this file before, if any.
     if (const auto chosen = rules::engineNamed(settings().engineChoice(path)))
         session_->setChosenEngine(chosen);
+    saves_.announceSessionChange();
     // What a commit changed is told to the windows that show objects.
     QObject::connect(session_.get(), &session::RulesSession::changed, &saves_,
                      [this](const QStringList&, const QStringList& sections, const QObject* from) {

@@ -2,6 +2,7 @@
 
 #include "appcontext.h"
 #include "controls.h"
+#include "historycommands.h"
 #include "referencenavigation.h"
 #include "rules/values.h"
 
@@ -20,6 +21,21 @@
 #include <QMouseEvent>
 
 namespace zerabel {
+
+namespace {
+
+/// A command of \a window run by \a keys while it is active: an action named by its caption.
+void addWindowCommand(QWidget* window, const char16_t* caption, const QKeySequence& keys, std::function<void()> run)
+{
+    auto* action = new QAction(QString::fromUtf16(caption), window);
+    action->setObjectName(QString::fromUtf16(caption));
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, window, std::move(run));
+    window->addAction(action);
+}
+
+} // namespace
 
 QList<QWidget*> OwnerBoxes::widgets() const
 {
@@ -70,6 +86,7 @@ EditorWindow::EditorWindow(AppContext& context, const QString& caption)
     setSaveCommand([this] { saveCommand(); });
     setEnterCommand([this] { confirmField(); });
     addReferenceCommands();
+    addHistoryCommands();
     connect(&context.saves(), &SaveNotices::saved, this,
             [this](const QString& file, const QStringList& sections, const QObject* from) {
                 if (from == this || file != this->context().rulesPath() ||
@@ -107,12 +124,7 @@ void EditorWindow::confirmField()
 void EditorWindow::addReferenceCommands()
 {
     auto add = [this](const char16_t* caption, const QKeySequence& keys, std::function<void()> run) {
-        auto* action = new QAction(QString::fromUtf16(caption), this);
-        action->setObjectName(QString::fromUtf16(caption));
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, std::move(run));
-        addAction(action);
+        addWindowCommand(this, caption, keys, std::move(run));
     };
     add(u"转到定义", QKeySequence(Qt::Key_F12), [this] { goToDefinitionAtFocus(); });
     add(u"返回", QKeySequence(Qt::ALT | Qt::Key_Left), [this] {
@@ -394,6 +406,85 @@ void EditorWindow::setShownObject(int row, const QString& entry)
     shownEntry_ = entry;
 }
 
+void EditorWindow::addHistoryCommands()
+{
+    addWindowCommand(this, u"撤销", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoLastSave(false); });
+    addWindowCommand(this, u"重做", QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { undoLastSave(true); });
+    addWindowCommand(this, u"修改历史", HistoryKey, [this] { showHistory(); });
+    // The text boxes that get the focus are watched for Ctrl+Z and Ctrl+Y.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this && (qobject_cast<QLineEdit*>(now) || qobject_cast<QComboBox*>(now)))
+            now->installEventFilter(this);
+    });
+}
+
+bool EditorWindow::routeUndoKey(QObject* watched, QKeyEvent* key)
+{
+    const bool undo = key->key() == Qt::Key_Z;
+    const bool redo = key->key() == Qt::Key_Y;
+    if ((!undo && !redo) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
+        return false;
+    QLineEdit* box = qobject_cast<QLineEdit*>(watched);
+    if (auto* combo = qobject_cast<QComboBox*>(watched))
+        box = combo->lineEdit();
+    if (!box || box->window() != this || box->isReadOnly())
+        return false;
+    const bool ownTyping = undo ? box->isUndoAvailable() : box->isRedoAvailable();
+    if (key->type() == QEvent::ShortcutOverride) {
+        // Accepted, the key goes to the box; ignored, to the window's command.
+        key->setAccepted(ownTyping);
+        return true;
+    }
+    // Ctrl+Y redoes typing on every system, not only where it is the system's redo key.
+    if (key->type() == QEvent::KeyPress && redo && ownTyping) {
+        box->redo();
+        return true;
+    }
+    return false;
+}
+
+void EditorWindow::undoLastSave(bool redo)
+{
+    const QString command = redo ? QStringLiteral("重做") : QStringLiteral("撤销");
+    session::RulesSession* session = context().session();
+    if (!session || !(redo ? session->canRedo() : session->canUndo())) {
+        tell(QStringLiteral("没有可以%1的修改。").arg(command));
+        return;
+    }
+    const QStringList unsaved = unsavedObjects();
+    if (!unsaved.isEmpty()) {
+        switch (askToSaveChanges(context(), this, unsaved)) {
+        case MessageAnswer::Save:
+            // What was typed is kept: saved, it is the step the next Ctrl+Z takes back.
+            if (saveUnsaved())
+                tell((hintLine_ ? hintLine_->text() : QString()) +
+                     QStringLiteral("没有%1：再按一次可%1这次保存。").arg(command));
+            else
+                tell(QStringLiteral("没有%1：窗口中的修改没有保存。").arg(command));
+            return;
+        case MessageAnswer::Discard: break;
+        default: tell(QStringLiteral("没有%1：窗口中的修改还没有保存。").arg(command)); return;
+        }
+    }
+    const HistoryCommandOutcome outcome = undoLastStep(context(), this, redo);
+    // The window's own notice does not come back to it: it shows the file's values itself.
+    if (outcome.done && (!unsaved.isEmpty() || SaveNotices::names(outcome.sections, shownSection())))
+        reloadShownObject();
+    tell(outcome.line);
+}
+
+void EditorWindow::showHistory()
+{
+    QWidget* history = context().windows().window(WindowId::History);
+    if (!history) {
+        tell(QStringLiteral("修改历史窗口不可用。"));
+        return;
+    }
+    history->show();
+    history->raise();
+    history->activateWindow();
+}
+
 void EditorWindow::showEvent(QShowEvent* event)
 {
     FormWindow::showEvent(event);
@@ -460,6 +551,9 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
         (type == QEvent::MouseButtonPress || type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
         toldUntilNextCommand_ = false;
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
+        routeUndoKey(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     if (list_ && watched == list_->viewport() && type == QEvent::MouseButtonPress)
         rowAtPress_ = chosenRow();
     if (type == QEvent::MouseMove || type == QEvent::HoverMove) {

@@ -21,6 +21,7 @@
 #include <optional>
 
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -59,6 +60,8 @@ class EditorWindow : public FormWindow {
 public:
     /// The key of 检查引用, in every editor and the main window's menu.
     static inline const QKeySequence CheckReferencesKey{Qt::Key_F7};
+    /// The key of 修改历史, in every editor and the main window's menu.
+    static inline const QKeySequence HistoryKey{Qt::CTRL | Qt::Key_H};
 
     /// \a caption is the title the window carries with no object shown.
     EditorWindow(AppContext& context, const QString& caption);
@@ -95,6 +98,14 @@ public:
     /// The value 转到定义 follows: by default that of the field whose control
     /// has the focus; none when the focus is on no field.
     virtual std::optional<ReferenceAt> referenceAtFocus() const;
+
+    /// Ctrl+Z (\a redo: Ctrl+Y) when the focused control has no typing of its
+    /// own to take back: undoes the last save of the open file, after the
+    /// question about unsaved changes (保存 saves them and undoes nothing),
+    /// and shows the values the file holds then. The hint line says what was done.
+    void undoLastSave(bool redo = false);
+    /// Ctrl+H: the window "修改历史".
+    void showHistory();
 
     /// Shows the object of that ID (letter case ignored) as if the user chose
     /// it from the list, the filter cleared when it hides it: the question
@@ -198,6 +209,12 @@ private:
     /// 转到定义 (F12), 返回 (Alt+Left), 查看引用 (Shift+F12) and 检查引用 (F7),
     /// as window shortcuts.
     void addReferenceCommands();
+    /// 撤销 (Ctrl+Z), 重做 (Ctrl+Y) and 修改历史 (Ctrl+H), as window shortcuts.
+    void addHistoryCommands();
+    /// Ctrl+Z and Ctrl+Y in a text box of this window: left to the box while
+    /// it has typing of its own to undo or redo, else to the window. True when
+    /// the event is dealt with here.
+    bool routeUndoKey(QObject* watched, QKeyEvent* key);
 
     bool referenceMenusWatched_ = false;
     quint64 shownSession_ = 0; // the id of the session shown

@@ -19,6 +19,9 @@ public:
         emit saved(file, sections, from);
     }
 
+    /// Another rules file was opened, or none is open now: the context's session changed.
+    void announceSessionChange() { emit sessionChanged(); }
+
     /// Whether \a sections names \a section (letter case ignored, as the file's names match).
     static bool names(const QStringList& sections, const QString& section)
     {
@@ -27,6 +30,7 @@ public:
 
 signals:
     void saved(const QString& file, const QStringList& sections, const QObject* from);
+    void sessionChanged();
 };
 
 } // namespace zerabel

@@ -11,9 +11,17 @@ namespace zerabel {
 
 QString windowName(WindowId id)
 {
-    static const char* const names[WindowCount] = {"Form1", "Form2", "Formx2", "Form3",   "Formx3", "Form4",
-                                                   "Form5", "Form6", "Form7",  "AllKeys", "Compare"};
+    static const char* const names[WindowCount] = {"Form1", "Form2", "Formx2", "Form3",   "Formx3",  "Form4",
+                                                   "Form5", "Form6", "Form7",  "AllKeys", "Compare", "History"};
     return QString::fromLatin1(names[static_cast<std::size_t>(id)]);
+}
+
+QString windowHistoryName(WindowId id)
+{
+    static const char16_t* const names[WindowCount] = {u"主窗口",   u"建筑编辑",   u"建筑编辑",   u"兵种编辑",
+                                                       u"兵种编辑", u"新兵种向导", u"新兵种向导", u"关于",
+                                                       u"高级属性", u"全部属性",   u"比较",       u"修改历史"};
+    return QString::fromUtf16(names[static_cast<std::size_t>(id)]);
 }
 
 WindowRegistry::WindowRegistry(AppContext& context)
@@ -42,6 +50,7 @@ QWidget* WindowRegistry::window(WindowId id)
         return nullptr;
     QWidget* created = factory(context_);
     created->setObjectName(windowName(id));
+    created->setProperty("historyName", windowHistoryName(id));
     slot = created;
     if (auto* form = qobject_cast<FormWindow*>(created))
         form->formLoad();

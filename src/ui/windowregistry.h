@@ -14,10 +14,14 @@ class AppContext;
 
 /// AllKeys: the "全部属性" window, one for whichever object it shows.
 /// Compare: "比较", the open file's changes against the stock rules or another file.
-enum class WindowId { Form1, Form2, Formx2, Form3, Formx3, Form4, Form5, Form6, Form7, AllKeys, Compare };
-constexpr std::size_t WindowCount = 11;
+/// History: "修改历史", the saves of this run of the open file.
+enum class WindowId { Form1, Form2, Formx2, Form3, Formx3, Form4, Form5, Form6, Form7, AllKeys, Compare, History };
+constexpr std::size_t WindowCount = 12;
 
 QString windowName(WindowId id);
+/// How the history of saves names the window ("建筑编辑"): its property
+/// "historyName", set as the registry makes it.
+QString windowHistoryName(WindowId id);
 
 class WindowRegistry {
 public:

@@ -68,6 +68,35 @@ private slots:
         QVERIFY(!backups.beforeSave(other).made.isEmpty());
     }
 
+    // What 修改历史 lists: this program's backups of the file, newest first by
+    // their names' dates and counters, whatever their file times.
+    void backupFilesNewestFirst()
+    {
+        QTemporaryDir dir;
+        const QString rules = dir.filePath(QStringLiteral("rules.ini"));
+        writeBytes(rules, "now");
+        const QStringList names{
+            QStringLiteral("rules.ini.20261222-080000.bak"), QStringLiteral("rules.ini.20261223-080000-2.bak"),
+            QStringLiteral("rules.ini.20261221-235959.bak"), QStringLiteral("rules.ini.20261223-080000.bak"),
+            QStringLiteral("rules.ini.20261223-080000-10.bak")};
+        for (const QString& name : names)
+            writeBytes(dir.filePath(name), "old");
+        for (const char* foreign : {"rules.ini.bak", "rulesmd.ini.20261230-080000.bak", "rules.ini.20261299-080000.bak",
+                                    "rules.ini.20261230-080000-01.bak"})
+            writeBytes(dir.filePath(QString::fromLatin1(foreign)), "other");
+        QStringList listed;
+        for (const BackupFile& file : backupFiles(rules))
+            listed << QFileInfo(file.path).fileName() + QStringLiteral(" ") + file.when.toString(Qt::ISODate) +
+                    QStringLiteral(" ") + QString::number(file.counter);
+        QCOMPARE(listed,
+                 (QStringList{QStringLiteral("rules.ini.20261223-080000-10.bak 2026-12-23T08:00:00 10"),
+                              QStringLiteral("rules.ini.20261223-080000-2.bak 2026-12-23T08:00:00 2"),
+                              QStringLiteral("rules.ini.20261223-080000.bak 2026-12-23T08:00:00 1"),
+                              QStringLiteral("rules.ini.20261222-080000.bak 2026-12-22T08:00:00 1"),
+                              QStringLiteral("rules.ini.20261221-235959.bak 2026-12-21T23:59:59 1")}));
+        QVERIFY(backupFiles(dir.filePath(QStringLiteral("none/rules.ini"))).empty());
+    }
+
     // A backup lets no one read it who could not read the rules file: it
     // takes the file's permission bits, not the wider ones a new file gets.
     void backupKeepsTheFilesPermissions()

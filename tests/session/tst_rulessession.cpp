@@ -53,6 +53,7 @@ private slots:
     void fileMadeByAStep();
     void aNewFileUndone();
     void restoreBeforeAStep();
+    void restoresTellTheSectionsTheyChange();
     void lineEditAfterLinesMoved();
     void artFile();
     void readingAfterASaveIsTheFilesReading();
@@ -106,8 +107,13 @@ void TestRulesSession::saveUndoRedo()
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices[0][1].toStringList(), QStringList{u"E1"_s});
     QVERIFY(!session.canUndo());
+    // The reading after an undo or a redo is the files' as they are then.
+    QCOMPARE(session.reading()->value(u"E1", u"Strength"), u"100"_s);
+    QCOMPARE(session.reading()->files()[0].bytes, original_);
     QVERIFY(session.redo().saved());
     QCOMPARE(read(rules_), saved);
+    QCOMPARE(session.reading()->value(u"E1", u"Strength"), u"150"_s);
+    QCOMPARE(session.reading()->files()[0].bytes, saved);
     // One backup a run: undo and redo made no other.
     QCOMPARE(test::backups(dir_->path()).size(), 1);
     // A save after an undo drops what could be redone.
@@ -201,9 +207,12 @@ void TestRulesSession::wholeFilesInTheSameStep()
     QCOMPARE(read(list), "NEWTANK\r\n"_ba);
     QVERIFY(read(rules_).endsWith("\r\n\r\n[VehicleTypes]\r\n1=NEWTANK\r\n"));
     QCOMPARE(session.steps().size(), std::size_t(1));
+    QVERIFY(session.reading()->findSection(u"VehicleTypes") >= 0);
     QVERIFY(session.undo().saved());
     QCOMPARE(read(rules_), original_);
     QCOMPARE(read(list), "OLD\r\n"_ba);
+    // A line taken out again: the files are read again.
+    QCOMPARE(session.reading()->findSection(u"VehicleTypes"), -1);
     // Written back as it was written: without a backup.
     QCOMPARE(test::backups(dir_->path()).filter(u"new.dat"_s), QStringList());
 }
@@ -258,6 +267,52 @@ void TestRulesSession::restoreBeforeAStep()
     // And that too is undone as one step.
     QVERIFY(session.undo().saved());
     QVERIFY(read(rules_).contains("Cost=2\r\n"));
+}
+
+void TestRulesSession::restoresTellTheSectionsTheyChange()
+{
+    RulesSession session(rules_, *backups_);
+    QVERIFY(session.commit(keys({edit(u"E1"_s, u"Cost"_s, u"1"_s, u"200"_s)})).saved());
+    QVERIFY(session
+                .commit(keys(
+                    {edit(u"General"_s, u"Name"_s, u"y"_s, u"x"_s), edit(u"E2"_s, u"Strength"_s, u"5"_s, u"50"_s)}))
+                .saved());
+    QSignalSpy spy(&session, &RulesSession::changed);
+
+    // Before an undone step: the steps before it done again, as one new step
+    // (which, as any save, drops the steps that could be redone).
+    QVERIFY(session.undo().saved());
+    QVERIFY(session.undo().saved());
+    QCOMPARE(read(rules_), original_);
+    QVERIFY(session.restoreBefore(1).saved());
+    QCOMPARE(read(rules_), QByteArray(original_).replace("Cost=200", "Cost=1"));
+    QCOMPARE(spy.last()[1].toStringList(), QStringList{u"E1"_s});
+    QCOMPARE(session.steps().size(), std::size_t(1));
+    QCOMPARE(session.steps()[0].sections, QStringList{u"E1"_s});
+    QCOMPARE(session.changedLines(0)[0].before, QStringList{u"Cost=200"_s});
+    QCOMPARE(session.changedLines(0)[0].after, QStringList{u"Cost=1"_s});
+    // The file is as before the step that would be redone next: nothing to do.
+    QVERIFY(session.undo().saved());
+    QCOMPARE(session.restoreBefore(session.done()).outcome, CommitReport::NothingChanged);
+    QVERIFY(session.redo().saved());
+
+    // A backup put back names the sections whose lines differ, however far apart.
+    QVERIFY(session.commit(keys({edit(u"General"_s, u"Name"_s, u"y"_s, u"x"_s)})).saved());
+    const std::vector<rules::BackupFile> backups = rules::backupFiles(rules_);
+    QCOMPARE(backups.size(), std::size_t(1));
+    CommitReport report = session.restoreBackup(backups[0].path);
+    QVERIFY(report.saved());
+    QCOMPARE(read(rules_), original_);
+    const QStringList both{u"General"_s, u"E1"_s};
+    QCOMPARE(report.sections, both);
+    QCOMPARE(spy.last()[1].toStringList(), both);
+    QCOMPARE(session.changedLines(2)[0].before, (QStringList{u"Name=y"_s, u"Cost=1"_s}));
+    QCOMPARE(session.changedLines(2)[0].after, (QStringList{u"Name=x"_s, u"Cost=200"_s}));
+    // Undoing the restore tells the same sections.
+    report = session.undo();
+    QVERIFY(report.saved());
+    QCOMPARE(report.sections, both);
+    QCOMPARE(spy.last()[1].toStringList(), both);
 }
 
 void TestRulesSession::lineEditAfterLinesMoved()

@@ -189,6 +189,14 @@ void AdvancedWindow::start(AdvancedCaller caller, const QString& section)
     loaded_->take();
 }
 
+void AdvancedWindow::reloadShownObject()
+{
+    // start() ticks the boxes of the relations the file has; those it no longer has are unticked first.
+    for (QCheckBox* box : {check1_, check2_, check3_})
+        box->setChecked(false);
+    start(caller_, section_);
+}
+
 void AdvancedWindow::refill(QComboBox* combo, const QStringList& entries)
 {
     combo->clear();

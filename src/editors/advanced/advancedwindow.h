@@ -41,6 +41,9 @@ protected:
     QStringList unsavedObjects() const override;
     bool saveUnsaved() override { return save() != SaveOutcome::Stopped; }
     QList<SaveField> referenceFields() const override { return fields(); }
+    QString shownSection() const override { return section_; }
+    /// The boxes as the file holds them now (after an undo, or another window's save).
+    void reloadShownObject() override;
 
 private:
     void Check1_Click();
