@@ -1,0 +1,377 @@
+#include "objectindex.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/stringtables.h"
+#include "references/referencemodel.h"
+#include "references/references.h"
+#include "rules/inidocument.h"
+#include "rules/reading.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+
+namespace zerabel::session {
+
+using rules::ObjectKind;
+using rules::RulesReading;
+
+namespace {
+
+// The game-wide sections of the stock rules files: the settings, the type
+// lists themselves, the speeds of the kinds of land and the missions.
+// clang-format off
+constexpr const char16_t* GlobalSections[] = {
+    u"General", u"JumpjetControls", u"SpecialWeapons", u"AudioVisual", u"CrateRules", u"CombatDamage",
+    u"Radiation", u"ElevationModel", u"WallModel", u"MultiplayerDialogSettings", u"Maximums", u"AI",
+    u"AIGenerals", u"IQ", u"Powerups", u"Colors", u"ColorAdd", u"Easy", u"Normal", u"Difficult",
+    u"VariableNames",
+    // type lists
+    u"Countries", u"Sides", u"InfantryTypes", u"VehicleTypes", u"AircraftTypes", u"BuildingTypes",
+    u"TerrainTypes", u"SmudgeTypes", u"OverlayTypes", u"Animations", u"VoxelAnims", u"Particles",
+    u"ParticleSystems", u"SuperWeaponTypes", u"Warheads", u"Tiberiums",
+    // the engine extensions' lists
+    u"ArmorTypes", u"GenericPrerequisites", u"#include", u"$Include",
+    // kinds of land
+    u"Clear", u"Rough", u"Road", u"Water", u"Rock", u"Wall", u"Tiberium", u"Weeds", u"Beach", u"Ice",
+    u"Railroad", u"Tunnel",
+    // missions
+    u"Sleep", u"Harmless", u"Sticky", u"Attack", u"Move", u"Patrol", u"QMove", u"Retreat", u"Guard",
+    u"Enter", u"Eaten", u"Capture", u"Harvest", u"Area Guard", u"Return", u"Stop", u"Ambush", u"Hunt",
+    u"Unload", u"Sabotage", u"Construction", u"Selling", u"Repair", u"Rescue", u"Missile", u"Open",
+};
+// clang-format on
+
+const QSet<QStringView>& globalSections()
+{
+    static const QSet<QStringView> names = [] {
+        QSet<QStringView> set;
+        for (const char16_t* name : GlobalSections)
+            set.insert(QStringView(name));
+        return set;
+    }();
+    return names;
+}
+
+// The kind of the reference table's kind id, for the kinds an index has.
+std::optional<ObjectKind> objectKindOfTarget(QStringView id)
+{
+    for (const rules::ObjectKindInfo& info : rules::ObjectKinds)
+        if (info.id[0] != '\0' && id == QLatin1StringView(info.id))
+            return info.kind;
+    return std::nullopt;
+}
+
+constexpr int NoKind = -1;
+
+struct Classifier {
+    const RulesReading& reading;
+    const rules::ReferenceTable& table;
+    std::vector<int> kinds;          // by section: the ObjectKind as int, or NoKind
+    std::vector<KindOrigin> origins; // by section: what gave it its kind
+    std::vector<quint32> tableKinds; // by section: the reference table's kinds it has by a list (bits)
+    std::vector<int> referencedAs;   // by section: the first kind (ObjectKinds order) values name it as
+    QHash<QStringView, std::vector<const rules::ReferenceKey*>> entries; // key spelling -> the table's entries
+
+    Classifier(const RulesReading& r, const rules::ReferenceTable& t)
+        : reading(r)
+        , table(t)
+        , kinds(r.sections().size(), NoKind)
+        , origins(r.sections().size(), KindOrigin::None)
+        , tableKinds(r.sections().size(), 0)
+        , referencedAs(r.sections().size(), NoKind)
+    {
+    }
+
+    void fromLists()
+    {
+        for (const rules::ObjectKindInfo& info : rules::ObjectKinds) {
+            if (info.typeList[0] == '\0' || info.kind == ObjectKind::Side)
+                continue;
+            const int kindIndex = table.kindIndexOf(QString::fromLatin1(info.id));
+            for (const QString& id : catalogue::typeListIds(reading, QString::fromLatin1(info.typeList))) {
+                const int s = reading.findSection(id);
+                if (s < 0)
+                    continue;
+                if (kindIndex >= 0)
+                    tableKinds[std::size_t(s)] |= quint32(1) << kindIndex;
+                if (kinds[std::size_t(s)] == NoKind) {
+                    kinds[std::size_t(s)] = int(info.kind);
+                    origins[std::size_t(s)] = KindOrigin::List;
+                }
+            }
+        }
+    }
+
+    const std::vector<const rules::ReferenceKey*>& entriesFor(QStringView key)
+    {
+        auto it = entries.find(key);
+        if (it == entries.end())
+            it = entries.insert(key, table.entriesFor(key));
+        return *it;
+    }
+
+    bool inScope(const rules::ReferenceKey& key, int section) const
+    {
+        if (key.anyScope || (tableKinds[std::size_t(section)] & key.scopeKinds) != 0)
+            return true;
+        const QString& name = reading.section(section).name;
+        for (const QString& scope : key.scopeSections)
+            if (scope.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    void noteValue(int section, QStringView key, QStringView value)
+    {
+        for (const rules::ReferenceKey* entry : entriesFor(key)) {
+            if (!inScope(*entry, section))
+                continue;
+            const std::optional<ObjectKind> kind = objectKindOfTarget(entry->target);
+            if (!kind)
+                break;
+            for (const QString& name : rules::ReferenceModel::namesIn(*entry, value)) {
+                const int named = reading.findSection(name);
+                if (named >= 0 &&
+                    (referencedAs[std::size_t(named)] == NoKind || int(*kind) < referencedAs[std::size_t(named)]))
+                    referencedAs[std::size_t(named)] = int(*kind);
+            }
+            break;
+        }
+    }
+
+    // Every value the game reads names what it names: a section's own lines,
+    // and where it inherits (Ares "[A]:[B]", Phobos $Inherits) the keys it
+    // takes from its parents too, in its own scope.
+    void fromReferences()
+    {
+        const auto& sections = reading.sections();
+        for (int s = 0; s < int(sections.size()); ++s) {
+            const RulesReading::Section& section = sections[std::size_t(s)];
+            const bool inherits = !section.parents.isEmpty() ||
+                std::any_of(section.headers.begin(), section.headers.end(),
+                            [](const RulesReading::Header& h) { return !h.parent.isEmpty(); });
+            if (inherits) {
+                for (const RulesReading::Key& key : reading.keys(s))
+                    noteValue(s, key.key, reading.line(key.value.line).value);
+                continue;
+            }
+            for (int index : section.lines) {
+                const RulesReading::Line& line = reading.line(index);
+                if (line.isRead())
+                    noteValue(s, line.key, line.value);
+            }
+        }
+    }
+
+    void decide()
+    {
+        for (int s = 0; s < int(kinds.size()); ++s) {
+            if (kinds[std::size_t(s)] != NoKind)
+                continue;
+            if (globalSections().contains(QStringView(reading.section(s).name))) {
+                kinds[std::size_t(s)] = int(ObjectKind::Global);
+                origins[std::size_t(s)] = KindOrigin::Global;
+            } else if (referencedAs[std::size_t(s)] != NoKind) {
+                kinds[std::size_t(s)] = referencedAs[std::size_t(s)];
+                origins[std::size_t(s)] = KindOrigin::Reference;
+            }
+        }
+    }
+
+    // The sections left: a weapon, projectile or warhead that nothing names
+    // carries keys that, in this file, (nearly) only sections of its kind
+    // carry (Projectile= weapons, Verses= warheads). A key tells a kind when
+    // at least two sections of that kind carry it and those of other kinds
+    // (a section two lists claim, a mistake) at most a tenth as often. Each
+    // key of such a section counts for the kind it tells; the kind counted
+    // most, when it is one of the three and told by at least a third of the
+    // section's keys, is the section's.
+    void fromKeys()
+    {
+        using Counts = std::array<int, rules::ObjectKinds.size()>;
+        QHash<QStringView, Counts> carried;
+        const auto& sections = reading.sections();
+        for (int s = 0; s < int(sections.size()); ++s)
+            if (kinds[std::size_t(s)] == NoKind)
+                for (int index : sections[std::size_t(s)].lines)
+                    carried.insert(reading.line(index).key, Counts{});
+        if (carried.isEmpty())
+            return;
+        for (int s = 0; s < int(sections.size()); ++s) {
+            const int kind = kinds[std::size_t(s)];
+            if (kind == NoKind || kind == int(ObjectKind::Global))
+                continue;
+            for (int index : sections[std::size_t(s)].lines) {
+                const RulesReading::Line& line = reading.line(index);
+                if (!line.isRead())
+                    continue;
+                if (const auto it = carried.find(line.key); it != carried.end())
+                    ++(*it)[std::size_t(kind)];
+            }
+        }
+        // The kind each key tells, or NoKind.
+        QHash<QStringView, int> tells;
+        for (auto it = carried.cbegin(); it != carried.cend(); ++it) {
+            const Counts& counts = *it;
+            const auto most = std::max_element(counts.begin(), counts.end());
+            int others = 0;
+            for (int c : counts)
+                others += c;
+            others -= *most;
+            tells.insert(it.key(), *most >= 2 && others * 10 <= *most ? int(most - counts.begin()) : NoKind);
+        }
+        for (int s = 0; s < int(sections.size()); ++s) {
+            if (kinds[std::size_t(s)] != NoKind)
+                continue;
+            Counts votes{};
+            int keys = 0;
+            for (int index : sections[std::size_t(s)].lines) {
+                const RulesReading::Line& line = reading.line(index);
+                if (!line.isRead())
+                    continue;
+                ++keys;
+                if (const int kind = tells.value(line.key, NoKind); kind != NoKind)
+                    ++votes[std::size_t(kind)];
+            }
+            // A good part of its keys, not one shared by chance (Tiberium= of an ore overlay and of warheads).
+            const auto most = std::max_element(votes.begin(), votes.end());
+            if (*most == 0 || *most * 3 < keys || std::count(votes.begin(), votes.end(), *most) > 1)
+                continue;
+            const auto kind = ObjectKind(most - votes.begin());
+            if (kind == ObjectKind::Weapon || kind == ObjectKind::Projectile || kind == ObjectKind::Warhead) {
+                kinds[std::size_t(s)] = int(kind);
+                origins[std::size_t(s)] = KindOrigin::Keys;
+            }
+        }
+    }
+};
+
+QString playerNameOf(const RulesReading& reading, const catalogue::StringTables& tables, const QString& id,
+                     const ObjectIndex::CatalogueNames& catalogue)
+{
+    return catalogue::playerName(reading, tables, id, catalogue.value(id)).name;
+}
+
+} // namespace
+
+bool isGlobalSection(QStringView section)
+{
+    return globalSections().contains(section);
+}
+
+ObjectIndex ObjectIndex::make(const RulesReading& reading, const catalogue::StringTables* tables,
+                              const CatalogueNames& catalogue)
+{
+    return make(reading, tables, catalogue, rules::ReferenceTable::standard());
+}
+
+ObjectIndex ObjectIndex::make(const RulesReading& reading, const catalogue::StringTables* tables,
+                              const CatalogueNames& catalogue, const rules::ReferenceTable& table)
+{
+    Classifier classifier(reading, table);
+    classifier.fromLists();
+    classifier.fromReferences();
+    classifier.decide();
+    classifier.fromKeys();
+
+    // The sides: the keys of [Sides], in its order. One whose section is an
+    // object of another kind (the countries GDI and Nod of the stock files)
+    // stands on its line of [Sides].
+    ObjectIndex index;
+    const catalogue::StringTables empty;
+    const catalogue::StringTables& names = tables ? *tables : empty;
+    const auto& sections = reading.sections();
+    std::array<std::vector<IndexedObject>, rules::ObjectKinds.size()> byKind;
+    std::vector<char> placed(sections.size(), 0);
+    if (const int list = reading.findSection(u"Sides"); list >= 0) {
+        QSet<QString> seen;
+        for (const RulesReading::Key& key : reading.keys(list)) {
+            const QString id = key.key.toString();
+            if (id.isEmpty() || reading.line(key.value.line).appended || seen.contains(id))
+                continue;
+            seen.insert(id);
+            IndexedObject object;
+            object.id = id;
+            object.kind = ObjectKind::Side;
+            object.origin = KindOrigin::List;
+            const int s = reading.findSection(id);
+            const bool ownSection = s >= 0 && !sections[std::size_t(s)].headers.empty() &&
+                (classifier.kinds[std::size_t(s)] == NoKind ||
+                 classifier.kinds[std::size_t(s)] == int(ObjectKind::Side));
+            if (ownSection) {
+                classifier.kinds[std::size_t(s)] = int(ObjectKind::Side);
+                placed[std::size_t(s)] = 1;
+                object.section = s;
+                object.file = sections[std::size_t(s)].headers.front().file;
+                object.line = sections[std::size_t(s)].headers.front().number;
+                object.name = playerNameOf(reading, names, id, catalogue);
+            } else {
+                object.file = reading.line(key.value.line).file;
+                object.line = reading.line(key.value.line).number;
+            }
+            byKind[std::size_t(ObjectKind::Side)].push_back(std::move(object));
+        }
+    }
+
+    index.sectionKinds_.resize(sections.size(), ObjectKind::Other);
+    for (int s = 0; s < int(sections.size()); ++s) {
+        const RulesReading::Section& section = sections[std::size_t(s)];
+        const int kind = classifier.kinds[std::size_t(s)];
+        const ObjectKind objectKind = kind == NoKind ? ObjectKind::Other : ObjectKind(kind);
+        index.sectionKinds_[std::size_t(s)] = objectKind;
+        if (placed[std::size_t(s)])
+            continue;
+        IndexedObject object;
+        object.id = section.name;
+        object.kind = objectKind;
+        object.section = s;
+        if (!section.headers.empty()) {
+            object.file = section.headers.front().file;
+            object.line = section.headers.front().number;
+        }
+        object.origin = classifier.origins[std::size_t(s)];
+        if (objectKind != ObjectKind::Global && objectKind != ObjectKind::Other)
+            object.name = playerNameOf(reading, names, section.name, catalogue);
+        byKind[std::size_t(objectKind)].push_back(std::move(object));
+    }
+
+    std::size_t total = 0;
+    for (const auto& objects : byKind)
+        total += objects.size();
+    index.objects_.reserve(total);
+    index.byId_.reserve(qsizetype(total));
+    for (std::size_t k = 0; k < byKind.size(); ++k) {
+        index.begins_[k] = int(index.objects_.size());
+        for (IndexedObject& object : byKind[k])
+            index.objects_.push_back(std::move(object));
+    }
+    index.begins_[byKind.size()] = int(index.objects_.size());
+    for (int i = 0; i < int(index.objects_.size()); ++i) {
+        const IndexedObject& object = index.objects_[std::size_t(i)];
+        // A country before a side of its name, whatever the order of the kinds.
+        const auto kept = index.byId_.constFind(object.id);
+        if (kept == index.byId_.constEnd() || (index.objects_[std::size_t(*kept)].section < 0 && object.section >= 0))
+            index.byId_.insert(object.id, i);
+        const QString folded = rules::foldName(object.id);
+        if (!index.byFoldedId_.contains(folded))
+            index.byFoldedId_.insert(folded, i);
+    }
+    return index;
+}
+
+int ObjectIndex::find(QStringView id) const
+{
+    if (const auto exact = byId_.constFind(id.toString()); exact != byId_.constEnd())
+        return *exact;
+    return byFoldedId_.value(rules::foldName(id), -1);
+}
+
+rules::ObjectKind ObjectIndex::kindOfSection(int section) const
+{
+    return section >= 0 && section < int(sectionKinds_.size()) ? sectionKinds_[std::size_t(section)]
+                                                               : ObjectKind::Other;
+}
+
+} // namespace zerabel::session

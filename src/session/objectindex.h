@@ -1,0 +1,110 @@
+#pragma once
+// Every object of a mod, by kind: the index under the window "所有对象".
+//
+// Each section the game reads (in the main file and its include files) is
+// one object of one kind. The kind comes first from the type lists that
+// register the section ([BuildingTypes] makes a building, [Warheads] a
+// warhead, [Countries] a country ...; a section two lists name goes by the
+// first of them in the order of rules::ObjectKinds), then from the fixed
+// names of the game-wide sections ([General], [CombatDamage], the type
+// lists themselves ...), then from the values that name it (a Primary= makes
+// a weapon, a Projectile= a projectile, a Warhead= a warhead: the reference
+// table says which key names which kind, and where). A weapon, projectile or
+// warhead that nothing names (left over, or kept for later) is known by its
+// keys: those that, in this file, only sections of that kind carry. A
+// section none of that reaches is "其他". The sides are the keys of [Sides]: a side with no
+// section of its own (or whose section is a country) is an object of its own
+// line there.
+//
+// Names match as the game matches them: exactly ([VIRUS] the infantry and
+// [Virus] the warhead are two objects).
+//
+// Made once from a reading (through RulesSession::derived), it holds no view
+// of the reading and may be kept as long as a window needs it.
+
+#include "rules/objectkinds.h"
+
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace zerabel::catalogue {
+class StringTables;
+}
+
+namespace zerabel::rules {
+class ReferenceTable;
+class RulesReading;
+} // namespace zerabel::rules
+
+namespace zerabel::session {
+
+/// What made an object the kind it is.
+enum class KindOrigin {
+    List,      ///< its kind's type list registers it (for a side: a key of [Sides])
+    Global,    ///< one of the game-wide sections of the stock files
+    Reference, ///< a value names it as that kind
+    Keys,      ///< nothing names it, but its keys are those only that kind's objects carry
+    None,      ///< none of that: "其他"
+};
+
+/// One object of the index.
+struct IndexedObject {
+    QString id; ///< the section's name as the file spells it (a side's key)
+    rules::ObjectKind kind = rules::ObjectKind::Other;
+    QString name;     ///< the name the player sees; "" when nothing names it
+    int section = -1; ///< index into the reading's sections(); -1 for a side without a section
+    int file = 0;     ///< where it is defined: its first header (a side without a section: its line of [Sides])
+    int line = 0;     ///< 1 for the file's first line
+    KindOrigin origin = KindOrigin::None;
+    /// Registered by its kind's type list (the editors of the four lists list it).
+    bool listed() const { return origin == KindOrigin::List; }
+};
+
+class ObjectIndex {
+public:
+    /// Ids of the catalogue beside the program and their names (the name a
+    /// player knows an object of the stock game by), exact ids.
+    using CatalogueNames = QHash<QString, QString>;
+
+    ObjectIndex() = default;
+    /// The index of \a reading, the names through \a tables (may be null:
+    /// no string tables) and \a catalogue, the kinds by \a table.
+    static ObjectIndex make(const rules::RulesReading& reading, const catalogue::StringTables* tables,
+                            const CatalogueNames& catalogue, const rules::ReferenceTable& table);
+    static ObjectIndex make(const rules::RulesReading& reading, const catalogue::StringTables* tables = nullptr,
+                            const CatalogueNames& catalogue = {});
+
+    /// Every object, kind by kind in the order of rules::ObjectKinds, each
+    /// kind in the order the game reads its sections.
+    const std::vector<IndexedObject>& objects() const { return objects_; }
+    const IndexedObject& object(int index) const { return objects_[std::size_t(index)]; }
+    int size() const { return int(objects_.size()); }
+
+    /// The objects of a kind: objects()[begin(kind), end(kind)).
+    int begin(rules::ObjectKind kind) const { return begins_[std::size_t(kind)]; }
+    int end(rules::ObjectKind kind) const { return begins_[std::size_t(kind) + 1]; }
+    int count(rules::ObjectKind kind) const { return end(kind) - begin(kind); }
+
+    /// The object of that exact id, else the first whose id matches in
+    /// other capitals; -1 when none. A side and a country of one name: the
+    /// country (its section).
+    int find(QStringView id) const;
+    /// The kind of a section of the reading (Other for an index out of range).
+    rules::ObjectKind kindOfSection(int section) const;
+
+private:
+    std::vector<IndexedObject> objects_;
+    std::array<int, rules::ObjectKinds.size() + 1> begins_{};
+    std::vector<rules::ObjectKind> sectionKinds_; // by section of the reading
+    QHash<QString, int> byId_;                    // exact id -> index (the first one)
+    QHash<QString, int> byFoldedId_;              // folded id -> index (the first one)
+};
+
+/// Whether \a section is one of the game-wide sections the stock files have
+/// ([General], [CombatDamage], [AudioVisual], the type lists ...), exact name.
+bool isGlobalSection(QStringView section);
+
+} // namespace zerabel::session
