@@ -400,7 +400,8 @@ void RulesReading::takeInherits(int section)
 
 int RulesReading::findSection(QStringView name) const
 {
-    return sectionIndex_.value(name.toString(), -1);
+    // The hash only reads the name: no copy of it.
+    return sectionIndex_.value(QString::fromRawData(name.data(), name.size()), -1);
 }
 
 int RulesReading::findSectionIgnoringCase(QStringView name) const
