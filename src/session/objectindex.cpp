@@ -43,17 +43,6 @@ constexpr const char16_t* GlobalSections[] = {
 };
 // clang-format on
 
-const QSet<QStringView>& globalSections()
-{
-    static const QSet<QStringView> names = [] {
-        QSet<QStringView> set;
-        for (const char16_t* name : GlobalSections)
-            set.insert(QStringView(name));
-        return set;
-    }();
-    return names;
-}
-
 // The kind of the reference table's kind id, for the kinds an index has.
 std::optional<ObjectKind> objectKindOfTarget(QStringView id)
 {
@@ -72,7 +61,18 @@ struct Classifier {
     std::vector<KindOrigin> origins; // by section: what gave it its kind
     std::vector<quint32> tableKinds; // by section: the reference table's kinds it has by a list (bits)
     std::vector<int> referencedAs;   // by section: the first kind (ObjectKinds order) values name it as
-    QHash<QStringView, std::vector<const rules::ReferenceKey*>> entries; // key spelling -> the table's entries
+    std::vector<char> inherits;      // by section: Ares "[A]:[B]" or Phobos $Inherits
+    // The keys of the files, each spelling once: a line's key is a number,
+    // so that each pass below looks a key up once, not once a line.
+    QHash<QStringView, int> keyIds;
+    std::vector<QStringView> keyTexts;
+    std::vector<int> lineKeys; // by line: its key's number; -1 for a line not read or "+="
+    // The table's entries for a key, each with the kind it names (NoKind for one an index has not: "techno").
+    struct Entry {
+        const rules::ReferenceKey* key;
+        int kind;
+    };
+    std::vector<std::optional<std::vector<Entry>>> entries; // by key number
 
     Classifier(const RulesReading& r, const rules::ReferenceTable& t)
         : reading(r)
@@ -81,7 +81,31 @@ struct Classifier {
         , origins(r.sections().size(), KindOrigin::None)
         , tableKinds(r.sections().size(), 0)
         , referencedAs(r.sections().size(), NoKind)
+        , inherits(r.sections().size(), 0)
     {
+        for (std::size_t s = 0; s < r.sections().size(); ++s) {
+            const RulesReading::Section& section = r.sections()[s];
+            inherits[s] = !section.parents.isEmpty() ||
+                std::any_of(section.headers.begin(), section.headers.end(),
+                            [](const RulesReading::Header& h) { return !h.parent.isEmpty(); });
+        }
+        lineKeys.assign(r.lines().size(), -1);
+        for (std::size_t i = 0; i < r.lines().size(); ++i) {
+            const RulesReading::Line& line = r.lines()[i];
+            if (line.isRead() && !line.appended)
+                lineKeys[i] = keyId(line.key);
+        }
+    }
+
+    int keyId(QStringView key)
+    {
+        if (const auto it = keyIds.constFind(key); it != keyIds.constEnd())
+            return *it;
+        const int id = int(keyTexts.size());
+        keyIds.insert(key, id);
+        keyTexts.push_back(key);
+        entries.emplace_back();
+        return id;
     }
 
     void fromLists()
@@ -104,12 +128,17 @@ struct Classifier {
         }
     }
 
-    const std::vector<const rules::ReferenceKey*>& entriesFor(QStringView key)
+    const std::vector<Entry>& entriesOf(int key)
     {
-        auto it = entries.find(key);
-        if (it == entries.end())
-            it = entries.insert(key, table.entriesFor(key));
-        return *it;
+        auto& known = entries[std::size_t(key)];
+        if (!known) {
+            known.emplace();
+            for (const rules::ReferenceKey* entry : table.entriesFor(keyTexts[std::size_t(key)])) {
+                const std::optional<ObjectKind> kind = objectKindOfTarget(entry->target);
+                known->push_back(Entry{entry, kind ? int(*kind) : NoKind});
+            }
+        }
+        return *known;
     }
 
     bool inScope(const rules::ReferenceKey& key, int section) const
@@ -123,20 +152,33 @@ struct Classifier {
         return false;
     }
 
-    void noteValue(int section, QStringView key, QStringView value)
+    void noteValue(int section, int key, QStringView value)
     {
-        for (const rules::ReferenceKey* entry : entriesFor(key)) {
+        for (const Entry& found : entriesOf(key)) {
+            const rules::ReferenceKey* entry = found.key;
             if (!inScope(*entry, section))
                 continue;
-            const std::optional<ObjectKind> kind = objectKindOfTarget(entry->target);
-            if (!kind)
+            if (found.kind == NoKind)
                 break;
-            for (const QString& name : rules::ReferenceModel::namesIn(*entry, value)) {
+            const int kind = found.kind;
+            auto note = [&](QStringView name) {
+                name = rules::trimBlanks(name);
+                if (name.isEmpty())
+                    return;
+                // ReferenceKey::namesNothing, the lengths compared first: it runs for every such value.
+                for (const QString& none : entry->nothing)
+                    if (none.size() == name.size() && name.compare(none, Qt::CaseInsensitive) == 0)
+                        return;
                 const int named = reading.findSection(name);
-                if (named >= 0 &&
-                    (referencedAs[std::size_t(named)] == NoKind || int(*kind) < referencedAs[std::size_t(named)]))
-                    referencedAs[std::size_t(named)] = int(*kind);
-            }
+                if (named >= 0 && kinds[std::size_t(named)] == NoKind &&
+                    (referencedAs[std::size_t(named)] == NoKind || kind < referencedAs[std::size_t(named)]))
+                    referencedAs[std::size_t(named)] = kind;
+            };
+            if (entry->isList())
+                for (QStringView name : value.tokenize(entry->separator))
+                    note(name);
+            else
+                note(value);
             break;
         }
     }
@@ -146,38 +188,29 @@ struct Classifier {
     // takes from its parents too, in its own scope.
     void fromReferences()
     {
-        const auto& sections = reading.sections();
-        for (int s = 0; s < int(sections.size()); ++s) {
-            const RulesReading::Section& section = sections[std::size_t(s)];
-            const bool inherits = !section.parents.isEmpty() ||
-                std::any_of(section.headers.begin(), section.headers.end(),
-                            [](const RulesReading::Header& h) { return !h.parent.isEmpty(); });
-            if (inherits) {
+        const auto& lines = reading.lines();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (const int key = lineKeys[i]; key >= 0 && !inherits[std::size_t(lines[i].section)])
+                noteValue(lines[i].section, key, lines[i].value);
+        for (int s = 0; s < int(inherits.size()); ++s)
+            if (inherits[std::size_t(s)])
                 for (const RulesReading::Key& key : reading.keys(s))
-                    noteValue(s, key.key, reading.line(key.value.line).value);
-                continue;
-            }
-            for (int index : section.lines) {
-                const RulesReading::Line& line = reading.line(index);
-                if (line.isRead())
-                    noteValue(s, line.key, line.value);
-            }
-        }
+                    if (!reading.line(key.value.line).appended)
+                        noteValue(s, keyId(key.key), reading.line(key.value.line).value);
     }
 
     void decide()
     {
-        for (int s = 0; s < int(kinds.size()); ++s) {
-            if (kinds[std::size_t(s)] != NoKind)
-                continue;
-            if (globalSections().contains(QStringView(reading.section(s).name))) {
+        for (const char16_t* name : GlobalSections)
+            if (const int s = reading.findSection(QStringView(name)); s >= 0 && kinds[std::size_t(s)] == NoKind) {
                 kinds[std::size_t(s)] = int(ObjectKind::Global);
                 origins[std::size_t(s)] = KindOrigin::Global;
-            } else if (referencedAs[std::size_t(s)] != NoKind) {
+            }
+        for (int s = 0; s < int(kinds.size()); ++s)
+            if (kinds[std::size_t(s)] == NoKind && referencedAs[std::size_t(s)] != NoKind) {
                 kinds[std::size_t(s)] = referencedAs[std::size_t(s)];
                 origins[std::size_t(s)] = KindOrigin::Reference;
             }
-        }
     }
 
     // The sections left: a weapon, projectile or warhead that nothing names
@@ -190,50 +223,42 @@ struct Classifier {
     // section's keys, is the section's.
     void fromKeys()
     {
-        using Counts = std::array<int, rules::ObjectKinds.size()>;
-        QHash<QStringView, Counts> carried;
-        const auto& sections = reading.sections();
-        for (int s = 0; s < int(sections.size()); ++s)
-            if (kinds[std::size_t(s)] == NoKind)
-                for (int index : sections[std::size_t(s)].lines)
-                    carried.insert(reading.line(index).key, Counts{});
-        if (carried.isEmpty())
+        if (std::find(kinds.begin(), kinds.end(), NoKind) == kinds.end())
             return;
-        for (int s = 0; s < int(sections.size()); ++s) {
-            const int kind = kinds[std::size_t(s)];
-            if (kind == NoKind || kind == int(ObjectKind::Global))
-                continue;
-            for (int index : sections[std::size_t(s)].lines) {
-                const RulesReading::Line& line = reading.line(index);
-                if (!line.isRead())
-                    continue;
-                if (const auto it = carried.find(line.key); it != carried.end())
-                    ++(*it)[std::size_t(kind)];
-            }
+        using Counts = std::array<int, rules::ObjectKinds.size()>;
+        std::vector<Counts> carried(keyTexts.size(), Counts{});
+        const auto& lines = reading.lines();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const int key = lineKeys[i];
+            const int kind = key < 0 ? NoKind : kinds[std::size_t(lines[i].section)];
+            if (kind != NoKind && kind != int(ObjectKind::Global))
+                ++carried[std::size_t(key)][std::size_t(kind)];
         }
         // The kind each key tells, or NoKind.
-        QHash<QStringView, int> tells;
-        for (auto it = carried.cbegin(); it != carried.cend(); ++it) {
-            const Counts& counts = *it;
+        std::vector<int> tells(keyTexts.size(), NoKind);
+        for (std::size_t key = 0; key < carried.size(); ++key) {
+            const Counts& counts = carried[key];
             const auto most = std::max_element(counts.begin(), counts.end());
             int others = 0;
             for (int c : counts)
                 others += c;
             others -= *most;
-            tells.insert(it.key(), *most >= 2 && others * 10 <= *most ? int(most - counts.begin()) : NoKind);
+            if (*most >= 2 && others * 10 <= *most)
+                tells[key] = int(most - counts.begin());
         }
+        const auto& sections = reading.sections();
         for (int s = 0; s < int(sections.size()); ++s) {
             if (kinds[std::size_t(s)] != NoKind)
                 continue;
             Counts votes{};
             int keys = 0;
             for (int index : sections[std::size_t(s)].lines) {
-                const RulesReading::Line& line = reading.line(index);
-                if (!line.isRead())
+                const int key = lineKeys[std::size_t(index)];
+                if (key < 0)
                     continue;
                 ++keys;
-                if (const int kind = tells.value(line.key, NoKind); kind != NoKind)
-                    ++votes[std::size_t(kind)];
+                if (tells[std::size_t(key)] != NoKind)
+                    ++votes[std::size_t(tells[std::size_t(key)])];
             }
             // A good part of its keys, not one shared by chance (Tiberium= of an ore overlay and of warheads).
             const auto most = std::max_element(votes.begin(), votes.end());
@@ -245,6 +270,21 @@ struct Classifier {
                 origins[std::size_t(s)] = KindOrigin::Keys;
             }
         }
+    }
+
+    // Whether the player may see a name of the section: it has (or
+    // inherits) a UIName= or a Name=; the others are not looked up.
+    std::vector<char> named() const
+    {
+        std::vector<char> out(inherits);
+        const auto uiName = keyIds.constFind(u"UIName");
+        const auto name = keyIds.constFind(u"Name");
+        const int ids[] = {uiName == keyIds.constEnd() ? -2 : *uiName, name == keyIds.constEnd() ? -2 : *name};
+        const auto& lines = reading.lines();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lineKeys[i] == ids[0] || lineKeys[i] == ids[1])
+                out[std::size_t(lines[i].section)] = 1;
+        return out;
     }
 };
 
@@ -258,7 +298,10 @@ QString playerNameOf(const RulesReading& reading, const catalogue::StringTables&
 
 bool isGlobalSection(QStringView section)
 {
-    return globalSections().contains(section);
+    for (const char16_t* name : GlobalSections)
+        if (section == QStringView(name))
+            return true;
+    return false;
 }
 
 ObjectIndex ObjectIndex::make(const RulesReading& reading, const catalogue::StringTables* tables,
@@ -275,6 +318,7 @@ ObjectIndex ObjectIndex::make(const RulesReading& reading, const catalogue::Stri
     classifier.fromReferences();
     classifier.decide();
     classifier.fromKeys();
+    const std::vector<char> named = classifier.named();
 
     // The sides: the keys of [Sides], in its order. One whose section is an
     // object of another kind (the countries GDI and Nod of the stock files)
@@ -332,7 +376,8 @@ ObjectIndex ObjectIndex::make(const RulesReading& reading, const catalogue::Stri
             object.line = section.headers.front().number;
         }
         object.origin = classifier.origins[std::size_t(s)];
-        if (objectKind != ObjectKind::Global && objectKind != ObjectKind::Other)
+        if (objectKind != ObjectKind::Global && objectKind != ObjectKind::Other &&
+            (named[std::size_t(s)] || catalogue.contains(section.name)))
             object.name = playerNameOf(reading, names, section.name, catalogue);
         byKind[std::size_t(objectKind)].push_back(std::move(object));
     }
@@ -341,31 +386,46 @@ ObjectIndex ObjectIndex::make(const RulesReading& reading, const catalogue::Stri
     for (const auto& objects : byKind)
         total += objects.size();
     index.objects_.reserve(total);
-    index.byId_.reserve(qsizetype(total));
+    index.objectOfSection_.assign(sections.size(), -1);
     for (std::size_t k = 0; k < byKind.size(); ++k) {
         index.begins_[k] = int(index.objects_.size());
-        for (IndexedObject& object : byKind[k])
+        for (IndexedObject& object : byKind[k]) {
+            const int at = int(index.objects_.size());
+            if (object.section >= 0)
+                index.objectOfSection_[std::size_t(object.section)] = at;
+            else
+                index.sidesOnTheirLines_.insert(object.id, at);
             index.objects_.push_back(std::move(object));
+        }
     }
     index.begins_[byKind.size()] = int(index.objects_.size());
-    for (int i = 0; i < int(index.objects_.size()); ++i) {
-        const IndexedObject& object = index.objects_[std::size_t(i)];
-        // A country before a side of its name, whatever the order of the kinds.
-        const auto kept = index.byId_.constFind(object.id);
-        if (kept == index.byId_.constEnd() || (index.objects_[std::size_t(*kept)].section < 0 && object.section >= 0))
-            index.byId_.insert(object.id, i);
-        const QString folded = rules::foldName(object.id);
-        if (!index.byFoldedId_.contains(folded))
-            index.byFoldedId_.insert(folded, i);
-    }
+    index.keyNames_.reserve(qsizetype(classifier.keyTexts.size()));
+    for (QStringView key : classifier.keyTexts)
+        index.keyNames_ << key.toString();
+    index.lineKeys_ = std::move(classifier.lineKeys);
     return index;
 }
 
-int ObjectIndex::find(QStringView id) const
+int ObjectIndex::find(const RulesReading& reading, QStringView id) const
 {
-    if (const auto exact = byId_.constFind(id.toString()); exact != byId_.constEnd())
-        return *exact;
-    return byFoldedId_.value(rules::foldName(id), -1);
+    // A section first (a country before a side of its name), then a side on its line.
+    int s = reading.findSection(id);
+    if (s >= 0 && s < int(objectOfSection_.size()))
+        return objectOfSection_[std::size_t(s)];
+    if (const auto side = sidesOnTheirLines_.constFind(id.toString()); side != sidesOnTheirLines_.constEnd())
+        return *side;
+    s = reading.findSectionIgnoringCase(id);
+    if (s >= 0 && s < int(objectOfSection_.size()))
+        return objectOfSection_[std::size_t(s)];
+    for (auto it = sidesOnTheirLines_.cbegin(); it != sidesOnTheirLines_.cend(); ++it)
+        if (it.key().compare(id, Qt::CaseInsensitive) == 0)
+            return *it;
+    return -1;
+}
+
+int ObjectIndex::objectOfSection(int section) const
+{
+    return section >= 0 && section < int(objectOfSection_.size()) ? objectOfSection_[std::size_t(section)] : -1;
 }
 
 rules::ObjectKind ObjectIndex::kindOfSection(int section) const

@@ -26,6 +26,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <vector>
@@ -90,17 +91,27 @@ public:
 
     /// The object of that exact id, else the first whose id matches in
     /// other capitals; -1 when none. A side and a country of one name: the
-    /// country (its section).
-    int find(QStringView id) const;
+    /// country (its section). \a reading is the one the index was made of.
+    int find(const rules::RulesReading& reading, QStringView id) const;
+    /// The object of a section of the reading, or -1.
+    int objectOfSection(int section) const;
     /// The kind of a section of the reading (Other for an index out of range).
     rules::ObjectKind kindOfSection(int section) const;
+
+    /// The keys of the files, each spelling once, by number; and by line of
+    /// the reading the number of its key (-1 for a line the game does not
+    /// read, or a "+=" entry). A search finds a key's lines through them.
+    const QStringList& keyNames() const { return keyNames_; }
+    const std::vector<int>& lineKeys() const { return lineKeys_; }
 
 private:
     std::vector<IndexedObject> objects_;
     std::array<int, rules::ObjectKinds.size() + 1> begins_{};
     std::vector<rules::ObjectKind> sectionKinds_; // by section of the reading
-    QHash<QString, int> byId_;                    // exact id -> index (the first one)
-    QHash<QString, int> byFoldedId_;              // folded id -> index (the first one)
+    std::vector<int> objectOfSection_;            // by section: its object
+    QHash<QString, int> sidesOnTheirLines_;       // the sides without a section of their own
+    QStringList keyNames_;
+    std::vector<int> lineKeys_;
 };
 
 /// Whether \a section is one of the game-wide sections the stock files have

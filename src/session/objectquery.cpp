@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zerabel::session {
 
@@ -192,86 +194,232 @@ ObjectSearch::ObjectSearch(std::shared_ptr<const ObjectIndex> index, std::shared
         fileNames_ << QFileInfo(file.path).fileName();
 }
 
-const QStringList& ObjectSearch::spellings(const QString& key)
+namespace {
+
+// Whether \a text holds \a word, letter case ignored; \a word is folded
+// already. Latin letters are folded here without a copy of the text.
+bool holdsFolded(QStringView text, QStringView word, bool asciiWord)
 {
-    const QString foldedKey = folded(key);
-    auto it = spellings_.find(foldedKey);
-    if (it != spellings_.end())
-        return *it;
-    QStringList found{key};
-    bool typedFound = false;
-    for (const RulesReading::Line& line : reading_->lines()) {
-        if (line.key.size() != key.size() || line.key.compare(key, Qt::CaseInsensitive) != 0)
+    if (!asciiWord)
+        return text.contains(word, Qt::CaseInsensitive);
+    const qsizetype n = word.size();
+    if (n == 0)
+        return true;
+    const char16_t first = word[0].unicode();
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        if (lower(text[i].unicode()) != first)
             continue;
-        if (line.key == key)
-            typedFound = true;
-        else if (!found.contains(line.key))
-            found << line.key.toString();
+        qsizetype j = 1;
+        while (j < n && lower(text[i + j].unicode()) == word[j].unicode())
+            ++j;
+        if (j == n)
+            return true;
     }
-    if (!typedFound && found.size() > 1)
-        found.removeFirst();
-    else if (!typedFound)
-        found.clear();
-    return *spellings_.insert(foldedKey, found);
+    return false;
 }
 
-const std::vector<QString>& ObjectSearch::haystacks()
+bool isAscii(QStringView text)
 {
-    if (haystacks_.empty() && index_->size() > 0) {
-        haystacks_.reserve(std::size_t(index_->size()));
-        for (const IndexedObject& object : index_->objects())
-            haystacks_.push_back(
-                (object.id + u'\n' + object.name + u'\n' + rules::objectKindCaption(object.kind)).toCaseFolded());
-    }
-    return haystacks_;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
 }
+
+} // namespace
+
+const ObjectSearch::Column& ObjectSearch::column(const QString& key)
+{
+    const QString foldedKey = folded(key);
+    if (const auto it = columns_.constFind(foldedKey); it != columns_.constEnd())
+        return *it;
+    Column column;
+    column.lines.assign(std::size_t(index_->size()), -1);
+    if (inherits_.empty()) {
+        inherits_.assign(reading_->sections().size(), 0);
+        for (std::size_t s = 0; s < reading_->sections().size(); ++s) {
+            const RulesReading::Section& section = reading_->sections()[s];
+            inherits_[s] = !section.parents.isEmpty() ||
+                std::any_of(section.headers.begin(), section.headers.end(),
+                            [](const RulesReading::Header& h) { return !h.parent.isEmpty(); });
+        }
+    }
+    // The spellings of the key in the files (the one typed first), then in
+    // one pass over the lines each section's own line the game reads.
+    const QStringList& names = index_->keyNames();
+    std::vector<char> wanted(std::size_t(names.size()), 0);
+    int typed = -1;
+    for (qsizetype id = 0; id < names.size(); ++id)
+        if (names[id].size() == key.size() && names[id].compare(key, Qt::CaseInsensitive) == 0) {
+            wanted[std::size_t(id)] = 1;
+            column.spellings << names[id];
+            if (names[id] == key)
+                typed = int(id);
+        }
+    if (column.spellings.removeAll(key) > 0)
+        column.spellings.prepend(key);
+    const std::vector<int>& keys = index_->lineKeys();
+    const auto& lines = reading_->lines();
+    if (!column.spellings.isEmpty())
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const int id = keys[i];
+            if (id < 0 || !wanted[std::size_t(id)] || inherits_[std::size_t(lines[i].section)])
+                continue;
+            const int object = index_->objectOfSection(lines[i].section);
+            if (object < 0)
+                continue;
+            int& kept = column.lines[std::size_t(object)];
+            if (kept < 0 || (id == typed && keys[std::size_t(kept)] != typed))
+                kept = int(i);
+        }
+    // What the sections that inherit read: the game's own look-up.
+    for (int s = 0; s < int(inherits_.size()); ++s) {
+        if (!inherits_[std::size_t(s)])
+            continue;
+        const int object = index_->objectOfSection(s);
+        if (object < 0)
+            continue;
+        for (const QString& spelling : std::as_const(column.spellings))
+            if (const auto found = reading_->find(s, spelling)) {
+                column.lines[std::size_t(object)] = found->line;
+                break;
+            }
+    }
+    return *columns_.insert(foldedKey, std::move(column));
+}
+
+const std::vector<double>& ObjectSearch::numbers(const QString& key)
+{
+    Column& c = columns_[folded(key)];
+    if (c.numbers.empty() && !c.lines.empty()) {
+        c.numbers.resize(c.lines.size());
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const std::optional<double> n =
+                c.lines[i] < 0 ? std::nullopt : queryNumber(reading_->line(c.lines[i]).value);
+            c.numbers[i] = n ? *n : std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+    return c.numbers;
+}
+
+namespace {
+
+bool sameTerms(const std::vector<QueryTerm>& a, const std::vector<QueryTerm>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].compare != b[i].compare || a[i].key.compare(b[i].key, Qt::CaseInsensitive) != 0 ||
+            a[i].value != b[i].value)
+            return false;
+    return true;
+}
+
+} // namespace
 
 QueryResult ObjectSearch::run(const ObjectQuery& query)
 {
+    // The same query again (a letter typed and taken back): its result.
+    for (const Ran& ran : ran_)
+        if (sameTerms(ran.query.terms, query.terms) && ran.query.words == query.words)
+            return ran.result;
+    // Words that hold the words of a query run before, its terms the same
+    // (a letter more typed): only the objects that one found can match.
+    const std::vector<int>* candidates = nullptr;
+    for (const Ran& ran : ran_) {
+        if (!sameTerms(ran.query.terms, query.terms) || ran.query.words.size() != query.words.size())
+            continue;
+        bool narrower = true;
+        for (qsizetype w = 0; w < query.words.size() && narrower; ++w)
+            narrower = query.words[w].contains(ran.query.words[w], Qt::CaseInsensitive);
+        if (narrower && (!candidates || ran.result.objects.size() < candidates->size()))
+            candidates = &ran.result.objects;
+    }
+    QueryResult result = runOver(query, candidates);
+    if (ran_.size() >= KeptResults)
+        ran_.erase(ran_.begin());
+    ran_.push_back(Ran{query, result});
+    return result;
+}
+
+QueryResult ObjectSearch::runOver(const ObjectQuery& query, const std::vector<int>* candidates)
+{
     QueryResult result;
     result.termCount = int(query.terms.size());
-    QStringList words;
-    for (const QString& word : query.words)
-        words << folded(word);
-    std::vector<const QStringList*> keys;
-    for (const QueryTerm& term : query.terms) {
-        keys.push_back(&spellings(term.key));
-        if (keys.back()->isEmpty() && !result.unknownKeys.contains(term.key, Qt::CaseInsensitive))
-            result.unknownKeys << term.key;
+    struct Word {
+        QString text; // folded
+        bool ascii;
+        quint32 kinds; // the kinds whose caption holds it, one bit each
+    };
+    std::vector<Word> words;
+    for (const QString& word : query.words) {
+        Word w{folded(word), false, 0};
+        w.ascii = isAscii(w.text);
+        for (const rules::ObjectKindInfo& info : rules::ObjectKinds)
+            if (rules::objectKindCaption(info.kind).contains(w.text, Qt::CaseInsensitive))
+                w.kinds |= quint32(1) << int(info.kind);
+        words.push_back(std::move(w));
     }
-    const std::vector<QString>* texts = words.isEmpty() ? nullptr : &haystacks();
-    std::vector<int> lines(query.terms.size());
-    for (int i = 0; i < index_->size(); ++i) {
-        if (texts) {
-            const QString& text = (*texts)[std::size_t(i)];
-            bool all = true;
-            for (const QString& word : std::as_const(words))
-                if (!text.contains(word)) {
-                    all = false;
-                    break;
-                }
-            if (!all)
-                continue;
+    // Each term: the lines of its key by object, and for a number its values as numbers.
+    struct Term {
+        const QueryTerm* term;
+        const std::vector<int>* lines;
+        const std::vector<double>* numbers; // when the value asked for is a number and the comparison an order
+        double wanted;
+    };
+    std::vector<Term> terms;
+    for (const QueryTerm& term : query.terms) {
+        const Column& c = column(term.key);
+        if (c.spellings.isEmpty() && !result.unknownKeys.contains(term.key, Qt::CaseInsensitive))
+            result.unknownKeys << term.key;
+        Term t{&term, &c.lines, nullptr, 0};
+        if (const std::optional<double> wanted = queryNumber(term.value)) {
+            t.numbers = &numbers(term.key);
+            t.wanted = *wanted;
         }
-        const int section = index_->object(i).section;
+        terms.push_back(t);
+    }
+    std::vector<int> lines(terms.size());
+    const int count = candidates ? int(candidates->size()) : index_->size();
+    for (int n = 0; n < count; ++n) {
+        const int i = candidates ? (*candidates)[std::size_t(n)] : n;
+        const IndexedObject& object = index_->object(i);
         bool all = true;
-        for (std::size_t t = 0; t < query.terms.size() && all; ++t) {
-            const QueryTerm& term = query.terms[t];
-            int line = -1;
-            if (section >= 0)
-                for (const QString& key : *keys[t])
-                    if (const auto found = reading_->find(section, key)) {
-                        line = found->line;
-                        break;
-                    }
-            const bool hasValue = line >= 0 && !reading_->line(line).value.isEmpty();
-            if (term.value.isEmpty() && term.compare == Compare::Equal)
-                all = !hasValue;
-            else if (term.value.isEmpty() && term.compare == Compare::NotEqual)
-                all = hasValue;
-            else
-                all = line >= 0 && compareValue(reading_->line(line).value, term.compare, term.value);
+        for (const Word& word : words)
+            if (!(word.kinds & (quint32(1) << int(object.kind))) && !holdsFolded(object.id, word.text, word.ascii) &&
+                !holdsFolded(object.name, word.text, word.ascii)) {
+                all = false;
+                break;
+            }
+        if (!all)
+            continue;
+        for (std::size_t t = 0; t < terms.size() && all; ++t) {
+            const QueryTerm& term = *terms[t].term;
+            const int line = (*terms[t].lines)[std::size_t(i)];
             lines[t] = line;
+            const bool hasValue = line >= 0 && !reading_->line(line).value.isEmpty();
+            if (term.value.isEmpty() && term.compare == Compare::Equal) {
+                all = !hasValue;
+            } else if (term.value.isEmpty() && term.compare == Compare::NotEqual) {
+                all = hasValue;
+            } else if (line < 0) {
+                all = false;
+            } else if (terms[t].numbers && !std::isnan((*terms[t].numbers)[std::size_t(i)])) {
+                const double value = (*terms[t].numbers)[std::size_t(i)];
+                const double wanted = terms[t].wanted;
+                switch (term.compare) {
+                case Compare::Equal: all = value == wanted; break;
+                case Compare::NotEqual: all = value != wanted; break;
+                case Compare::Less: all = value < wanted; break;
+                case Compare::Greater: all = value > wanted; break;
+                case Compare::LessOrEqual: all = value <= wanted; break;
+                case Compare::GreaterOrEqual: all = value >= wanted; break;
+                case Compare::Contains: all = compareValue(reading_->line(line).value, term.compare, term.value); break;
+                }
+            } else {
+                all = compareValue(reading_->line(line).value, term.compare, term.value);
+            }
         }
         if (!all)
             continue;

@@ -88,6 +88,8 @@ public:
     const rules::RulesReading& reading() const { return *reading_; }
 
     QueryResult run(const ObjectQuery& query);
+    /// The object of that id (ObjectIndex::find), or -1.
+    int find(QStringView id) const { return index_->find(*reading_, id); }
     /// The line a term compared, as the result list shows it:
     /// "Strength=1200  rulesmd.ini:2345", with "（继承自 [Parent]）" for a
     /// line of another section than the object's.
@@ -96,15 +98,30 @@ public:
     QString placeText(int object) const;
 
 private:
-    /// The spellings of a key in the files (the one typed first), found once.
-    const QStringList& spellings(const QString& key);
-    const std::vector<QString>& haystacks();
+    /// What the game reads for one key, for every object: found once per key.
+    struct Column {
+        QStringList spellings;       ///< of the key in the files, the one typed first; none when no line has it
+        std::vector<int> lines;      ///< by object: the line read, or -1
+        std::vector<double> numbers; ///< by object: its value as a number, NaN for none (made when first asked)
+    };
+    const Column& column(const QString& key);
+    const std::vector<double>& numbers(const QString& key);
+    /// Runs \a query over \a candidates (in the index's order), or over every object.
+    QueryResult runOver(const ObjectQuery& query, const std::vector<int>* candidates);
+
+    /// The last queries run, with their results: typing goes back and forth.
+    struct Ran {
+        ObjectQuery query;
+        QueryResult result;
+    };
+    static constexpr std::size_t KeptResults = 8;
+    std::vector<Ran> ran_;
 
     std::shared_ptr<const ObjectIndex> index_;
     std::shared_ptr<const rules::RulesReading> reading_;
-    QHash<QString, QStringList> spellings_; // folded key -> spellings
-    std::vector<QString> haystacks_;        // by object: folded "ID\nname\ncaption"
-    QStringList fileNames_;                 // by file of the reading
+    QHash<QString, Column> columns_; // folded key -> its column
+    std::vector<char> inherits_;     // by section: it inherits keys (Ares "[A]:[B]", Phobos $Inherits)
+    QStringList fileNames_;          // by file of the reading
 };
 
 } // namespace zerabel::session

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 using namespace zerabel;
 using namespace zerabel::session;
 using namespace Qt::StringLiterals;
@@ -104,13 +106,16 @@ void TestObjectIndex::stockTemplates()
     QFETCH(QString, id);
     QFETCH(ObjectKind, kind);
     QFETCH(KindOrigin, origin);
-    static QHash<QString, ObjectIndex> made;
-    if (!made.contains(file))
-        made.insert(file, ObjectIndex::make(templateReading(file)));
-    const ObjectIndex& index = made[file];
+    static std::map<QString, std::pair<rules::RulesReading, ObjectIndex>> made;
+    if (!made.count(file)) {
+        rules::RulesReading reading = templateReading(file);
+        ObjectIndex index = ObjectIndex::make(reading);
+        made.emplace(file, std::make_pair(std::move(reading), std::move(index)));
+    }
+    const auto& [reading, index] = made.at(file);
     const IndexedObject* object = objectOf(index, id, kind);
     if (!object) {
-        const int found = index.find(id);
+        const int found = index.find(reading, id);
         QFAIL(qPrintable(u"%1 is %2, not %3"_s.arg(
             id, found < 0 ? u"not there"_s : rules::objectKindCaption(index.object(found).kind),
             rules::objectKindCaption(kind))));
@@ -198,15 +203,15 @@ void TestObjectIndex::kindsOfAMod()
     };
     // clang-format on
     for (const Case& c : cases) {
-        const int found = index.find(QString::fromUtf16(c.id));
+        const int found = index.find(reading, QString::fromUtf16(c.id));
         QVERIFY2(found >= 0, qPrintable(QString::fromUtf16(c.id)));
         QCOMPARE(index.object(found).id, QString::fromUtf16(c.id));
         QCOMPARE(index.object(found).kind, c.kind);
         QCOMPARE(index.object(found).origin, c.origin);
     }
     QCOMPARE(index.count(ObjectKind::Side), 1);
-    QVERIFY(index.object(index.find(u"GUN")).listed());
-    QVERIFY(!index.object(index.find(u"Gun2")).listed());
+    QVERIFY(index.object(index.find(reading, u"GUN")).listed());
+    QVERIFY(!index.object(index.find(reading, u"Gun2")).listed());
 }
 
 void TestObjectIndex::includedAndInherited()
@@ -257,13 +262,13 @@ void TestObjectIndex::namesAndFind()
     const ObjectIndex index =
         ObjectIndex::make(reading, nullptr, {{u"MYBLD"_s, u"我的建筑"_s}, {u"GAPOWR"_s, u"盟军发电厂"_s}});
     // The name the player sees: UIName first, then our catalogue, then Name=.
-    QCOMPARE(index.object(index.find(u"GAPOWR")).name, u"电厂"_s);
-    QCOMPARE(index.object(index.find(u"MYBLD")).name, u"我的建筑"_s);
-    QCOMPARE(index.object(index.find(u"NONAME")).name, QString());
-    QCOMPARE(ObjectIndex::make(reading).object(index.find(u"MYBLD")).name, u"My Building"_s);
+    QCOMPARE(index.object(index.find(reading, u"GAPOWR")).name, u"电厂"_s);
+    QCOMPARE(index.object(index.find(reading, u"MYBLD")).name, u"我的建筑"_s);
+    QCOMPARE(index.object(index.find(reading, u"NONAME")).name, QString());
+    QCOMPARE(ObjectIndex::make(reading).object(index.find(reading, u"MYBLD")).name, u"My Building"_s);
     // Found in other capitals when no id is spelt so.
-    QCOMPARE(index.object(index.find(u"gapowr")).id, u"GAPOWR"_s);
-    QCOMPARE(index.find(u"NOSUCH"), -1);
+    QCOMPARE(index.object(index.find(reading, u"gapowr")).id, u"GAPOWR"_s);
+    QCOMPARE(index.find(reading, u"NOSUCH"), -1);
     QCOMPARE(index.count(ObjectKind::Building), 3);
     QCOMPARE(index.begin(ObjectKind::Building), 0);
     QCOMPARE(index.object(index.begin(ObjectKind::Warhead)).id, u"AP"_s);
