@@ -40,6 +40,8 @@ public:
     void newRulesFile(rules::Edition edition);
     /// 检查引用: the window "检查结果" with the findings of the rules file being edited.
     void checkReferences();
+    /// 所有对象: the window listing every object of the rules file being edited.
+    void showAllObjects();
     /// 使用说明: help.txt in the help box over the window.
     void showHelp();
     /// 关于: the About window beside this one.

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "ui/appcontext.h"
+#include "editors/objects/objectswindow.h"
 #include "ui/formwindow.h"
 #include "ui/referencenavigation.h"
 #include "ui/editorwindow.h"
@@ -192,6 +193,16 @@ void MainWindow::checkReferences()
 {
     if (ReferenceNavigation* navigation = context_.referenceNavigation())
         navigation->showCheckResults(this);
+}
+
+void MainWindow::showAllObjects()
+{
+    if (!context_.session()) {
+        context_.dialogs().message(this, QStringLiteral("请先打开一个配置文件，再查看它的所有对象。"),
+                                   QStringLiteral("提示"), MessageIcon::Information, MessageButtons::Ok);
+        return;
+    }
+    showObjectsWindow(context_);
 }
 
 void MainWindow::showHelp()

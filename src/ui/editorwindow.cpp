@@ -104,6 +104,14 @@ void EditorWindow::addReferenceCommands()
         if (ReferenceNavigation* navigation = context().referenceNavigation())
             navigation->goBack(this);
     });
+    add(u"所有对象", QKeySequence(Qt::CTRL | Qt::Key_B), [this] {
+        // The window reads the open file when it is shown.
+        if (QWidget* objects = context().windows().window(WindowId::Objects)) {
+            objects->show();
+            objects->raise();
+            objects->activateWindow();
+        }
+    });
     add(u"查看引用", QKeySequence(Qt::SHIFT | Qt::Key_F12), [this] {
         ReferenceNavigation* navigation = context().referenceNavigation();
         if (!navigation)

@@ -13,8 +13,9 @@ namespace zerabel {
 class AppContext;
 
 /// AllKeys: the "全部属性" window, one for whichever object it shows.
-enum class WindowId { Form1, Form2, Formx2, Form3, Formx3, Form4, Form5, Form6, Form7, AllKeys };
-constexpr std::size_t WindowCount = 10;
+/// Objects: "所有对象", every object of the open file.
+enum class WindowId { Form1, Form2, Formx2, Form3, Formx3, Form4, Form5, Form6, Form7, AllKeys, Objects };
+constexpr std::size_t WindowCount = 11;
 
 QString windowName(WindowId id);
 

@@ -137,6 +137,10 @@ private slots:
         click(buildings, "Command10");
         child<QListWidget>(buildings, "List1")->setCurrentRow(0);
         QVERIFY(shownAndFitting(WindowId::Formx2));
+        click(buildings, "objectsButton");
+        QWidget* objects = shownAndFitting(WindowId::Objects);
+        QVERIFY(objects);
+        objects->close();
         click(buildings, "Command6");
         QWidget* units = shownAndFitting(WindowId::Formx3);
         QVERIFY(units);

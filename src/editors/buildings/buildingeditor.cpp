@@ -2,6 +2,7 @@
 
 #include "ui/appcontext.h"
 #include "editors/allkeys/allkeyswindow.h"
+#include "editors/objects/objectswindow.h"
 #include "ui/controls.h"
 #include "ui/flagbox.h"
 #include "ui/prerequisites.h"
@@ -217,6 +218,9 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     auto* command8 = button("Command8", QStringLiteral("高级"));
     buttons->addWidget(makeAllKeysButton(
         this->context(), this, [this] { return selectedSection(); }, catalogue::ObjectKind::Building));
+    QPushButton* objects = makeObjectsButton(this->context(), this);
+    buttons->addWidget(objects);
+    setMoveHint(objects, objectsButtonHint());
     auto* command9 = button("Command9", QStringLiteral("退出"));
     auto* bottom = new QVBoxLayout;
     bottom->addLayout(buttons);

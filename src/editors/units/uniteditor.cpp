@@ -2,6 +2,7 @@
 
 #include "ui/appcontext.h"
 #include "editors/allkeys/allkeyswindow.h"
+#include "editors/objects/objectswindow.h"
 #include "ui/controls.h"
 #include "ui/flagbox.h"
 #include "ui/prerequisites.h"
@@ -417,8 +418,12 @@ QLayout* UnitEditor::buildButtons()
         case 6: connect(push, &QPushButton::clicked, this, [this] { close(); }); break;
         default: break;
         }
-        if (button.number == 3)
+        if (button.number == 3) {
             buttons->addWidget(makeAllKeysButton(this->context(), this, [this] { return unitId(); }));
+            QPushButton* objects = makeObjectsButton(this->context(), this);
+            buttons->addWidget(objects);
+            setMoveHint(objects, objectsButtonHint());
+        }
     }
     return buttons;
 }
