@@ -219,26 +219,28 @@ ObjectsWindow::ObjectsWindow(AppContext& context)
         filter_->selectAll();
         showHint(QString::fromUtf16(FilterHint));
     });
-    // Enter in the filter box or the list of kinds goes into the table (and
-    // opens the object when only one is left); in the table it opens the row.
+    // Enter in the filter box or the list of kinds opens the row chosen (the
+    // only one left, or one chosen with Up and Down), else goes into the
+    // table; in the table it opens the row.
     setEnterCommand([this] {
         if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
             button->click();
             return;
         }
         if (focusWidget() == filter_ || focusWidget() == kinds_) {
-            if (proxy_->rowCount() == 1) {
-                table_->selectRow(0);
-                openChosen();
-                return;
-            }
             if (proxy_->rowCount() == 0) {
                 tell(u"没有可以打开的对象：请修改筛选条件。"_s);
                 return;
             }
-            table_->setFocus();
-            if (!table_->currentIndex().isValid())
+            if (proxy_->rowCount() == 1)
                 table_->selectRow(0);
+            // The row chosen (with Up and Down in the filter box) opens.
+            if (currentObject() >= 0) {
+                openChosen();
+                return;
+            }
+            table_->setFocus();
+            table_->selectRow(0);
             showRowHint();
             return;
         }

@@ -203,14 +203,26 @@ private slots:
         window->filterBox()->setText(u"Strenght>1"_s);
         QCOMPARE(window->hintText(), u"文件中没有键 Strenght（请检查拼写），没有对象符合。"_s);
 
-        // Enter in the filter box with a single object left opens it.
-        window->filterBox()->setText(u"Primary=105MM"_s);
-        QCOMPARE(shownIds(window), QStringList{u"MTNK"_s});
+        // Down in the filter box chooses a row, Enter opens it.
+        window->filterBox()->setText(u"Strength<400"_s);
+        window->filterBox()->setFocus();
+        QTest::keyClick(window->filterBox(), Qt::Key_Down);
+        QTest::keyClick(window->filterBox(), Qt::Key_Down);
+        QTest::keyClick(window->filterBox(), Qt::Key_Return);
+        EditorWindow* opened = editor(*app, WindowId::Formx3);
+        QVERIFY(opened && opened->isVisible());
+        QCOMPARE(opened->shownObjectId(), u"MTNK"_s);
+        opened->hide();
+
+        // Enter in the filter box with a single object left opens it, none chosen.
+        QVERIFY(showObjectsWindow(app->context()) == window);
+        window->filterBox()->setText(u"Primary=m60"_s);
+        QCOMPARE(shownIds(window), QStringList{u"E1"_s});
+        window->table()->clearSelection();
         window->filterBox()->setFocus();
         QTest::keyClick(window->filterBox(), Qt::Key_Return);
-        EditorWindow* units = editor(*app, WindowId::Formx3);
-        QTRY_VERIFY(units && units->isVisible());
-        QCOMPARE(units->shownObjectId(), u"MTNK"_s);
+        QTRY_VERIFY(opened->isVisible());
+        QCOMPARE(opened->shownObjectId(), u"E1"_s);
         app.reset();
     }
 
