@@ -403,6 +403,7 @@ ObjectIndex ObjectIndex::make(const RulesReading& reading, const catalogue::Stri
     for (QStringView key : classifier.keyTexts)
         index.keyNames_ << key.toString();
     index.lineKeys_ = std::move(classifier.lineKeys);
+    index.inherits_ = std::move(classifier.inherits);
     return index;
 }
 

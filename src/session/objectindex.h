@@ -98,6 +98,10 @@ public:
     /// The kind of a section of the reading (Other for an index out of range).
     rules::ObjectKind kindOfSection(int section) const;
 
+    /// Whether a section of the reading takes keys from others (Ares
+    /// "[A]:[B]", Phobos $Inherits): what it reads is more than its own lines.
+    bool inherits(int section) const { return inherits_[std::size_t(section)] != 0; }
+
     /// The keys of the files, each spelling once, by number; and by line of
     /// the reading the number of its key (-1 for a line the game does not
     /// read, or a "+=" entry). A search finds a key's lines through them.
@@ -110,6 +114,7 @@ private:
     std::vector<rules::ObjectKind> sectionKinds_; // by section of the reading
     std::vector<int> objectOfSection_;            // by section: its object
     QHash<QString, int> sidesOnTheirLines_;       // the sides without a section of their own
+    std::vector<char> inherits_;                  // by section
     QStringList keyNames_;
     std::vector<int> lineKeys_;
 };

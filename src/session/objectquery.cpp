@@ -236,15 +236,6 @@ const ObjectSearch::Column& ObjectSearch::column(const QString& key)
         return *it;
     Column column;
     column.lines.assign(std::size_t(index_->size()), -1);
-    if (inherits_.empty()) {
-        inherits_.assign(reading_->sections().size(), 0);
-        for (std::size_t s = 0; s < reading_->sections().size(); ++s) {
-            const RulesReading::Section& section = reading_->sections()[s];
-            inherits_[s] = !section.parents.isEmpty() ||
-                std::any_of(section.headers.begin(), section.headers.end(),
-                            [](const RulesReading::Header& h) { return !h.parent.isEmpty(); });
-        }
-    }
     // The spellings of the key in the files (the one typed first), then in
     // one pass over the lines each section's own line the game reads.
     const QStringList& names = index_->keyNames();
@@ -264,7 +255,7 @@ const ObjectSearch::Column& ObjectSearch::column(const QString& key)
     if (!column.spellings.isEmpty())
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const int id = keys[i];
-            if (id < 0 || !wanted[std::size_t(id)] || inherits_[std::size_t(lines[i].section)])
+            if (id < 0 || !wanted[std::size_t(id)] || index_->inherits(lines[i].section))
                 continue;
             const int object = index_->objectOfSection(lines[i].section);
             if (object < 0)
@@ -274,8 +265,8 @@ const ObjectSearch::Column& ObjectSearch::column(const QString& key)
                 kept = int(i);
         }
     // What the sections that inherit read: the game's own look-up.
-    for (int s = 0; s < int(inherits_.size()); ++s) {
-        if (!inherits_[std::size_t(s)])
+    for (int s = 0; s < int(reading_->sections().size()); ++s) {
+        if (!index_->inherits(s))
             continue;
         const int object = index_->objectOfSection(s);
         if (object < 0)

@@ -120,7 +120,6 @@ private:
     std::shared_ptr<const ObjectIndex> index_;
     std::shared_ptr<const rules::RulesReading> reading_;
     QHash<QString, Column> columns_; // folded key -> its column
-    std::vector<char> inherits_;     // by section: it inherits keys (Ares "[A]:[B]", Phobos $Inherits)
     QStringList fileNames_;          // by file of the reading
 };
 

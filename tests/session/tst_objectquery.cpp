@@ -20,6 +20,7 @@ private slots:
     void queries_data();
     void queries();
     void matchingLines();
+    void phobosInherits();
     void parseErrors_data();
     void parseErrors();
     void comparisons_data();
@@ -117,6 +118,24 @@ void TestObjectQuery::matchingLines()
     QCOMPARE(search_->lineText(without.objects[0], -1), QString());
 
     QCOMPARE(search_->run(ObjectQuery::parse(u"Strenght>1 Cost>1"_s)).unknownKeys, QStringList{u"Strenght"_s});
+}
+
+void TestObjectQuery::phobosInherits()
+{
+    // Phobos: an empty own value is looked up in the parents.
+    QTemporaryDir dir;
+    const QString main = dir.filePath(u"rulesmd.ini"_s);
+    test::writeBytes(main,
+                     "[VehicleTypes]\r\n0=KID\r\n"
+                     "[PARENT]\r\nStrength=500\r\n"
+                     "[KID]\r\n$Inherits=PARENT\r\nStrength=\r\nCost=10\r\n"_ba);
+    auto reading = std::make_shared<const rules::RulesReading>(test::readingOf(main, rules::Engine::Phobos));
+    ObjectSearch search(std::make_shared<const ObjectIndex>(ObjectIndex::make(*reading)), reading);
+    const QueryResult result = search.run(ObjectQuery::parse(u"Strength>100 Cost>0"_s));
+    QCOMPARE(result.objects.size(), std::size_t(1));
+    QCOMPARE(search.index().object(result.objects[0]).id, u"KID"_s);
+    QCOMPARE(search.lineText(result.objects[0], result.lineOf(0, 0)),
+             u"Strength=500  rulesmd.ini:4（继承自 [PARENT]）"_s);
 }
 
 void TestObjectQuery::parseErrors_data()
