@@ -53,9 +53,25 @@ void objectFigures(Figures& figures, const QString& rules, int runs);
 void namesFigures(Figures& figures, const QString& rules, const QString& scratchDir, const QString& programDir,
                   int runs);
 
+/// The key dictionary of 全部属性 shipped in \a programDir: its reading and look-ups.
+void dictionaryFigures(Figures& figures, const QString& programDir, int runs);
+
 /// The user's commands on the real windows, offscreen, with \a programDir
 /// holding the shipped files and \a rules the file they are run on.
 void commandFigures(Figures& figures, const QString& rules, const QString& programDir, int runs);
+
+/// A mod of \a files files and about \a bytes bytes in \a folder: a main
+/// rules file naming the others in [#include], which hold its objects, some
+/// of them Ares children of the object before. Returns the main file.
+QString generatedMod(const QString& folder, int files, qint64 bytes, const QString& programDir);
+
+/// Opening such a mod of 50 files and 5 MB, and a command on it that changes nothing.
+void modFigures(Figures& figures, const QString& scratchDir, const QString& programDir, int runs);
+
+/// Two readings compared and their changes exported: generated pairs of
+/// 1.3 MB and 20 MB, and the stock rules against the large mod of \a corpusDir,
+/// also in the window "比较", compared and painted.
+void compareFigures(Figures& figures, const QString& programDir, const QString& corpusDir, int runs);
 
 /// The process's resident memory now and its peak since the last reset, in bytes
 /// (0 where the system does not tell).

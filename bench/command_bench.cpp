@@ -8,7 +8,6 @@
 #include "catalogue/catalogue.h"
 #include "editors/allkeys/allkeysmodel.h"
 #include "editors/allkeys/allkeyswindow.h"
-#include "rules/sectionentries.h"
 #include "ui/appcontext.h"
 #include "ui/dialogs.h"
 #include "app/mainwindow.h"
@@ -237,12 +236,12 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
     {
         const rules::FreshnessScope scope;
         std::size_t most = 0;
+        const rules::RulesReading reading =
+            rules::RulesReading::ofBytes(rules::wholeFile(rules).value_or(QByteArray()));
         for (const char* list : {"BuildingTypes", "InfantryTypes", "VehicleTypes", "AircraftTypes"})
-            for (const QString& id :
-                 catalogue::typeListIds(rules::RulesReading::ofBytes(rules::wholeFile(rules).value_or(QByteArray())),
-                                        QString::fromLatin1(list)))
-                if (const auto entries = rules::readSectionEntries(id, rules); entries && entries->size() > most) {
-                    most = entries->size();
+            for (const QString& id : catalogue::typeListIds(reading, QString::fromLatin1(list)))
+                if (const int s = reading.findSection(id); s >= 0 && reading.section(s).lines.size() > most) {
+                    most = reading.section(s).lines.size();
                     largest = id;
                 }
         QTextStream(stderr) << "benchmark: 全部属性 of " << largest << ", " << most << " lines\n";

@@ -202,6 +202,9 @@ int main(int argc, char* argv[])
     objectFigures(figures, rules, runs);
     profileFigures(figures, rules, tmp.path(), runs);
     namesFigures(figures, rules, tmp.path(), programDir, runs);
+    modFigures(figures, tmp.path(), programDir, runs);
+    dictionaryFigures(figures, programDir, runs);
+    compareFigures(figures, programDir, QStringLiteral(ZERABEL_CORPUS_DIR), runs);
     commandFigures(figures, rules, programDir, runs);
 
     const double floor = figures.first().median();

@@ -18,7 +18,7 @@ void objectFigures(Figures& figures, const QString& rules, int runs)
         rules::RulesReading::read(rules, *bytes, rules::Engine::Ares, rules::diskIncludes()));
     std::shared_ptr<const session::ObjectIndex> index;
     figures << Figure{QStringLiteral("objects_index"), timeRuns(runs, nullptr, [&] {
-                          index = std::make_shared<const session::ObjectIndex>(session::ObjectIndex::make(*reading));
+                          index = std::make_shared<const session::ObjectIndex>(session::ObjectIndex::make(reading));
                       })};
     figures << Figure{QStringLiteral("objects_count"), {double(index->size())}, false};
     session::ObjectSearch search(index, reading);

@@ -2,8 +2,9 @@
 """Makes packaging/windows/zerabel.ico, the icon Windows shows for zerabel.exe:
 the About picture (data/form6.png, drawn by make_pictures.py) drawn afresh at
 each size Windows asks for, 16 to 256 pixels, so that the task bar, Explorer's
-lists and its large icons each get a sharp picture. Each image is a PNG, as
-Windows Vista and later read them.
+lists and its large icons each get a sharp picture. Each image is a PNG with
+an alpha channel, as Windows Vista and later read them: the round badge stands
+on nothing, not on a dark square.
 
 Usage: make_windows_icon.py [--out FILE]
 """
@@ -11,6 +12,7 @@ import argparse
 import pathlib
 import struct
 import sys
+import zlib
 
 here = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(here))
@@ -19,11 +21,62 @@ import make_pictures  # noqa: E402
 SIZES = (16, 20, 24, 32, 40, 48, 64, 96, 128, 256)
 
 
+class AlphaCanvas(make_pictures.Canvas):
+    """The pictures' canvas with coverage: it starts transparent, each fine
+    cell holds its colour premultiplied by its alpha, and the PNG is RGBA."""
+
+    def __init__(self, width, height):
+        super().__init__(width, height, (0, 0, 0))
+        self.px = [[[0.0, 0.0, 0.0, 0.0] for _ in range(self.w)] for _ in range(self.h)]
+
+    def _blend(self, x, y, color, alpha):
+        p = self.px[y][x]
+        for i in range(3):
+            p[i] = color[i] * alpha + p[i] * (1.0 - alpha)
+        p[3] = alpha + p[3] * (1.0 - alpha)
+
+    def rows(self):
+        """RGBA pixel rows, each fine block averaged into one pixel."""
+        n = make_pictures.FINE * make_pictures.FINE
+        fine = make_pictures.FINE
+        out = []
+        for y in range(self.height):
+            row = bytearray()
+            block_rows = self.px[y * fine:(y + 1) * fine]
+            for x in range(self.width):
+                acc = [0.0, 0.0, 0.0, 0.0]
+                for br in block_rows:
+                    for p in br[x * fine:(x + 1) * fine]:
+                        for i in range(4):
+                            acc[i] += p[i]
+                alpha = acc[3] / n
+                if alpha <= 0.0:
+                    row.extend(b"\0\0\0\0")
+                    continue
+                row.extend(max(0, min(255, int(round(acc[i] / n / alpha)))) for i in range(3))
+                row.append(max(0, min(255, int(round(alpha * 255)))))
+            out.append(bytes(row))
+        return out
+
+    def save_png(self, path):
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+        raw = b"".join(b"\x00" + r for r in self.rows())
+        png = (b"\x89PNG\r\n\x1a\n"
+               + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0))
+               + chunk(b"IDAT", zlib.compress(raw, 9))
+               + chunk(b"IEND", b""))
+        with open(path, "wb") as f:
+            f.write(png)
+
+
 class Scaled:
     """A canvas of `size` pixels drawn in the 64 units of the About picture."""
 
     def __init__(self, size):
-        self.canvas = make_pictures.Canvas(size, size, (16, 20, 28))
+        self.canvas = AlphaCanvas(size, size)
         self.s = size / 64.0
 
     def circle(self, cx, cy, r, color, alpha=1.0):

@@ -1,5 +1,6 @@
 #include "aboutwindow.h"
 
+#include "commands/commandline.h"
 #include "ui/appcontext.h"
 
 #include <QDesktopServices>
@@ -57,11 +58,15 @@ AboutWindow::AboutWindow(AppContext& context)
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     label1->setFont(titleFont);
-    auto* label2 = textLabel(this, "Label2", QStringLiteral("Ver 1.02"));
+    auto* label2 = textLabel(this, "Label2", QStringLiteral("Ver ") + commands::programVersion());
     auto* label3 = textLabel(this, "Label3", QStringLiteral("  本软件是免费软件，欢迎复制和传播。"));
     auto* label4 = textLabel(this, "Label4",
                              QStringLiteral("  如果大家在使用中遇到什么困难，欢迎给我来信，我会尽量解决的。"
                                             "如果您有什么好的建议，也请告诉我，我会在下一个版本加以改进。"));
+    // The licence, below the notes.
+    auto* label5 = textLabel(this, "Label5",
+                             QStringLiteral("  本软件以 GNU 通用公共许可证第 3 版或更新版本（GPL-3.0-or-later）发布，"
+                                            "许可全文见程序文件夹中的 LICENSE.txt。"));
     auto* command1 = new QPushButton(QStringLiteral("确定"), this);
     command1->setObjectName(QStringLiteral("Command1"));
     command1->setDefault(true);
@@ -82,6 +87,7 @@ AboutWindow::AboutWindow(AppContext& context)
     layout->addWidget(horizontalLine(this, "Line1"));
     layout->addWidget(label3);
     layout->addWidget(label4);
+    layout->addWidget(label5);
     layout->addWidget(horizontalLine(this, "Line2"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -8,6 +8,7 @@
 #include "editors/allkeys/allkeyswindow.h"
 #include "editors/buildings/buildingeditor.h"
 #include "editors/objects/objectswindow.h"
+#include "editors/compare/comparewindow.h"
 #include "editors/references/referencenavigator.h"
 #include "editors/units/uniteditor.h"
 #include "editors/wizard/wizardsteps.h"
@@ -27,6 +28,7 @@ void registerWindows(AppContext& context)
     windows.setFactory(WindowId::Form7, [](AppContext& c) { return new AdvancedWindow(c); });
     windows.setFactory(WindowId::AllKeys, [](AppContext& c) { return new AllKeysWindow(c); });
     windows.setFactory(WindowId::Objects, [](AppContext& c) { return new ObjectsWindow(c); });
+    windows.setFactory(WindowId::Compare, [](AppContext& c) { return new CompareWindow(c); });
     context.setReferenceNavigation(std::make_unique<ReferenceNavigator>(context));
 }
 

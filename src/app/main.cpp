@@ -1,22 +1,19 @@
 #include "app/allwindows.h"
-#include "app/checkcommand.h"
+#include "commands/commandline.h"
 #include "ui/appcontext.h"
 #include "ui/application.h"
 #include "app/mainwindow.h"
 #include "app/language.h"
-#include "rules/platform.h"
 #include "rules/profile.h"
 
 #include <QIcon>
 
 int main(int argc, char* argv[])
 {
-    // The check on the command line runs without a display.
-    if (zerabel::isCheckCommand(argc, argv)) {
-        zerabel::rules::platform::attachParentConsole();
-        QCoreApplication app(argc, argv);
-        return zerabel::runCheckCommand(QCoreApplication::arguments());
-    }
+    // The command line (a mode, --help, --version, a wrong option) runs
+    // without a display and never starts the windows.
+    if (zerabel::commands::isCommandLine(argc, argv))
+        return zerabel::commands::runCommandLineProcess(argc, argv);
     zerabel::Application app(argc, argv);
     zerabel::installQtChinese(app, QCoreApplication::applicationDirPath());
     zerabel::QtDialogs dialogs;

@@ -13,9 +13,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QActionGroup>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,14 +49,6 @@ MainWindow::MainWindow(AppContext& context)
     layout->addWidget(label1_);
     setCentralWidget(central);
 
-    // The help box lies over the client area from its top left corner.
-    text1_ = new QPlainTextEdit(central);
-    text1_->setObjectName(QStringLiteral("Text1"));
-    text1_->setAccessibleName(QStringLiteral("使用说明"));
-    text1_->setReadOnly(true);
-    text1_->setGeometry(0, 0, twipsToPixels(5175, this), twipsToPixels(5775, this));
-    text1_->hide();
-
     buildMenus();
     rememberPlacement(this, context_.settings());
     // A rules file dropped on the window opens as Open does.
@@ -86,10 +78,35 @@ void MainWindow::buildMenus()
              {u"打开配置文件", u"打开配置文件(&O)", &MainWindow::openRulesFile},
              {u"检查引用", u"检查引用(&C)", &MainWindow::checkReferences},
              {u"所有对象", u"所有对象(&B)", &MainWindow::showAllObjects},
+             {u"与原版比较", u"与原版比较(&D)", &MainWindow::showComparison},
              {u"退出程序", u"退出程序(&X)", &MainWindow::exitProgram}});
     // The rules files opened last, above 退出程序.
     QMenu* file = menuBar()->findChild<QMenu*>(QStringLiteral("配置文件"));
+    // 检查引用 has the key it has in every editor.
+    if (QAction* check = file->findChild<QAction*>(QStringLiteral("检查引用")))
+        check->setShortcut(EditorWindow::CheckReferencesKey);
     QAction* exit = file->findChild<QAction*>(QStringLiteral("退出程序"));
+    // Which engine reads the open file: found from its files, or chosen.
+    engineMenu_ = new QMenu(QStringLiteral("游戏引擎(&E)"), file);
+    engineMenu_->setObjectName(QStringLiteral("游戏引擎"));
+    auto* engines = new QActionGroup(engineMenu_);
+    const std::pair<const char16_t*, std::optional<rules::Engine>> choices[] = {
+        {u"自动判断(&A)", std::nullopt},
+        {u"原版(&G)", rules::Engine::Game},
+        {u"Ares", rules::Engine::Ares},
+        {u"Phobos", rules::Engine::Phobos},
+    };
+    for (const auto& [caption, engine] : choices) {
+        QAction* action = engineMenu_->addAction(QString::fromUtf16(caption));
+        action->setObjectName(engine ? rules::engineId(*engine) : QStringLiteral("auto"));
+        action->setCheckable(true);
+        engines->addAction(action);
+        connect(action, &QAction::triggered, this, [this, chosen = engine] { chooseEngine(chosen); });
+    }
+    file->insertMenu(file->findChild<QAction*>(QStringLiteral("检查引用")), engineMenu_);
+    connect(file, &QMenu::aboutToShow, this, &MainWindow::showEngineChoice);
+    showEngineChoice();
+    file->findChild<QAction*>(QStringLiteral("与原版比较"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     recentMenu_ = new QMenu(QStringLiteral("最近打开(&J)"), file);
     recentMenu_->setObjectName(QStringLiteral("最近打开"));
     file->insertMenu(exit, recentMenu_);
@@ -178,7 +195,7 @@ void MainWindow::openRulesPath(const QString& path)
     clearEditorHintLines();
     context_.setRulesPath(path);
     rules::removeLeftoverTemporaryFilesOnOpen(path);
-    applyEdition(rules::detectEdition(path));
+    applyEdition(context_.session() ? context_.session()->edition() : rules::detectEdition(path));
     hide();
     if (QWidget* editor = context_.windows().window(WindowId::Formx2))
         editor->show();
@@ -303,6 +320,35 @@ void MainWindow::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     if (mayLeaveRulesFile())
         openRulesPath(path);
+}
+
+void MainWindow::showEngineChoice()
+{
+    session::RulesSession* session = context_.session();
+    engineMenu_->setEnabled(session != nullptr);
+    engineMenu_->setTitle(session ? QStringLiteral("游戏引擎：%1(&E)").arg(rules::engineCaption(session->engine()))
+                                  : QStringLiteral("游戏引擎(&E)"));
+    const std::optional<rules::Engine> chosen = session ? session->chosenEngine() : std::nullopt;
+    const QString checked = chosen ? rules::engineId(*chosen) : QStringLiteral("auto");
+    for (QAction* action : engineMenu_->actions())
+        action->setChecked(action->objectName() == checked);
+}
+
+void MainWindow::chooseEngine(std::optional<rules::Engine> engine)
+{
+    session::RulesSession* session = context_.session();
+    if (!session || !mayLeaveRulesFile()) {
+        showEngineChoice();
+        return;
+    }
+    context_.chooseEngine(engine);
+    showEngineChoice();
+    // The editors show the file as the engine chosen reads it.
+    clearEditorHintLines();
+    applyEdition(session->edition());
+    hide();
+    if (QWidget* editor = context_.windows().window(WindowId::Formx2))
+        editor->show();
 }
 
 void MainWindow::clearEditorHintLines()

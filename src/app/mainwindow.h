@@ -3,17 +3,21 @@
 // building editor, new rules files from the templates, help, About and exit.
 
 #include "rules/editions.h"
+#include "rules/engine.h"
 #include "ui/windowregistry.h"
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include <optional>
 
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 
 namespace zerabel {
 
 class AppContext;
+class HelpWindow;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -42,7 +46,9 @@ public:
     void checkReferences();
     /// 所有对象: the window listing every object of the rules file being edited.
     void showAllObjects();
-    /// 使用说明: help.txt in the help box over the window.
+    /// 与原版比较: the window "比较" with the changes of the rules file being edited.
+    void showComparison();
+    /// 使用说明: help.txt in a window of its own.
     void showHelp();
     /// 关于: the About window beside this one.
     void showAbout();
@@ -83,14 +89,20 @@ private:
     /// Puts a rules file opened or made first in "最近打开".
     void rememberRecentFile(const QString& path);
     void fillRecentMenu();
+    /// The engine menu's title and check marks, as the open file is read.
+    void showEngineChoice();
+    /// Reads the open file by \a engine (none: as its files show) and shows it anew.
+    void chooseEngine(std::optional<rules::Engine> engine);
     /// What the editors said belongs to the rules file they said it of.
     void clearEditorHintLines();
 
     AppContext& context_;
     QMenu* recentMenu_ = nullptr;
+    QMenu* engineMenu_ = nullptr;
     QLabel* image1_ = nullptr;
     QLabel* label1_ = nullptr;
-    QPlainTextEdit* text1_ = nullptr;
+    /// 使用说明, a window of its own while it is open.
+    QPointer<HelpWindow> help_;
 };
 
 /// Pixels for a length in twips (1440 to the inch) at the screen's logical resolution.

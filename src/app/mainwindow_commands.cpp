@@ -1,6 +1,7 @@
 // The main window's commands besides Open: new rules files, help, About, exit.
 #include "mainwindow.h"
 
+#include "about/helpwindow.h"
 #include "ui/appcontext.h"
 #include "editors/objects/objectswindow.h"
 #include "ui/formwindow.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QPlainTextEdit>
 #include <QScreen>
 
 namespace zerabel {
@@ -48,32 +48,6 @@ const NewFileCommand& newFileCommand(rules::Edition edition)
             return command;
     return NewFileCommands[0];
 }
-
-/// Keeps a box covering the whole of its parent as the parent is resized.
-class CoverParent final : public QObject {
-public:
-    explicit CoverParent(QWidget* box)
-        : QObject(box)
-        , box_(box)
-    {
-        setObjectName(name());
-        box->parentWidget()->installEventFilter(this);
-        box->setGeometry(box->parentWidget()->rect());
-    }
-
-    static QString name() { return QStringLiteral("coverParent"); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == box_->parentWidget() && event->type() == QEvent::Resize)
-            box_->setGeometry(box_->parentWidget()->rect());
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget* box_;
-};
 
 // What a new rules file holds: the template and a line end. The template
 // comes from the profile's copy in memory, checked against the disk once a
@@ -152,24 +126,25 @@ void MainWindow::newRulesFile(rules::Edition edition)
             return;
         }
     }
-    // The file replaced stays as the backup, made by the replacement itself.
-    const rules::WholeReplacement replaced = rules::replaceWhole(*chosen, content, context_.backups());
-    if (!replaced.backupError.isEmpty()) {
-        context_.dialogs().message(this,
-                                   QStringLiteral("对不起！无法备份 %1：%2。\n没有新建配置文件，原文件未改动。")
-                                       .arg(target.fileName(), replaced.backupError),
-                                   QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
+    // Through the open file's commit path, as every write: the file replaced
+    // stays as its backup (made by the replacement itself, whatever this run
+    // backed up before), and the new file is one step the history can take back.
+    session::RulesSession* session = context_.session();
+    session::CommitRequest commit;
+    commit.window = QStringLiteral("新建");
+    commit.summary = QStringLiteral("用模板 %1 新建 %2").arg(templateName, target.fileName());
+    commit.from = this;
+    commit.writes.push_back(session::FileWrite{*chosen, content, std::nullopt, true, true, {}});
+    const session::CommitReport replaced = session ? session->commit(commit) : session::CommitReport{};
+    if (replaced.outcome == session::CommitReport::Failed) {
+        const QString why = replaced.backupFailed
+            ? QStringLiteral("对不起！无法备份 %1：%2。\n没有新建配置文件，原文件未改动。")
+                  .arg(target.fileName(), systemWords(replaced.write.systemMessage))
+            : writeFailureText(replaced.write, *chosen) + QStringLiteral("没有新建配置文件。");
+        context_.dialogs().message(this, why, QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
         return;
     }
-    backupMade = replaced.backupMade;
-    if (const rules::platform::FileResult& written = replaced.file; !written.ok()) {
-        context_.dialogs().message(this,
-                                   QStringLiteral("对不起！") +
-                                       fileWriteFailureText(QStringLiteral("新的配置文件"), *chosen, written) +
-                                       QStringLiteral("没有新建配置文件。"),
-                                   QStringLiteral("发生错误"), MessageIcon::Critical, MessageButtons::Ok);
-        return;
-    }
+    backupMade = replaced.backups.value(0);
 
     rememberRecentFile(*chosen);
     clearEditorHintLines();
@@ -205,26 +180,29 @@ void MainWindow::showAllObjects()
     showObjectsWindow(context_);
 }
 
+void MainWindow::showComparison()
+{
+    if (!context_.session()) {
+        context_.dialogs().message(this, QStringLiteral("请先打开一个配置文件，再与原版比较。"), QStringLiteral("提示"),
+                                   MessageIcon::Information, MessageButtons::Ok);
+        return;
+    }
+    if (QWidget* window = context_.windows().window(WindowId::Compare)) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
 void MainWindow::showHelp()
 {
-    text1_->clear();
-    // The height is the window's own, menu bar included; the frame and the
-    // title bar belong to the window manager.
-    resize(width(), twipsToPixels(6525, this));
-    keepOnScreen(this);
-    // Over the whole client area, so that nothing of the picture or the
-    // usage line shows below the text.
-    if (!text1_->findChild<QObject*>(CoverParent::name(), Qt::FindDirectChildrenOnly))
-        new CoverParent(text1_);
-    text1_->raise();
-    text1_->show();
-    QFile help(context_.programFile(QStringLiteral("help.txt")));
-    if (!help.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = help.readAll();
-    if (help.error() != QFileDevice::NoError)
-        return;
-    text1_->setPlainText(rules::fromGbk(bytes));
+    // In a window of its own, of a size to read in; read again each time.
+    if (!help_)
+        help_ = new HelpWindow(context_);
+    help_->load();
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void MainWindow::showAbout()
@@ -281,6 +259,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     context_.windows().destroyAllButMain();
     if (ReferenceNavigation* navigation = context_.referenceNavigation())
         navigation->closeWindows();
+    delete help_;
     event->accept();
 }
 

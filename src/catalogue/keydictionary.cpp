@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
+
 namespace zerabel::catalogue {
 
 namespace {
@@ -27,23 +30,84 @@ constexpr KindName Kinds[] = {
 
 unsigned objectsOf(QStringView letters)
 {
-    unsigned flags = 0;
-    for (QChar c : letters) {
-        switch (c.unicode()) {
-        case u'B': flags |= unsigned(ObjectKind::Building); break;
-        case u'I': flags |= unsigned(ObjectKind::Infantry); break;
-        case u'V': flags |= unsigned(ObjectKind::Vehicle); break;
-        case u'A': flags |= unsigned(ObjectKind::Aircraft); break;
-        case u'W': flags |= unsigned(ObjectKind::Weapon); break;
-        case u'P': flags |= unsigned(ObjectKind::Projectile); break;
-        case u'H': flags |= unsigned(ObjectKind::Warhead); break;
-        default: break;
-        }
-    }
-    return flags;
+    unsigned bits = 0;
+    for (QChar c : letters)
+        if (c.unicode() < 0x80)
+            if (const auto kind = rules::objectKindOfLetter(char(c.unicode())))
+                bits |= objectBit(*kind);
+    return bits;
+}
+
+unsigned enginesOf(QStringView names)
+{
+    unsigned bits = 0;
+    for (QStringView name : names.split(u','))
+        if (const auto engine = rules::engineNamed(name.trimmed()); engine && *engine != rules::Engine::Game)
+            bits |= engineBit(*engine);
+    return bits;
+}
+
+QStringList placesOf(QStringView names)
+{
+    QStringList places;
+    for (QStringView name : names.split(u','))
+        if (!name.trimmed().isEmpty())
+            places << name.trimmed().toString();
+    return places;
+}
+
+bool patternText(QStringView key)
+{
+    return key.contains(u'#') || key.contains(u'*');
 }
 
 } // namespace
+
+bool KeyInfo::isPattern() const
+{
+    return patternText(key);
+}
+
+QString KeyInfo::engineTag() const
+{
+    QStringList names;
+    for (rules::Engine engine : {rules::Engine::Ares, rules::Engine::Phobos})
+        if (engines & engineBit(engine))
+            names << rules::engineCaption(engine);
+    return names.join(u'/');
+}
+
+bool matchesPattern(QStringView pattern, QStringView key)
+{
+    // Backtracking over the last "*" or "#": each wildcard takes at least one
+    // character, and patterns hold one or two of them.
+    qsizetype p = 0, k = 0;
+    qsizetype starP = -1, starK = -1;
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    while (k < key.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starK = ++k;
+            continue;
+        }
+        if (p < pattern.size() && pattern[p] == u'#' && digit(key[k])) {
+            while (k < key.size() && digit(key[k]))
+                ++k;
+            ++p;
+            continue;
+        }
+        if (p < pattern.size() && pattern[p] != u'#' && pattern[p] == key[k]) {
+            ++p;
+            ++k;
+            continue;
+        }
+        if (starP < 0)
+            return false;
+        p = starP + 1;
+        k = ++starK;
+    }
+    return p == pattern.size();
+}
 
 std::optional<ValueKind> valueKindNamed(const QString& name)
 {
@@ -56,13 +120,15 @@ std::optional<ValueKind> valueKindNamed(const QString& name)
 KeyDictionary KeyDictionary::parse(const QString& text)
 {
     KeyDictionary d;
+    QHash<QString, qsizetype> last; // folded key -> the last entry of its chain
+    QHash<QString, bool> lists;
     for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);
         if (line.trimmed().isEmpty() || line.startsWith(u'#'))
             continue;
         const QList<QStringView> fields = line.split(u'\t');
-        if (fields.size() < 4)
+        if (fields.size() < 4 || fields[0].trimmed().isEmpty())
             continue;
         KeyInfo info;
         info.key = fields[0].trimmed().toString();
@@ -73,12 +139,37 @@ KeyDictionary KeyDictionary::parse(const QString& text)
             info.hint = fields[4].trimmed().toString();
         if (fields.size() > 5)
             info.buildingCaption = fields[5].trimmed().toString();
+        if (fields.size() > 6)
+            info.engines = enginesOf(fields[6]);
+        if (fields.size() > 7)
+            info.places = placesOf(fields[7]);
+        for (const QString& place : std::as_const(info.places)) {
+            if (info.carriedBy(rules::ObjectKind::Global))
+                d.globalSections_.insert(rules::foldName(place), true);
+            if (info.carriedBy(rules::ObjectKind::Other) && !lists.contains(rules::foldName(place))) {
+                lists.insert(rules::foldName(place), true);
+                d.otherLists_ << place;
+            }
+        }
         const QString folded = rules::foldName(info.key);
-        if (info.key.isEmpty() || d.index_.contains(folded))
-            continue;
-        d.index_.insert(folded, d.entries_.size());
+        const qsizetype at = d.entries_.size();
+        if (const auto previous = last.find(folded); previous != last.end()) {
+            d.next_[std::size_t(*previous)] = at;
+            *previous = at;
+        } else {
+            last.insert(folded, at);
+            if (patternText(folded)) {
+                const qsizetype fixed = folded.size() - folded.count(u'#') - folded.count(u'*');
+                d.patterns_.push_back({folded, at, fixed});
+            } else {
+                d.index_.insert(folded, at);
+            }
+        }
         d.entries_.append(std::move(info));
+        d.next_.push_back(-1);
     }
+    std::stable_sort(d.patterns_.begin(), d.patterns_.end(),
+                     [](const Pattern& a, const Pattern& b) { return a.fixed > b.fixed; });
     return d;
 }
 
@@ -93,19 +184,93 @@ KeyDictionary KeyDictionary::load(const QString& path, QString* error)
     return parse(rules::fromGbk(file.readAll()));
 }
 
-const KeyInfo* KeyDictionary::find(const QString& key) const
+qsizetype KeyDictionary::chainOf(const QString& folded) const
 {
-    const auto it = index_.constFind(rules::foldName(key));
-    return it == index_.constEnd() ? nullptr : &entries_[*it];
+    if (const auto it = index_.constFind(folded); it != index_.constEnd())
+        return *it;
+    for (const Pattern& pattern : patterns_)
+        if (matchesPattern(pattern.folded, folded))
+            return pattern.first;
+    return -1;
 }
 
-QList<const KeyInfo*> KeyDictionary::forObjects(ObjectKind kind) const
+const KeyInfo* KeyDictionary::find(const QString& key) const
+{
+    const qsizetype first = chainOf(rules::foldName(key));
+    return first < 0 ? nullptr : &entries_[first];
+}
+
+const KeyInfo* KeyDictionary::best(qsizetype first, std::optional<rules::ObjectKind> object, QStringView place) const
+{
+    if (!object)
+        return &entries_[first];
+    const KeyInfo* found = nullptr;
+    int score = 0;
+    for (qsizetype i = first; i >= 0; i = next_[std::size_t(i)]) {
+        const KeyInfo& info = entries_[i];
+        if (!info.carriedBy(*object))
+            continue;
+        int s = 1;
+        if (info.places.isEmpty())
+            s = 2;
+        else if (!place.isEmpty() && info.places.contains(place, Qt::CaseInsensitive))
+            s = 3;
+        if (s > score) {
+            found = &info;
+            score = s;
+        }
+    }
+    return found;
+}
+
+const KeyInfo* KeyDictionary::find(const QString& key, std::optional<rules::ObjectKind> object, QStringView place) const
+{
+    const QString folded = rules::foldName(key);
+    const auto exact = index_.constFind(folded);
+    if (exact != index_.constEnd())
+        if (const KeyInfo* info = best(*exact, object, place))
+            return info;
+    // A pattern of the object's kind before the key's entries of other kinds.
+    for (const Pattern& pattern : patterns_)
+        if (matchesPattern(pattern.folded, folded))
+            if (const KeyInfo* info = best(pattern.first, object, place))
+                return info;
+    const qsizetype first = chainOf(folded);
+    return first < 0 ? nullptr : &entries_[first];
+}
+
+QList<const KeyInfo*> KeyDictionary::forObjects(std::optional<rules::ObjectKind> kind,
+                                                std::optional<rules::Engine> engine) const
 {
     QList<const KeyInfo*> out;
     for (const KeyInfo& info : entries_)
-        if (kind == ObjectKind::None || (info.objects & unsigned(kind)))
+        if ((!kind || info.carriedBy(*kind)) && (!engine || info.readBy(*engine)))
             out << &info;
     return out;
+}
+
+bool KeyDictionary::isGlobalSection(QStringView section) const
+{
+    return globalSections_.contains(rules::foldName(section));
+}
+
+std::optional<rules::ObjectKind> KeyDictionary::likelyKind(const QStringList& keys) const
+{
+    std::array<int, rules::ObjectKinds.size()> votes{};
+    for (const QString& key : keys) {
+        unsigned objects = 0;
+        const qsizetype first = chainOf(rules::foldName(key));
+        for (qsizetype i = first; i >= 0; i = next_[std::size_t(i)])
+            objects |= entries_[i].objects;
+        for (const rules::ObjectKindInfo& info : rules::ObjectKinds)
+            if (info.kind != rules::ObjectKind::Global && (objects & objectBit(info.kind)))
+                ++votes[std::size_t(info.kind)];
+    }
+    // Ties go to the kind the table lists first.
+    const auto most = std::max_element(votes.begin(), votes.end());
+    if (*most == 0)
+        return std::nullopt;
+    return rules::ObjectKinds[std::size_t(most - votes.begin())].kind;
 }
 
 bool flagIsSet(const QString& value)

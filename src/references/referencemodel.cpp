@@ -1,367 +1,364 @@
 #include "referencemodel.h"
 
-#include "rules/bytes.h"
-#include "rules/gbk.h"
+#include "rulesfile.h"
 #include "rules/inidocument.h"
 
-#include <QFile>
+#include <QSet>
 
 #include <algorithm>
-#include <cstring>
 
 namespace zerabel::rules {
 
 namespace {
 
-// Text appended to \a text: ASCII straight, the rest decoded first.
-void appendDecoded(QString& text, QByteArrayView bytes, Encoding encoding)
+constexpr quint32 bitOf(int kind)
 {
-    if (isAscii(bytes))
-        text.append(QLatin1StringView(bytes));
-    else
-        text.append(decodeAs(bytes, encoding));
+    return kind < 0 ? 0u : 1u << kind;
 }
 
-// The first ";" of a line: no byte of a GBK or UTF-8 character other than
-// ";" itself has that value.
-qsizetype commentStart(QByteArrayView line)
+// Calls \a take with each name a value gives for a key.
+template <class Take> void forEachName(const ReferenceKey& key, QStringView value, Take&& take)
 {
-    return line.indexOf(';');
+    if (!key.isList()) {
+        const QStringView name = trimBlanks(value);
+        if (!key.namesNothing(name))
+            take(name);
+        return;
+    }
+    for (QStringView part : value.split(key.separator)) {
+        part = trimBlanks(part);
+        if (!key.namesNothing(part))
+            take(part);
+    }
 }
 
 } // namespace
 
-ReferenceModel::ReferenceModel(const QByteArray& bytes, const ReferenceTable& table)
-    : table_(&table)
+ReferenceModel::ReferenceModel(std::shared_ptr<const RulesReading> reading, const ReferenceTable& table)
+    : reading_(reading ? std::move(reading) : std::make_shared<const RulesReading>())
+    , table_(&table)
 {
-    parse(bytes);
+    const std::vector<RulesReading::Section>& sections = reading_->sections();
+    sectionKinds_.assign(sections.size(), 0);
+    inherits_.assign(sections.size(), 0);
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        bool inherits = !sections[s].parents.isEmpty();
+        for (const RulesReading::Header& header : sections[s].headers)
+            inherits |= !header.parent.isEmpty();
+        inherits_[s] = inherits;
+    }
     indexKinds();
+    findReadSections();
     collectReferences();
 }
 
-std::optional<ReferenceModel> ReferenceModel::fromFile(const QString& path, const ReferenceTable& table)
+ReferenceModel::ReferenceModel(const QByteArray& bytes, Engine engine, const ReferenceTable& table)
+    : ReferenceModel(std::make_shared<const RulesReading>(RulesReading::ofBytes(bytes, engine)), table)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return ReferenceModel(bytes, table);
 }
 
-void ReferenceModel::parse(const QByteArray& bytes)
+std::optional<ReferenceModel> ReferenceModel::fromFile(const QString& path, std::optional<Engine> engine,
+                                                       const ReferenceTable& table)
 {
-    const Encoding encoding = detectEncoding(bytes);
-    const char* data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    int lineNumber = 0;
-    int current = -1;
-    // Where each entry's key and value are in text_, until text_ is whole.
-    struct Span {
-        qsizetype key;
-        qsizetype value;
-        qsizetype end;
-    };
-    std::vector<Span> spans;
-    // (section, folded key) as a number, for each entry: the entries of a
-    // key that stands twice share it.
-    struct KeyId {
-        quint64 id;
-        int entry;
-    };
-    std::vector<KeyId> keyIds;
-    // About one entry in 24 bytes in real files: most of the room is made once.
-    text_.reserve(size / 2);
-    keyIds.reserve(std::size_t(size / 24));
-    entries_.reserve(std::size_t(size / 24));
-    spans.reserve(std::size_t(size / 24));
-    while (pos < size) {
-        ++lineNumber;
-        qsizetype end = pos;
-        while (end < size && data[end] != '\n' && data[end] != '\r') {
-            // Whole runs without a line break, eight bytes at a time.
-            if (end + 8 <= size) {
-                quint64 word;
-                std::memcpy(&word, data + end, 8);
-                const quint64 lf = word ^ 0x0A0A0A0A0A0A0A0AULL;
-                const quint64 cr = word ^ 0x0D0D0D0D0D0D0D0DULL;
-                auto hasZero = [](quint64 v) {
-                    return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) != 0;
-                };
-                if (!hasZero(lf) && !hasZero(cr)) {
-                    end += 8;
-                    continue;
-                }
-            }
-            ++end;
-        }
-        const QByteArrayView line(data + pos, end - pos);
-        if (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n')
-            pos = end + 2;
-        else
-            pos = end < size ? end + 1 : end;
+    auto reading = readRulesFile(path, engine);
+    if (!reading)
+        return std::nullopt;
+    return ReferenceModel(std::move(reading), table);
+}
 
-        qsizetype p = 0;
-        while (p < line.size() && isBlank(line[p]))
-            ++p;
-        if (p == line.size())
-            continue;
-        if (line[p] == '[') {
-            const QByteArrayView text = line.sliced(p + 1);
-            const qsizetype close = headerClose(text, encoding);
-            if (close < 0)
-                continue;
-            const QString name = decodeAs(trimmedBlanks(text.first(close)), encoding);
-            const QString folded = foldName(name);
-            if (const auto it = sectionIndex_.constFind(folded); it != sectionIndex_.constEnd()) {
-                current = *it;
-                sections_[std::size_t(current)].blocks.push_back(lineNumber);
-            } else {
-                current = int(sections_.size());
-                sectionIndex_.insert(folded, current);
-                sections_.push_back(Section{name, lineNumber, {}, {}});
-            }
-            continue;
-        }
-        if (current < 0 || line[p] == ';')
-            continue;
-        QByteArrayView text = line;
-        if (const qsizetype semicolon = commentStart(text); semicolon >= 0)
-            text = text.first(semicolon);
-        const qsizetype eq = text.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QByteArrayView keyBytes = trimmedBlanks(text.first(eq));
-        if (keyBytes.isEmpty())
-            continue;
-        Span span;
-        span.key = text_.size();
-        appendDecoded(text_, keyBytes, encoding);
-        span.value = text_.size();
-        appendDecoded(text_, trimmedBlanks(text.sliced(eq + 1)), encoding);
-        span.end = text_.size();
-
-        Entry entry;
-        entry.line = lineNumber;
-        entry.section = current;
-        const QStringView key = QStringView(text_).sliced(span.key, span.value - span.key);
-        const quint64 id = (quint64(quint32(current)) << 32) | foldedNameHash(key);
-        const int index = int(entries_.size());
-        keyIds.push_back(KeyId{id, index});
-        sections_[std::size_t(current)].entries.push_back(index);
-        entries_.push_back(entry);
-        spans.push_back(span);
+template <class Visit> void ReferenceModel::forEachReadLine(int section, Visit&& visit) const
+{
+    if (!inherits_[std::size_t(section)]) {
+        for (int l : reading_->section(section).lines)
+            if (reading_->line(l).isRead())
+                visit(l);
+        return;
     }
-    // text_ is whole now: the views can be made.
-    text_.squeeze();
-    const QStringView all(text_);
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-        entries_[e].key = all.sliced(spans[e].key, spans[e].value - spans[e].key);
-        entries_[e].value = all.sliced(spans[e].value, spans[e].end - spans[e].value);
-    }
-    // A key read before in its section: sorted by number, the entries of one
-    // key of one section stand together in file order (another key with the
-    // same number, which is rare, among them).
-    std::sort(keyIds.begin(), keyIds.end(),
-              [](const KeyId& a, const KeyId& b) { return a.id != b.id ? a.id < b.id : a.entry < b.entry; });
-    for (std::size_t i = 0; i < keyIds.size();) {
-        std::size_t j = i + 1;
-        while (j < keyIds.size() && keyIds[j].id == keyIds[i].id)
-            ++j;
-        for (std::size_t k = i + 1; k < j; ++k) {
-            Entry& later = entries_[std::size_t(keyIds[k].entry)];
-            for (std::size_t m = i; m < k; ++m) {
-                const Entry& earlier = entries_[std::size_t(keyIds[m].entry)];
-                if (earlier.isRead() && earlier.key.compare(later.key, Qt::CaseInsensitive) == 0) {
-                    later.firstLine = earlier.line;
-                    break;
-                }
-            }
-        }
-        i = j;
-    }
+    // Inherited keys are read where their lines stand, in the parent.
+    for (const RulesReading::Key& key : reading_->keys(section))
+        visit(key.value.line);
 }
 
 void ReferenceModel::indexKinds()
 {
-    sectionKinds_.assign(sections_.size(), 0);
     const std::vector<TargetKind>& kinds = table_->kinds();
+    kinds_.resize(kinds.size());
+    QSet<int> listsWalked; // a list two kinds name registers once
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         const TargetKind& kind = kinds[k];
-        KindIndex index;
-        auto add = [&](QStringView name, int line, const QString& section) {
-            const QString folded = foldName(name);
-            if (folded.isEmpty() || index.lines.contains(folded))
+        KindIndex& index = kinds_[k];
+        auto add = [&](QStringView name, int line) {
+            if (name.isEmpty() || index.lines.contains(name))
                 return;
-            index.names.append(name.toString());
-            index.lines.insert(folded, line);
-            index.sections.insert(folded, section);
-            if (const int s = sectionIndex_.value(folded, -1); s >= 0)
-                sectionKinds_[std::size_t(s)] |= 1u << k;
+            index.lines.insert(name, line);
+            index.names.push_back(name);
+            if (const int s = findSection(name); s >= 0)
+                sectionKinds_[std::size_t(s)] |= bitOf(int(k));
         };
         for (const QString& list : kind.lists) {
             const int s = findSection(list);
             if (s < 0)
                 continue;
-            for (int e : sections_[std::size_t(s)].entries) {
-                const Entry& entry = entries_[std::size_t(e)];
-                if (entry.isRead())
-                    add(entry.value, entry.line, sections_[std::size_t(s)].name);
+            const bool walked = listsWalked.contains(s);
+            listsWalked.insert(s);
+            for (int l : reading_->listLines(s)) {
+                if (reading_->line(l).value.isEmpty())
+                    continue;
+                add(reading_->line(l).value, l);
+                if (!walked)
+                    registrations_.push_back(Registration{l, int(k)});
             }
         }
         for (const QString& keyed : kind.keysOf) {
             const int s = findSection(keyed);
             if (s < 0)
                 continue;
-            for (int e : sections_[std::size_t(s)].entries) {
-                const Entry& entry = entries_[std::size_t(e)];
-                if (entry.isRead())
-                    add(entry.key, entry.line, sections_[std::size_t(s)].name);
-            }
+            for (const RulesReading::Key& key : reading_->keys(s))
+                if (!reading_->line(key.value.line).appended)
+                    add(key.key, key.value.line);
         }
-        for (const QString& name : kind.names)
-            add(name, 0, QString());
-        kinds_.push_back(std::move(index));
+        index.folded.reserve(index.names.size());
+        for (std::size_t i = 0; i < index.names.size(); ++i)
+            index.folded.emplace_back(foldedNameHash(index.names[i]), int(i));
+        std::sort(index.folded.begin(), index.folded.end());
     }
+    std::sort(registrations_.begin(), registrations_.end(),
+              [](const Registration& a, const Registration& b) { return a.line < b.line; });
 }
 
-bool ReferenceModel::definesFolded(quint32 mask, const QString& folded) const
+bool ReferenceModel::inScopeMask(const ReferenceKey& key, int section, quint32 kinds) const
 {
-    if (folded.isEmpty())
+    if (key.anyScope || (key.scopeKinds & kinds))
+        return true;
+    if (key.scopeSections.isEmpty())
         return false;
-    const std::vector<TargetKind>& kinds = table_->kinds();
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        if (!(mask & (1u << k)))
-            continue;
-        if (kinds_[k].lines.contains(folded) || (kinds[k].anySection && sectionIndex_.contains(folded)))
+    const QString& name = sectionName(section);
+    for (const QString& scope : key.scopeSections)
+        if (scope == name)
             return true;
-    }
     return false;
 }
 
 bool ReferenceModel::inScope(const ReferenceKey& key, int section) const
 {
-    if (key.anyScope || (key.scopeKinds & sectionKinds_[std::size_t(section)]))
-        return true;
-    const QString& name = sections_[std::size_t(section)].name;
-    for (const QString& scope : key.scopeSections)
-        if (scope.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return inScopeMask(key, section, sectionKinds_[std::size_t(section)]);
+}
+
+void ReferenceModel::findReadSections()
+{
+    // The kinds whose objects are sections: a section is one once a value the
+    // game reads names it so, and its own keys are then read as that kind's.
+    const std::vector<TargetKind>& kinds = table_->kinds();
+    quint32 bySection = 0;
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        if (kinds[k].anySection)
+            bySection |= bitOf(int(k));
+    if (!bySection)
+        return;
+    const int count = int(reading_->sections().size());
+    std::vector<int> queue(static_cast<std::size_t>(count));
+    for (int s = 0; s < count; ++s)
+        queue[std::size_t(s)] = count - 1 - s; // popped in read order
+    std::vector<char> queued(std::size_t(count), 1);
+    while (!queue.empty()) {
+        const int s = queue.back();
+        queue.pop_back();
+        queued[std::size_t(s)] = 0;
+        forEachReadLine(s, [&](int l) {
+            const Line& line = reading_->line(l);
+            if (line.value.isEmpty())
+                return;
+            const ReferenceKey* key = table_->findEntry(line.key, [&](const ReferenceKey& k) { return inScope(k, s); });
+            if (!key)
+                return;
+            const quint32 named = table_->expandedMask(key->targetIndex) & bySection;
+            if (!named)
+                return;
+            forEachName(*key, line.value, [&](QStringView name) {
+                const int t = findSection(name);
+                if (t < 0 || (sectionKinds_[std::size_t(t)] & named) == named)
+                    return;
+                sectionKinds_[std::size_t(t)] |= named;
+                if (!queued[std::size_t(t)]) {
+                    queued[std::size_t(t)] = 1;
+                    queue.push_back(t);
+                }
+            });
+        });
+    }
 }
 
 void ReferenceModel::collectReferences()
 {
-    for (int e = 0; e < int(entries_.size()); ++e) {
-        const Entry& entry = entries_[std::size_t(e)];
-        if (entry.value.isEmpty())
-            continue;
-        const ReferenceKey* key = table_->findEntry(
-            entry.key, [&](const ReferenceKey& candidate) { return inScope(candidate, entry.section); });
-        if (!key)
-            continue;
-        auto take = [&](QStringView part) {
-            part = trimBlanks(part);
-            if (key->namesNothing(part))
+    const int count = int(reading_->sections().size());
+    for (int s = 0; s < count; ++s)
+        forEachReadLine(s, [&](int l) {
+            const Line& line = reading_->line(l);
+            if (line.value.isEmpty())
                 return;
-            referenced_.emplace_back(foldedNameHash(part), int(references_.size()));
-            references_.push_back(Reference{e, key, part});
-        };
-        if (!key->isList()) {
-            take(entry.value);
-            continue;
-        }
-        for (QStringView part : entry.value.split(key->separator))
-            take(part);
-    }
+            const ReferenceKey* key = table_->findEntry(line.key, [&](const ReferenceKey& k) { return inScope(k, s); });
+            if (!key)
+                return;
+            forEachName(*key, line.value, [&](QStringView name) {
+                referenced_.emplace_back(foldedNameHash(name), int(references_.size()));
+                references_.push_back(Reference{l, s, key, name});
+            });
+        });
     std::sort(referenced_.begin(), referenced_.end());
 }
 
-int ReferenceModel::findSection(QStringView name) const
+const ReferenceModel::Line* ReferenceModel::entry(QStringView section, QStringView key) const
 {
-    return sectionIndex_.value(foldName(name), -1);
+    const auto found = reading_->find(section, trimBlanks(key));
+    return found ? &reading_->line(found->line) : nullptr;
 }
 
-const ReferenceModel::Entry* ReferenceModel::entry(QStringView section, QStringView key) const
+bool ReferenceModel::definesMask(quint32 mask, QStringView name) const
 {
-    const int s = findSection(section);
-    if (s < 0)
-        return nullptr;
-    for (int e : sections_[std::size_t(s)].entries) {
-        const Entry& candidate = entries_[std::size_t(e)];
-        if (candidate.isRead() && trimBlanks(key).compare(candidate.key, Qt::CaseInsensitive) == 0)
-            return &candidate;
+    if (name.isEmpty())
+        return false;
+    const std::vector<TargetKind>& kinds = table_->kinds();
+    bool sectionLooked = false;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (!(mask & bitOf(int(k))))
+            continue;
+        if (kinds_[k].lines.contains(name))
+            return true;
+        for (const QString& known : kinds[k].names)
+            if (name.compare(known, Qt::CaseInsensitive) == 0)
+                return true;
+        if (kinds[k].anySection && !sectionLooked) {
+            sectionLooked = true;
+            if (findSection(name) >= 0)
+                return true;
+        }
     }
-    return nullptr;
+    return false;
+}
+
+bool ReferenceModel::registers(quint32 mask, QStringView name) const
+{
+    for (std::size_t k = 0; k < kinds_.size(); ++k)
+        if ((mask & bitOf(int(k))) && kinds_[k].lines.contains(name))
+            return true;
+    return false;
+}
+
+QString ReferenceModel::otherCapitals(quint32 mask, QStringView name) const
+{
+    if (name.isEmpty())
+        return {};
+    const std::vector<TargetKind>& kinds = table_->kinds();
+    const quint32 hash = foldedNameHash(name);
+    bool sections = false;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (!(mask & bitOf(int(k))))
+            continue;
+        sections |= kinds[k].anySection;
+        const KindIndex& index = kinds_[k];
+        auto it = std::lower_bound(index.folded.begin(), index.folded.end(), std::pair<quint32, int>(hash, -1));
+        for (; it != index.folded.end() && it->first == hash; ++it) {
+            const QStringView written = index.names[std::size_t(it->second)];
+            if (written != name && written.compare(name, Qt::CaseInsensitive) == 0)
+                return written.toString();
+        }
+    }
+    if (sections)
+        if (const int s = reading_->findSectionIgnoringCase(name); s >= 0)
+            return sectionName(s);
+    return {};
 }
 
 QStringList ReferenceModel::objects(QStringView kind) const
 {
     QStringList out;
-    QHash<QString, bool> seen;
-    auto add = [&](const QString& name) {
-        const QString folded = foldName(name);
-        if (!seen.contains(folded)) {
-            seen.insert(folded, true);
-            out.append(name);
+    QSet<QStringView> seen;
+    auto add = [&](QStringView name) {
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            out.append(name.toString());
         }
     };
     const quint32 mask = table_->expandedMask(table_->kindIndexOf(kind));
     const std::vector<TargetKind>& kinds = table_->kinds();
     quint32 bySection = 0; // the kinds whose objects are sections
     for (std::size_t k = 0; k < kinds.size(); ++k) {
-        if (!(mask & (1u << k)))
+        if (!(mask & bitOf(int(k))))
             continue;
-        for (const QString& name : kinds_[k].names)
+        for (QStringView name : kinds_[k].names)
+            add(name);
+        for (const QString& name : kinds[k].names)
             add(name);
         if (kinds[k].anySection)
-            bySection |= 1u << k;
+            bySection |= bitOf(int(k));
     }
     if (bySection)
-        for (const Reference& ref : references_)
-            if (table_->expandedMask(ref.key->targetIndex) & bySection)
-                if (const int s = findSection(ref.name); s >= 0)
-                    add(sections_[std::size_t(s)].name);
+        for (std::size_t s = 0; s < sectionKinds_.size(); ++s)
+            if (sectionKinds_[s] & bySection)
+                add(sectionName(int(s)));
     return out;
 }
 
 bool ReferenceModel::defines(QStringView kind, QStringView name) const
 {
-    return definesFolded(table_->expandedMask(table_->kindIndexOf(kind)), foldName(name));
+    return definesMask(table_->expandedMask(table_->kindIndexOf(kind)), trimBlanks(name));
 }
 
 QStringList ReferenceModel::kindsOf(QStringView name) const
 {
     QStringList out;
-    const QString folded = foldName(name);
-    for (std::size_t k = 0; k < kinds_.size(); ++k)
-        if (kinds_[k].lines.contains(folded))
-            out.append(table_->kinds()[k].id);
+    const std::vector<TargetKind>& kinds = table_->kinds();
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        bool defined = kinds_[k].lines.contains(name);
+        for (const QString& known : kinds[k].names)
+            defined |= name.compare(known, Qt::CaseInsensitive) == 0;
+        if (defined)
+            out.append(kinds[k].id);
+    }
     return out;
 }
 
 std::optional<ReferenceModel::Definition> ReferenceModel::definition(QStringView name, QStringView kind) const
 {
-    const QString folded = foldName(name);
-    if (folded.isEmpty())
+    name = trimBlanks(name);
+    if (name.isEmpty())
         return std::nullopt;
     const std::vector<TargetKind>& kinds = table_->kinds();
     const quint32 mask = kind.isEmpty() ? ~0u : table_->expandedMask(table_->kindIndexOf(kind));
-    const int s = sectionIndex_.value(folded, -1);
+    const int s = findSection(name);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
-        if (!(mask & (1u << k)))
+        if (!(mask & bitOf(int(k))))
             continue;
-        const KindIndex& index = kinds_[k];
-        const bool listed = index.lines.contains(folded);
-        if (!listed && !(kinds[k].anySection && s >= 0))
+        const auto listed = kinds_[k].lines.constFind(name);
+        bool known = false;
+        for (const QString& game : kinds[k].names)
+            known |= name.compare(game, Qt::CaseInsensitive) == 0;
+        if (listed == kinds_[k].lines.constEnd() && !known && !(kinds[k].anySection && s >= 0))
             continue;
-        if (s >= 0)
-            return Definition{kinds[k].id, sections_[std::size_t(s)].name, sections_[std::size_t(s)].line};
-        return Definition{kinds[k].id, index.sections.value(folded), index.lines.value(folded)};
+        if (s >= 0) {
+            const RulesReading::Header& header = reading_->section(s).headers.front();
+            return Definition{kinds[k].id, sectionName(s), QString(), header.file, header.number};
+        }
+        if (listed != kinds_[k].lines.constEnd()) {
+            const Line& line = reading_->line(*listed);
+            return Definition{kinds[k].id, sectionName(line.section), line.key.toString(), line.file, line.number};
+        }
+        return Definition{kinds[k].id, QString(), QString(), 0, 0};
     }
     return std::nullopt;
+}
+
+std::optional<ReferenceModel::Definition> ReferenceModel::definitionIgnoringCase(QStringView name,
+                                                                                 QStringView kind) const
+{
+    name = trimBlanks(name);
+    if (name.isEmpty() || definition(name, kind))
+        return std::nullopt;
+    const quint32 mask = kind.isEmpty() ? ~0u : table_->expandedMask(table_->kindIndexOf(kind));
+    const QString written = otherCapitals(mask, name);
+    if (written.isEmpty())
+        return std::nullopt;
+    return definition(written, kind);
 }
 
 const ReferenceKey* ReferenceModel::referenceKey(QStringView section, QStringView key) const
@@ -375,17 +372,7 @@ const ReferenceKey* ReferenceModel::referenceKey(QStringView section, QStringVie
 QStringList ReferenceModel::namesIn(const ReferenceKey& key, QStringView value)
 {
     QStringList out;
-    auto take = [&](QStringView part) {
-        part = trimBlanks(part);
-        if (!key.namesNothing(part))
-            out.append(part.toString());
-    };
-    if (!key.isList()) {
-        take(value);
-        return out;
-    }
-    for (QStringView part : value.split(key.separator))
-        take(part);
+    forEachName(key, value, [&](QStringView name) { out.append(name.toString()); });
     return out;
 }
 
@@ -397,9 +384,13 @@ std::vector<ReferenceModel::Reference> ReferenceModel::usages(QStringView name) 
     auto it = std::lower_bound(referenced_.begin(), referenced_.end(), std::pair<quint32, int>(hash, -1));
     for (; it != referenced_.end() && it->first == hash; ++it) {
         const Reference& ref = references_[std::size_t(it->second)];
-        if (ref.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (ref.name == name)
             out.push_back(ref);
     }
+    std::sort(out.begin(), out.end(), [](const Reference& a, const Reference& b) { return a.line < b.line; });
+    out.erase(
+        std::unique(out.begin(), out.end(), [](const Reference& a, const Reference& b) { return a.line == b.line; }),
+        out.end());
     return out;
 }
 

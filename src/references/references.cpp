@@ -53,6 +53,8 @@ quint32 foldedNameHash(QStringView name)
 bool ReferenceKey::matches(QStringView key) const
 {
     key = trimBlanks(key);
+    if (name == u"*")
+        return !key.isEmpty();
     const qsizetype hash = name.indexOf(u'#');
     if (hash < 0)
         return key.compare(name, Qt::CaseInsensitive) == 0;
@@ -105,6 +107,8 @@ std::optional<ReferenceTable> ReferenceTable::parse(QByteArrayView utf8, QString
             for (QStringView word : words.sliced(4)) {
                 if (word == u"sectioned")
                     kind.sectioned = true;
+                else if (word == u"spawned")
+                    kind.spawned = true;
                 else if (word == u"sections")
                     kind.anySection = true;
                 else if (word.startsWith(u"list:"))
@@ -120,8 +124,10 @@ std::optional<ReferenceTable> ReferenceTable::parse(QByteArrayView utf8, QString
             }
             table.kinds_.push_back(std::move(kind));
         } else if (words[0] == u"key") {
-            if (words.size() != 6)
-                return fail(n + 1, u"a key needs a name, a target, where, a form and its nothing values"_s);
+            if (words.size() != 6 && !(words.size() == 7 && words[6] == u"makes"))
+                return fail(n + 1,
+                            u"a key needs a name, a target, where, a form, its nothing values and "
+                            "perhaps \"makes\""_s);
             ReferenceKey key;
             key.name = words[1].toString();
             key.target = words[2].toString();
@@ -134,6 +140,7 @@ std::optional<ReferenceTable> ReferenceTable::parse(QByteArrayView utf8, QString
                 return fail(n + 1, u"the form is \"one\" or \"list:\" and a separator"_s);
             if (words[5] != u"-")
                 key.nothing = foldedAll(splitComma(words[5]));
+            key.makes = words.size() == 7;
             table.keys_.push_back(std::move(key));
         } else {
             return fail(n + 1, u"a line starts with \"kind\" or \"key\""_s);
@@ -167,7 +174,9 @@ std::optional<ReferenceTable> ReferenceTable::parse(QByteArrayView utf8, QString
         for (const QString& scope : key.scopes)
             if (scope != u"any" && !(scope.startsWith(u'[') && scope.endsWith(u']')) && !table.kind(scope))
                 return fail(0, u"key %1 is read in the unknown kind %2"_s.arg(key.name, scope));
-        if (key.name.contains(u'#'))
+        if (key.name == u"*")
+            table.anyKeys_.push_back(i);
+        else if (key.name.contains(u'#'))
             table.numberedKeys_.push_back(i);
         else
             table.plainKeys_[foldedNameHash(key.name)].push_back(i);

@@ -29,6 +29,7 @@ struct TargetKind {
     QString caption;         // "武器"
     QString englishName;     // "weapon"
     bool sectioned = false;  // each object needs a section of its own
+    bool spawned = false;    // an object acts only where something makes one appear
     QStringList lists;       // type lists whose values are objects of the kind
     QStringList keysOf;      // sections whose keys are objects of the kind
     bool anySection = false; // every section of the file is one
@@ -43,6 +44,7 @@ struct ReferenceKey {
     QStringList scopes;  // kind ids, "[Section]" names, or "any"
     QChar separator;     // between the names of a list; null for one name
     QStringList nothing; // values that name no object besides the empty one (folded)
+    bool makes = false;  // the game makes the object from the name (see data/references.txt)
     // The same, as numbers the model works with.
     int targetIndex = -1;      // index of the target in ReferenceTable::kinds()
     quint32 scopeKinds = 0;    // the kinds of scopes (with the kinds they include), one bit each
@@ -51,7 +53,7 @@ struct ReferenceKey {
 
     bool isList() const { return !separator.isNull(); }
     /// Whether \a key (as the file spells it) is this key: letter case
-    /// ignored, "#" matching one or more digits.
+    /// ignored, "#" matching one or more digits, "*" any key.
     bool matches(QStringView key) const;
     /// Whether one name of a value (blanks trimmed) names nothing.
     bool namesNothing(QStringView name) const;
@@ -92,6 +94,9 @@ public:
             for (int i : numberedKeys_)
                 if (keys_[std::size_t(i)].matches(key) && accept(keys_[std::size_t(i)]))
                     return &keys_[std::size_t(i)];
+        for (int i : anyKeys_)
+            if (accept(keys_[std::size_t(i)]))
+                return &keys_[std::size_t(i)];
         return nullptr;
     }
 
@@ -100,6 +105,7 @@ private:
     std::vector<ReferenceKey> keys_;
     QHash<quint32, std::vector<int>> plainKeys_; // foldedNameHash -> entries without "#"
     std::vector<int> numberedKeys_;              // entries with "#"
+    std::vector<int> anyKeys_;                   // entries for any key ("*")
     std::vector<quint32> expanded_;              // by kind index: expandedMask()
 };
 

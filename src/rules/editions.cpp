@@ -42,11 +42,4 @@ QStringList requiredHousesChoices(bool withYuriCountry)
     return choices;
 }
 
-const EditionValues& editionValues(Edition edition)
-{
-    static const EditionValues redAlert2{u"Rules.ini", "sys1.dat", "MultiSpecial"};
-    static const EditionValues yurisRevenge{u"RulesMD.ini", "sys2.dat", "NukeSpecial"};
-    return edition == Edition::RedAlert2 ? redAlert2 : yurisRevenge;
-}
-
 } // namespace zerabel::rules

@@ -30,12 +30,4 @@ const std::array<House, 10>& houses();
 /// "None", alphabetically, with "YuriCountry" appended for Yuri's Revenge.
 QStringList requiredHousesChoices(bool withYuriCountry);
 
-/// Values that depend on the edition.
-struct EditionValues {
-    const char16_t* newFileName; // proposed name of a new rules file
-    const char* templateFile;    // shipped template for a new rules file
-    const char* nukeSection;     // section of the nuclear missile timer
-};
-const EditionValues& editionValues(Edition edition);
-
 } // namespace zerabel::rules

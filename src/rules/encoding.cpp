@@ -163,4 +163,22 @@ Encoding detectEncoding(QByteArrayView bytes)
     return utf8Score > gbkScore ? Encoding::Utf8 : Encoding::Gbk;
 }
 
+QString decodeAs(QByteArrayView bytes, Encoding encoding)
+{
+    return encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : fromGbk(bytes);
+}
+
+qsizetype headerClose(QByteArrayView text, Encoding encoding)
+{
+    if (encoding == Encoding::Utf8)
+        return text.indexOf(']');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isGbkLead(text, i))
+            ++i;
+        else if (text[i] == ']')
+            return i;
+    }
+    return -1;
+}
+
 } // namespace zerabel::rules

@@ -2,6 +2,7 @@
 // Which encoding a file's text is in: GBK, the Chinese ANSI code page, or UTF-8.
 
 #include <QByteArrayView>
+#include <QString>
 
 namespace zerabel::rules {
 
@@ -18,5 +19,13 @@ enum class Encoding { Gbk, Utf8 };
 /// happens to be valid UTF-8 (稹安 is F0A1 B0B2, one rare UTF-8 character)
 /// stays GBK, and a UTF-8 file with a few stray bytes stays UTF-8.
 Encoding detectEncoding(QByteArrayView bytes);
+
+/// \a bytes as text of the file's encoding (invalid bytes become U+FFFD).
+QString decodeAs(QByteArrayView bytes, Encoding encoding);
+
+/// The closing "]" of a section header's text, or -1. In GBK it is found
+/// character by character: the second byte of a GBK character can look like
+/// "]". No byte of a UTF-8 character other than "]" itself can.
+qsizetype headerClose(QByteArrayView text, Encoding encoding);
 
 } // namespace zerabel::rules

@@ -1,6 +1,7 @@
 #include "inidocument.h"
 
 #include "bytes.h"
+#include "encoding.h"
 #include "gbk.h"
 
 #include <algorithm>

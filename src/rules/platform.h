@@ -228,9 +228,19 @@ bool removeUnusedTemporaryFile(const QString& path);
 /// started it (a command prompt) and writes there unless its output is
 /// redirected. Nothing to do elsewhere.
 void attachParentConsole();
+/// How writeConsole() writes to a file or a pipe.
+enum class RedirectedText {
+    /// Text as the system's programs read it: on Windows in the system's ANSI
+    /// code page (936 on a Chinese system) with CR LF, what `type`, `more`
+    /// and Notepad show; UTF-8 with LF elsewhere.
+    CodePage,
+    /// UTF-8 as it is, everywhere (JSON).
+    Utf8,
+};
 /// Writes text to the standard output, or the standard error: as characters
-/// to a console, as UTF-8 to a file or a pipe.
-void writeConsole(const QString& text, bool toError = false);
+/// to a console (in the console's own terms, whatever its code page), as
+/// \a redirected says to a file or a pipe.
+void writeConsole(const QString& text, bool toError = false, RedirectedText redirected = RedirectedText::CodePage);
 
 // ---------------------------------------------------------------------------
 // Text in code page 936

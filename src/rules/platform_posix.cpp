@@ -777,8 +777,9 @@ void attachParentConsole()
 {
 }
 
-void writeConsole(const QString& text, bool toError)
+void writeConsole(const QString& text, bool toError, RedirectedText)
 {
+    // A console, a file and a pipe all take UTF-8 with LF.
     const QByteArray bytes = text.toUtf8();
     FILE* stream = toError ? stderr : stdout;
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);

@@ -859,7 +859,7 @@ void attachParentConsole()
     }
 }
 
-void writeConsole(const QString& text, bool toError)
+void writeConsole(const QString& text, bool toError, RedirectedText redirected)
 {
     const HANDLE handle = ::GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     if (!handle || handle == INVALID_HANDLE_VALUE)
@@ -879,7 +879,21 @@ void writeConsole(const QString& text, bool toError)
         }
         return;
     }
-    const QByteArray bytes = text.toUtf8();
+    QByteArray bytes;
+    if (redirected == RedirectedText::Utf8) {
+        bytes = text.toUtf8();
+    } else {
+        // What `type` and Notepad read: the system's ANSI code page, CR LF.
+        // A character the code page lacks becomes its default character.
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
+        const auto* source = reinterpret_cast<const wchar_t*>(lines.utf16());
+        const int n = ::WideCharToMultiByte(CP_ACP, 0, source, int(lines.size()), nullptr, 0, nullptr, nullptr);
+        if (n <= 0)
+            return;
+        bytes.resize(n);
+        ::WideCharToMultiByte(CP_ACP, 0, source, int(lines.size()), bytes.data(), n, nullptr, nullptr);
+    }
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {

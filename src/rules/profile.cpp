@@ -1,4 +1,5 @@
 #include "profile.h"
+#include "profiletesting.h"
 
 #include "atomicfile.h"
 #include "backup.h"
@@ -707,6 +708,12 @@ WriteResult editFile(const QString& file, const WriteOptions& options,
             return SettledBytes{WriteStatus::Ok, origin.bytes, {}};
         });
         if (!backup.ok) {
+            // A file another program replaced or changed meanwhile is why, more
+            // than the backup: its file stays, as when the check below finds it.
+            if (origin.identity.exists && !isOrigin(path, path, origin)) {
+                c.files.remove(path);
+                return failedWith(WriteStatus::ChangedOnDisk);
+            }
             WriteResult failed = failedWith(WriteStatus::BackupFailed);
             failed.backupError = backup.error;
             return failed;

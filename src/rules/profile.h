@@ -255,34 +255,9 @@ void clearProfileCache();
 /// empty function removes it.
 void setSettleWaitNotifier(std::function<void(bool waiting, const QString& file)> notifier);
 
-/// For tests: the moments at which a test changes a file as another program
-/// would. AfterWholeRead follows each read of a whole file that a copy in
-/// memory is made from (the first read and the check read of a file changed
-/// just before); WhileSettling follows each wait of a save for a file that
-/// changed to hold still;
-/// BeforeReplace comes in a save once its temporary file is written, just
-/// before the replacement (which then looks at the file it replaced);
-/// AfterReplace right after the replacement, before the copy in memory is
-/// recorded.
-enum class ProfilePoint { AfterWholeRead, WhileSettling, BeforeReplace, AfterReplace };
-/// Installs the function called at those moments; an empty one removes it.
-void setProfileHook(std::function<void(ProfilePoint point, const QString& file)> hook);
-
 /// How many times a file was read whole from disk since the start (tests
 /// and the benchmark see what a command costs).
 qint64 wholeFileReads();
-
-/// For tests: the waits of the profile layer (for a file to hold still, for
-/// a read to be tried again) advance a clock of its own instead of
-/// sleeping, so that a test runs them at once; false goes back to real time.
-void setVirtualWaitsForTests(bool on);
-/// How long those waits have lasted on that clock so far, in nanoseconds.
-std::int64_t virtualWaitedForTests();
-
-/// For tests: file times as a file system that keeps them in steps of
-/// \a stepNs shows them (one or two seconds on FAT and some network
-/// shares); 0 shows them as the system gives them.
-void setFileTimeStepForTests(std::int64_t stepNs);
 
 // ---------------------------------------------------------------------------
 // Whether a file is a rules file at all, before it is opened for editing.

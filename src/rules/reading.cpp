@@ -1,6 +1,7 @@
 #include "reading.h"
 
 #include "bytes.h"
+#include "encoding.h"
 #include "inidocument.h"
 #include "platform.h"
 

@@ -1,6 +1,7 @@
 #include "readingedits.h"
 
 #include "bytes.h"
+#include "encoding.h"
 #include "gbk.h"
 
 #include <QHash>
@@ -121,7 +122,8 @@ EditPlan planEdits(const RulesReading& reading, const std::vector<KeyEdit>& keys
     };
     std::map<int, std::vector<Pending>> byFile;
     std::map<std::pair<int, qsizetype>, std::size_t> insertions; // (file, place) -> index in byFile[file]
-    QHash<QString, std::size_t> newSections;                     // section -> index in byFile[0]
+    QHash<QString, std::size_t> newSections;                     // section -> index in added
+    std::vector<std::pair<QByteArray, QByteArray>> added;        // new sections: header line, entries
     QHash<int, int> lineWritten;                                 // line index -> index of its pending splice
     int order = 0;
     auto breakOf = [&](int file) { return majorityLineBreak(files[std::size_t(file)].bytes); };
@@ -209,22 +211,18 @@ EditPlan planEdits(const RulesReading& reading, const std::vector<KeyEdit>& keys
         const QByteArray entry = *keyBytes + '=' + *valueBytes + lineBreak;
         auto& pending = byFile[file];
         if (s < 0) {
-            // A new section at the end of the main file, after a blank line.
+            // A new section at the end of the main file, after a blank line
+            // (put there once every edit is planned, below).
             if (const auto known = newSections.constFind(section); known != newSections.constEnd()) {
-                pending[*known].bytes += entry;
+                added[*known].second += entry;
             } else {
                 const auto sectionBytes = encodeAs(section, encoding);
                 if (!sectionBytes) {
                     refuse(i, RefusedPart::Section, Refusal::NotEncodable);
                     return plan;
                 }
-                const QByteArray& bytes = files[0].bytes;
-                QByteArray head;
-                if (!bytes.isEmpty())
-                    head = (endsWithBreak(bytes) ? QByteArray() : lineBreak) + lineBreak;
-                head += '[' + *sectionBytes + ']' + lineBreak + entry;
-                newSections.insert(section, pending.size());
-                pending.push_back(Pending{bytes.size(), bytes.size(), head, order++});
+                newSections.insert(section, added.size());
+                added.emplace_back('[' + *sectionBytes + ']' + lineBreak, entry);
             }
             ++plan.changedKeys;
             noteSection(section);
@@ -249,6 +247,24 @@ EditPlan planEdits(const RulesReading& reading, const std::vector<KeyEdit>& keys
         }
         ++plan.changedKeys;
         noteSection(section);
+    }
+
+    if (!added.empty()) {
+        // After whatever else goes at the end of the main file: the lines
+        // added to its last section stay in that section.
+        const QByteArray& bytes = files[0].bytes;
+        const QByteArray lineBreak = breakOf(0);
+        auto& pending = byFile[0];
+        bool endsWithLine = endsWithBreak(bytes);
+        for (const Pending& p : pending)
+            endsWithLine |= p.begin == bytes.size() && p.end == p.begin;
+        QByteArray tail;
+        for (const auto& [header, entries] : added) {
+            if (!bytes.isEmpty() || !tail.isEmpty())
+                tail += (endsWithLine || !tail.isEmpty() ? QByteArray() : lineBreak) + lineBreak;
+            tail += header + entries;
+        }
+        pending.push_back(Pending{bytes.size(), bytes.size(), tail, order++});
     }
 
     for (int j = 0; j < int(lines.size()); ++j) {

@@ -43,55 +43,37 @@ constexpr const char16_t* GlobalSections[] = {
 };
 // clang-format on
 
-// The kind of the reference table's kind id, for the kinds an index has.
-std::optional<ObjectKind> objectKindOfTarget(QStringView id)
-{
-    for (const rules::ObjectKindInfo& info : rules::ObjectKinds)
-        if (info.id[0] != '\0' && id == QLatin1StringView(info.id))
-            return info.kind;
-    return std::nullopt;
-}
-
 constexpr int NoKind = -1;
 
 struct Classifier {
     const RulesReading& reading;
-    const rules::ReferenceTable& table;
+    const rules::ReferenceModel& model;
     std::vector<int> kinds;          // by section: the ObjectKind as int, or NoKind
     std::vector<KindOrigin> origins; // by section: what gave it its kind
-    std::vector<quint32> tableKinds; // by section: the reference table's kinds it has by a list (bits)
-    std::vector<int> referencedAs;   // by section: the first kind (ObjectKinds order) values name it as
     std::vector<char> inherits;      // by section: Ares "[A]:[B]" or Phobos $Inherits
     // The keys of the files, each spelling once: a line's key is a number,
     // so that each pass below looks a key up once, not once a line.
     QHash<QStringView, int> keyIds;
     std::vector<QStringView> keyTexts;
     std::vector<int> lineKeys; // by line: its key's number; -1 for a line not read or "+="
-    // The table's entries for a key, each with the kind it names (NoKind for one an index has not: "techno").
-    struct Entry {
-        const rules::ReferenceKey* key;
-        int kind;
-    };
-    std::vector<std::optional<std::vector<Entry>>> entries; // by key number
 
-    Classifier(const RulesReading& r, const rules::ReferenceTable& t)
-        : reading(r)
-        , table(t)
-        , kinds(r.sections().size(), NoKind)
-        , origins(r.sections().size(), KindOrigin::None)
-        , tableKinds(r.sections().size(), 0)
-        , referencedAs(r.sections().size(), NoKind)
-        , inherits(r.sections().size(), 0)
+    explicit Classifier(const rules::ReferenceModel& m)
+        : reading(m.reading())
+        , model(m)
+        , kinds(reading.sections().size(), NoKind)
+        , origins(reading.sections().size(), KindOrigin::None)
+        , inherits(reading.sections().size(), 0)
     {
-        for (std::size_t s = 0; s < r.sections().size(); ++s) {
-            const RulesReading::Section& section = r.sections()[s];
+        for (std::size_t s = 0; s < reading.sections().size(); ++s) {
+            const RulesReading::Section& section = reading.sections()[s];
             inherits[s] = !section.parents.isEmpty() ||
                 std::any_of(section.headers.begin(), section.headers.end(),
                             [](const RulesReading::Header& h) { return !h.parent.isEmpty(); });
         }
-        lineKeys.assign(r.lines().size(), -1);
-        for (std::size_t i = 0; i < r.lines().size(); ++i) {
-            const RulesReading::Line& line = r.lines()[i];
+        lineKeys.assign(reading.lines().size(), -1);
+        keyIds.reserve(1024);
+        for (std::size_t i = 0; i < reading.lines().size(); ++i) {
+            const RulesReading::Line& line = reading.lines()[i];
             if (line.isRead() && !line.appended)
                 lineKeys[i] = keyId(line.key);
         }
@@ -104,7 +86,6 @@ struct Classifier {
         const int id = int(keyTexts.size());
         keyIds.insert(key, id);
         keyTexts.push_back(key);
-        entries.emplace_back();
         return id;
     }
 
@@ -113,14 +94,9 @@ struct Classifier {
         for (const rules::ObjectKindInfo& info : rules::ObjectKinds) {
             if (info.typeList[0] == '\0' || info.kind == ObjectKind::Side)
                 continue;
-            const int kindIndex = table.kindIndexOf(QString::fromLatin1(info.id));
             for (const QString& id : catalogue::typeListIds(reading, QString::fromLatin1(info.typeList))) {
                 const int s = reading.findSection(id);
-                if (s < 0)
-                    continue;
-                if (kindIndex >= 0)
-                    tableKinds[std::size_t(s)] |= quint32(1) << kindIndex;
-                if (kinds[std::size_t(s)] == NoKind) {
+                if (s >= 0 && kinds[std::size_t(s)] == NoKind) {
                     kinds[std::size_t(s)] = int(info.kind);
                     origins[std::size_t(s)] = KindOrigin::List;
                 }
@@ -128,77 +104,10 @@ struct Classifier {
         }
     }
 
-    const std::vector<Entry>& entriesOf(int key)
-    {
-        auto& known = entries[std::size_t(key)];
-        if (!known) {
-            known.emplace();
-            for (const rules::ReferenceKey* entry : table.entriesFor(keyTexts[std::size_t(key)])) {
-                const std::optional<ObjectKind> kind = objectKindOfTarget(entry->target);
-                known->push_back(Entry{entry, kind ? int(*kind) : NoKind});
-            }
-        }
-        return *known;
-    }
-
-    bool inScope(const rules::ReferenceKey& key, int section) const
-    {
-        if (key.anyScope || (tableKinds[std::size_t(section)] & key.scopeKinds) != 0)
-            return true;
-        const QString& name = reading.section(section).name;
-        for (const QString& scope : key.scopeSections)
-            if (scope.compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    }
-
-    void noteValue(int section, int key, QStringView value)
-    {
-        for (const Entry& found : entriesOf(key)) {
-            const rules::ReferenceKey* entry = found.key;
-            if (!inScope(*entry, section))
-                continue;
-            if (found.kind == NoKind)
-                break;
-            const int kind = found.kind;
-            auto note = [&](QStringView name) {
-                name = rules::trimBlanks(name);
-                if (name.isEmpty())
-                    return;
-                // ReferenceKey::namesNothing, the lengths compared first: it runs for every such value.
-                for (const QString& none : entry->nothing)
-                    if (none.size() == name.size() && name.compare(none, Qt::CaseInsensitive) == 0)
-                        return;
-                const int named = reading.findSection(name);
-                if (named >= 0 && kinds[std::size_t(named)] == NoKind &&
-                    (referencedAs[std::size_t(named)] == NoKind || kind < referencedAs[std::size_t(named)]))
-                    referencedAs[std::size_t(named)] = kind;
-            };
-            if (entry->isList())
-                for (QStringView name : value.tokenize(entry->separator))
-                    note(name);
-            else
-                note(value);
-            break;
-        }
-    }
-
-    // Every value the game reads names what it names: a section's own lines,
-    // and where it inherits (Ares "[A]:[B]", Phobos $Inherits) the keys it
-    // takes from its parents too, in its own scope.
-    void fromReferences()
-    {
-        const auto& lines = reading.lines();
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (const int key = lineKeys[i]; key >= 0 && !inherits[std::size_t(lines[i].section)])
-                noteValue(lines[i].section, key, lines[i].value);
-        for (int s = 0; s < int(inherits.size()); ++s)
-            if (inherits[std::size_t(s)])
-                for (const RulesReading::Key& key : reading.keys(s))
-                    if (!reading.line(key.value.line).appended)
-                        noteValue(s, keyId(key.key), reading.line(key.value.line).value);
-    }
-
+    // The game-wide sections by their names; then what the values the game
+    // reads name a section as (the reference model follows them: a weapon's
+    // Projectile= is read once a unit's Primary= names the weapon), the
+    // first kind of rules::ObjectKinds it is.
     void decide()
     {
         for (const char16_t* name : GlobalSections)
@@ -206,11 +115,21 @@ struct Classifier {
                 kinds[std::size_t(s)] = int(ObjectKind::Global);
                 origins[std::size_t(s)] = KindOrigin::Global;
             }
-        for (int s = 0; s < int(kinds.size()); ++s)
-            if (kinds[std::size_t(s)] == NoKind && referencedAs[std::size_t(s)] != NoKind) {
-                kinds[std::size_t(s)] = referencedAs[std::size_t(s)];
-                origins[std::size_t(s)] = KindOrigin::Reference;
-            }
+        std::vector<std::pair<ObjectKind, quint32>> bits; // the kinds of the index the table has, and their bits
+        for (const rules::ObjectKindInfo& info : rules::ObjectKinds)
+            if (const int k = info.id[0] ? model.table().kindIndexOf(QString::fromLatin1(info.id)) : -1; k >= 0)
+                bits.emplace_back(info.kind, quint32(1) << k);
+        for (int s = 0; s < int(kinds.size()); ++s) {
+            if (kinds[std::size_t(s)] != NoKind)
+                continue;
+            const quint32 named = model.sectionKinds(s);
+            for (const auto& [kind, bit] : bits)
+                if (named & bit) {
+                    kinds[std::size_t(s)] = int(kind);
+                    origins[std::size_t(s)] = KindOrigin::Reference;
+                    break;
+                }
+        }
     }
 
     // The sections left: a weapon, projectile or warhead that nothing names
@@ -304,18 +223,18 @@ bool isGlobalSection(QStringView section)
     return false;
 }
 
-ObjectIndex ObjectIndex::make(const RulesReading& reading, const catalogue::StringTables* tables,
+ObjectIndex ObjectIndex::make(std::shared_ptr<const RulesReading> reading, const catalogue::StringTables* tables,
                               const CatalogueNames& catalogue)
 {
-    return make(reading, tables, catalogue, rules::ReferenceTable::standard());
+    return make(rules::ReferenceModel(std::move(reading)), tables, catalogue);
 }
 
-ObjectIndex ObjectIndex::make(const RulesReading& reading, const catalogue::StringTables* tables,
-                              const CatalogueNames& catalogue, const rules::ReferenceTable& table)
+ObjectIndex ObjectIndex::make(const rules::ReferenceModel& model, const catalogue::StringTables* tables,
+                              const CatalogueNames& catalogue)
 {
-    Classifier classifier(reading, table);
+    const RulesReading& reading = model.reading();
+    Classifier classifier(model);
     classifier.fromLists();
-    classifier.fromReferences();
     classifier.decide();
     classifier.fromKeys();
     const std::vector<char> named = classifier.named();

@@ -7,20 +7,21 @@
 // warhead, [Countries] a country ...; a section two lists name goes by the
 // first of them in the order of rules::ObjectKinds), then from the fixed
 // names of the game-wide sections ([General], [CombatDamage], the type
-// lists themselves ...), then from the values that name it (a Primary= makes
-// a weapon, a Projectile= a projectile, a Warhead= a warhead: the reference
-// table says which key names which kind, and where). A weapon, projectile or
-// warhead that nothing names (left over, or kept for later) is known by its
-// keys: those that, in this file, only sections of that kind carry. A
-// section none of that reaches is "其他". The sides are the keys of [Sides]: a side with no
+// lists themselves ...), then from the values the game reads that name it (a
+// Primary= of a unit makes a weapon, that weapon's Projectile= a projectile
+// and its Warhead= a warhead), as the reference model (references/
+// referencemodel.h) follows them. A weapon, projectile or warhead that
+// nothing names (left over, or kept for later) is known by its keys: those
+// that, in this file, only sections of that kind carry. A section none of
+// that reaches is "其他". The sides are the keys of [Sides]: a side with no
 // section of its own (or whose section is a country) is an object of its own
 // line there.
 //
 // Names match as the game matches them: exactly ([VIRUS] the infantry and
 // [Virus] the warhead are two objects).
 //
-// Made once from a reading (through RulesSession::derived), it holds no view
-// of the reading and may be kept as long as a window needs it.
+// Made once per reading (through RulesSession::derived), it holds no view of
+// the reading and may be kept as long as a window needs it.
 
 #include "rules/objectkinds.h"
 
@@ -29,6 +30,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace zerabel::catalogue {
@@ -36,7 +38,7 @@ class StringTables;
 }
 
 namespace zerabel::rules {
-class ReferenceTable;
+class ReferenceModel;
 class RulesReading;
 } // namespace zerabel::rules
 
@@ -71,12 +73,14 @@ public:
     using CatalogueNames = QHash<QString, QString>;
 
     ObjectIndex() = default;
-    /// The index of \a reading, the names through \a tables (may be null:
-    /// no string tables) and \a catalogue, the kinds by \a table.
-    static ObjectIndex make(const rules::RulesReading& reading, const catalogue::StringTables* tables,
-                            const CatalogueNames& catalogue, const rules::ReferenceTable& table);
-    static ObjectIndex make(const rules::RulesReading& reading, const catalogue::StringTables* tables = nullptr,
+    /// The index of the reading \a model was made of (what its values name,
+    /// as the reference model follows them), the names through \a tables
+    /// (may be null: no string tables) and \a catalogue.
+    static ObjectIndex make(const rules::ReferenceModel& model, const catalogue::StringTables* tables = nullptr,
                             const CatalogueNames& catalogue = {});
+    /// The same, the reference model made of \a reading.
+    static ObjectIndex make(std::shared_ptr<const rules::RulesReading> reading,
+                            const catalogue::StringTables* tables = nullptr, const CatalogueNames& catalogue = {});
 
     /// Every object, kind by kind in the order of rules::ObjectKinds, each
     /// kind in the order the game reads its sections.

@@ -3,6 +3,7 @@
 #include "references/referencemodel.h"
 #include "rules/platform.h"
 #include "rules/bytes.h"
+#include "rules/encoding.h"
 #include "rules/profile.h"
 
 #include <QFile>
@@ -29,12 +30,21 @@ QStringList touchedLines(const QByteArray& bytes, qsizetype begin, qsizetype end
     while (from > 0 && bytes[from - 1] != '\n' && bytes[from - 1] != '\r')
         --from;
     qsizetype to = std::max(end, begin);
+    // A change of a whole file (a new rules file) shows its first lines: the
+    // history lists what changed, it is no viewer of the file.
+    constexpr qsizetype ShownBytes = 16 * 1024;
+    const bool more = to - from > ShownBytes;
+    if (more)
+        to = from + ShownBytes;
     while (to < bytes.size() && bytes[to] != '\n' && bytes[to] != '\r')
         ++to;
     QString text = rules::decodeAs(QByteArrayView(bytes).sliced(from, to - from), encoding);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
-    return text.split(u'\n');
+    QStringList lines = text.split(u'\n');
+    if (more)
+        lines << QStringLiteral("……");
+    return lines;
 }
 
 // The splices that take \a forward (splices of \a before) back, as splices of the bytes after them.
@@ -226,8 +236,10 @@ std::shared_ptr<const RulesReading> RulesSession::artReading()
 
 std::shared_ptr<const rules::ReferenceModel> RulesSession::references()
 {
-    return derived<rules::ReferenceModel>(
-        "references", [](const RulesReading& reading) { return rules::ReferenceModel(reading.files().front().bytes); });
+    // The model shares the reading it is made of.
+    const std::shared_ptr<const RulesReading> now = reading();
+    return derived<rules::ReferenceModel>("references",
+                                          [now](const RulesReading&) { return rules::ReferenceModel(now); });
 }
 
 CommitReport RulesSession::commit(const CommitRequest& request)
@@ -349,6 +361,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         QByteArray after;
         bool existed;
         std::vector<IniDocument::Splice> splices;
+        bool backup;
     };
     std::vector<Done> done;
     auto rollBack = [&] {
@@ -412,7 +425,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         if (!result.backupMade.isEmpty())
             report.backups << result.backupMade;
         report.files << write.path;
-        done.push_back(Done{write.path, before, after, existed, write.splices});
+        done.push_back(Done{write.path, before, after, existed, write.splices, write.backup});
     }
     if (done.empty()) {
         report.outcome = CommitReport::NothingChanged;
@@ -426,6 +439,7 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
         file.beforeHash = bytesHash(d.before);
         file.afterHash = bytesHash(d.after);
         file.existedBefore = d.existed;
+        file.backup = d.backup;
         if (!d.splices.empty()) {
             file.forward = d.splices;
         } else {
@@ -465,7 +479,8 @@ CommitReport RulesSession::writeFiles(const std::vector<FileWrite>& writes, cons
 CommitReport RulesSession::applyStep(int index, bool forward, const QObject* from)
 {
     CommitReport report;
-    const Step& step = steps_[std::size_t(index)];
+    // A copy: writing the files records a step of its own, which may move the history.
+    const Step step = steps_[std::size_t(index)];
     std::vector<FileWrite> writes;
     for (const Step::File& file : step.files) {
         auto now = rules::wholeFile(file.path);
@@ -480,7 +495,9 @@ CommitReport RulesSession::applyStep(int index, bool forward, const QObject* fro
             return report;
         }
         const auto& splices = forward ? file.forward : file.backward;
-        writes.push_back(FileWrite{file.path, rules::applySplices(*now, splices), *now, true, false, splices});
+        // A file the step made is removed again, and needs no backup.
+        const bool backup = file.backup && (forward || file.existedBefore);
+        writes.push_back(FileWrite{file.path, rules::applySplices(*now, splices), *now, backup, false, splices});
     }
     // The steps stay as they are: writeFiles records one more, which is taken off again.
     const std::vector<Step> kept = steps_;

@@ -114,6 +114,9 @@ struct Step {
         qsizetype beforeSize = 0, afterSize = 0;
         size_t beforeHash = 0, afterHash = 0;
         bool existedBefore = true;
+        /// Whether writing it back makes a backup as its write did (not for
+        /// the program's own files).
+        bool backup = true;
         /// The change as splices of the bytes before, and the splices of the
         /// bytes after that take it back.
         std::vector<rules::IniDocument::Splice> forward, backward;

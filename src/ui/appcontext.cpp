@@ -21,6 +21,28 @@ AppContext::AppContext(Dialogs& dialogs, QString programDir)
 
 AppContext::~AppContext() = default;
 
+QString AppContext::engineHint()
+{
+    if (!session_)
+        return {};
+    const rules::Engine engine = session_->engine();
+    // The plain game, found so, goes without saying.
+    if (engine == rules::Engine::Game && !session_->chosenEngine())
+        return {};
+    return QStringLiteral("游戏引擎：%1（%2）")
+        .arg(rules::engineCaption(engine),
+             session_->chosenEngine() ? QStringLiteral("您选定的")
+                                      : QStringLiteral("由文件判断，可在“配置文件”菜单中更改"));
+}
+
+void AppContext::chooseEngine(std::optional<rules::Engine> engine)
+{
+    if (!session_)
+        return;
+    settings().setEngineChoice(session_->path(), engine ? rules::engineId(*engine) : QString());
+    session_->setChosenEngine(engine);
+}
+
 const catalogue::KeyDictionary& AppContext::keyDictionary()
 {
     if (!keyDictionary_)
@@ -37,6 +59,9 @@ void AppContext::setRulesPath(const QString& path)
     if (session_ && session_->path() == path)
         return;
     session_ = std::make_unique<session::RulesSession>(path, backups_);
+    // The engine the user chose for this file before, if any.
+    if (const auto chosen = rules::engineNamed(settings().engineChoice(path)))
+        session_->setChosenEngine(chosen);
     // What a commit changed is told to the windows that show objects.
     QObject::connect(session_.get(), &session::RulesSession::changed, &saves_,
                      [this](const QStringList&, const QStringList& sections, const QObject* from) {
@@ -122,10 +147,14 @@ QString AppContext::ownFile(const QString& name)
     const bool programDirWritable = programDirWritable_ ? *programDirWritable_ : *programDirTookFile_;
     if (programDirWritable && (!QFileInfo::exists(shipped) || QFileInfo(shipped).isWritable()))
         return shipped;
-    // The user's own copy starts as the shipped file.
+    // The user's own copy starts as the shipped file, and is the user's to
+    // write even when the shipped one is read-only (copied from a disc): the
+    // copy would keep its permissions.
     QDir().mkpath(userDataDir());
-    if (QFileInfo::exists(shipped))
-        QFile::copy(shipped, user);
+    if (QFileInfo::exists(shipped) && QFile::copy(shipped, user))
+        QFile::setPermissions(user,
+                              QFile::permissions(user) | QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ReadUser | QFileDevice::WriteUser);
     return user;
 }
 
@@ -167,10 +196,39 @@ QString fileWriteFailureText(const QString& what, const QString& path, const rul
     return QStringLiteral("无法写入%1（%2）：%3。").arg(what, QDir::toNativeSeparators(path), why);
 }
 
-QString writeFailureText(const rules::WriteResult& result)
+namespace {
+
+/// The ways out of a folder or a file the user may not write: a game under
+/// Program Files is only the administrator's.
+QString waysOutOfUnwritable(const QString& folder, bool readOnlyFile)
+{
+    const QString place = folder.isEmpty() ? QStringLiteral("游戏文件夹") : QStringLiteral("游戏文件夹 ") + folder;
+    QString ways = QStringLiteral("解决办法：");
+    if (readOnlyFile)
+        ways += QStringLiteral("如果文件带有只读属性（例如从光盘复制来的），右击它，在“属性”中取消“只读”；");
+#ifdef Q_OS_WIN
+    ways += QStringLiteral("如果游戏装在 C:\\Program Files 这样只有管理员才能写入的文件夹里，"
+                           "可以把整个%1复制到别处（例如 D:\\Games 或“文档”），再打开那里的配置文件；"
+                           "也可以右击 zerabel.exe，选择“以管理员身份运行”，再保存一次。")
+                .arg(place);
+#else
+    ways += QStringLiteral("可以把整个%1复制到您自己的文件夹（例如主文件夹）中，再打开那里的配置文件；"
+                           "也可以请管理员给您写入它的权限，或以管理员身份运行本程序，再保存一次。")
+                .arg(place);
+#endif
+    return ways;
+}
+
+} // namespace
+
+QString writeFailureText(const rules::WriteResult& result, const QString& rulesPath)
 {
     using rules::WriteStatus;
     const QString notSaved = QStringLiteral("您的修改没有保存。");
+    const QString file =
+        rulesPath.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(rulesPath).absoluteFilePath());
+    const QString folder =
+        rulesPath.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(rulesPath).absolutePath());
     const QString words = systemWords(result.systemMessage);
     // The system's own words, where it gave them, after the cause.
     const QString system = words.isEmpty() ? QString() : QStringLiteral("（系统提示：") + words + QStringLiteral("）");
@@ -190,14 +248,20 @@ QString writeFailureText(const rules::WriteResult& result)
         case rules::Refusal::None: break;
         }
         return QStringLiteral("对不起！要保存的节名或键名无效，无法写入配置文件。") + notSaved;
-    case WriteStatus::ReadOnly: return QStringLiteral("对不起！配置文件是只读的，无法写入。") + system + notSaved;
+    case WriteStatus::ReadOnly:
+        return (file.isEmpty()
+                    ? QStringLiteral("对不起！配置文件是只读的，或者您无权写入它，无法写入。")
+                    : QStringLiteral("对不起！配置文件 %1 是只读的，或者您无权写入它，无法写入。").arg(file)) +
+            system + notSaved + waysOutOfUnwritable(folder, true);
     case WriteStatus::FileMissing:
         return QStringLiteral("对不起！配置文件已经不存在（可能被移走或删除了），无法写入。") + notSaved;
     case WriteStatus::FolderMissing:
         return QStringLiteral("对不起！配置文件所在的文件夹已经不存在，无法写入。") + notSaved;
     case WriteStatus::FolderNotWritable:
-        return QStringLiteral("对不起！配置文件所在的文件夹不可写入：保存时要在这个文件夹里先写一个临时文件。") +
-            system + notSaved;
+        return (folder.isEmpty() ? QStringLiteral("对不起！配置文件所在的文件夹不可写入")
+                                 : QStringLiteral("对不起！配置文件所在的文件夹 %1 不可写入").arg(folder)) +
+            QStringLiteral("：保存时要在这个文件夹里先写一个临时文件，而您没有写入它的权限。") + system + notSaved +
+            waysOutOfUnwritable(folder, false);
     case WriteStatus::DiskFull:
         return QStringLiteral("对不起！磁盘已满（或超出了磁盘配额），无法写入配置文件。") + notSaved +
             QStringLiteral("请腾出一些空间，然后重新保存。");
@@ -252,8 +316,8 @@ QString writeFailureText(const rules::WriteResult& result)
 
 void reportWriteFailure(AppContext& context, QWidget* parent, const rules::WriteResult& result)
 {
-    context.dialogs().message(parent, writeFailureText(result), QStringLiteral("发生错误"), MessageIcon::Critical,
-                              MessageButtons::Ok);
+    context.dialogs().message(parent, writeFailureText(result, context.rulesPath()), QStringLiteral("发生错误"),
+                              MessageIcon::Critical, MessageButtons::Ok);
 }
 
 } // namespace zerabel

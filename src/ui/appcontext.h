@@ -11,7 +11,7 @@
 #include "rules/profile.h"
 #include "rules/backup.h"
 #include "rules/platform.h"
-#include "references/referencecache.h"
+#include "references/referencemodel.h"
 #include "session/rulessession.h"
 
 #include <QDeadlineTimer>
@@ -73,6 +73,11 @@ public:
     void setRulesPath(const QString& path);
     /// The open rules file; nullptr before one is open.
     session::RulesSession* session() const { return session_.get(); }
+    /// "游戏引擎：Ares（由文件判断…）": which engine reads the open file, for the
+    /// hint line; "" for the plain game found from the files.
+    QString engineHint();
+    /// Reads the open file by \a engine from now on (none: as its files show), remembered for the file.
+    void chooseEngine(std::optional<rules::Engine> engine);
 
     /// The edition of the rules file being edited, decided when it was opened
     /// or made; none before. An edition-aware window takes it (its tag and
@@ -92,8 +97,12 @@ public:
     /// The rules files backed up in this run, before their first save.
     rules::Backups& backups() { return backups_; }
 
-    /// The reference model of the rules files, made again after each change.
-    rules::ReferenceModelCache& referenceModels() { return referenceModels_; }
+    /// The reference model of the open rules file as it is now (the session's);
+    /// nullptr when none is open or it cannot be read.
+    std::shared_ptr<const rules::ReferenceModel> references() const
+    {
+        return session_ ? session_->references() : nullptr;
+    }
     /// Following references between windows; none until the shell sets it.
     ReferenceNavigation* referenceNavigation() const { return referenceNavigation_.get(); }
     void setReferenceNavigation(std::unique_ptr<ReferenceNavigation> navigation);
@@ -119,7 +128,6 @@ private:
     std::optional<rules::Edition> edition_;
     bool quitting_ = false;
     rules::Backups backups_;
-    rules::ReferenceModelCache referenceModels_;
     std::unique_ptr<ReferenceNavigation> referenceNavigation_;
     SaveNotices saves_;
     std::unique_ptr<session::RulesSession> session_;
@@ -135,17 +143,19 @@ bool folderTakesNewFiles(const QString& folder);
 /// written to \a path, in the user's words: "无法写入 … ：why。".
 QString fileWriteFailureText(const QString& what, const QString& path, const rules::platform::FileResult& result);
 
-/// Why a save could not be written to the rules file, in the user's words:
-/// the real cause, and that nothing was saved (which is then true). Refused
-/// writes are better phrased by the caller, which knows the field's caption.
-QString writeFailureText(const rules::WriteResult& result);
+/// Why a save could not be written to the rules file \a rulesPath, in the
+/// user's words: the real cause, and that nothing was saved (which is then
+/// true); a file or folder the user may not write is named, with the ways
+/// out (a game under Program Files). Refused writes are better phrased by
+/// the caller, which knows the field's caption.
+QString writeFailureText(const rules::WriteResult& result, const QString& rulesPath = QString());
 
 /// The system's own text of an error, ready to stand inside a sentence of
 /// ours: without the stop it ends in, so that no message ends in two.
 QString systemWords(const QString& message);
 
-/// Tells the user that a save could not be written to the rules file (title
-/// "发生错误", stop icon, the text of writeFailureText).
+/// Tells the user that a save could not be written to the rules file being
+/// edited (title "发生错误", stop icon, the text of writeFailureText).
 void reportWriteFailure(AppContext& context, QWidget* parent, const rules::WriteResult& result);
 
 } // namespace zerabel

@@ -12,6 +12,8 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
@@ -22,8 +24,19 @@ namespace zerabel {
 
 namespace {
 
-/// How wide a value combo asks to be, in characters.
+/// How wide a value combo asks to be, in characters, and how narrow a
+/// cramped window may make it.
 constexpr int ValueComboCharacters = 16;
+constexpr int LeastValueComboCharacters = 10;
+
+/// Character cells of a text: Chinese characters and other wide ones take two.
+int textCells(const QString& text)
+{
+    int cells = 0;
+    for (const QChar ch : text)
+        cells += ch.unicode() >= 0x2E80 ? 2 : 1;
+    return cells;
+}
 
 /// A combo whose items are single lines of text. It asks for a fixed number
 /// of characters instead of the width of its widest item, so that filling it
@@ -33,40 +46,80 @@ class ValueCombo final : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
-    QSize sizeHint() const override { return fixedHint(); }
-    QSize minimumSizeHint() const override { return fixedHint(); }
+    QSize sizeHint() const override { return fixedHint(hint_, ValueComboCharacters); }
+    QSize minimumSizeHint() const override { return fixedHint(leastHint_, LeastValueComboCharacters); }
 
     void showPopup() override
     {
         if (auto* list = qobject_cast<QListView*>(view()))
             list->setUniformItemSizes(true);
+        // A name too long even for the widened popup keeps its start.
+        view()->setTextElideMode(Qt::ElideRight);
         QComboBox::showPopup();
+        widenPopup();
     }
 
+private:
+    /// The popup as wide as its widest item (the one of most character
+    /// cells, the only one measured), within the screen: the popup of a
+    /// narrow combo shows whole names, not names cut in the middle.
+    void widenPopup()
+    {
+        QWidget* popup = view()->window();
+        if (!popup || popup == window() || count() == 0)
+            return;
+        int widest = 0;
+        int most = -1;
+        for (int i = 0; i < count(); ++i)
+            if (const int cells = textCells(itemText(i)); cells > most) {
+                most = cells;
+                widest = i;
+            }
+        const int item = view()->sizeHintForIndex(model()->index(widest, modelColumn())).width();
+        const int bar =
+            view()->verticalScrollBar()->isVisibleTo(popup) ? view()->verticalScrollBar()->sizeHint().width() : 0;
+        const int wanted = item + bar + (popup->width() - view()->viewport()->width() - bar) + 4;
+        if (popup->width() >= wanted)
+            return;
+        QRect geometry = popup->geometry();
+        geometry.setWidth(wanted);
+        if (const QScreen* shown = popup->screen()) {
+            const QRect room = shown->availableGeometry();
+            geometry.setWidth(std::min(geometry.width(), room.width()));
+            if (geometry.right() > room.right())
+                geometry.moveRight(room.right());
+            if (geometry.left() < room.left())
+                geometry.moveLeft(room.left());
+        }
+        popup->setGeometry(geometry);
+    }
+
+public:
 protected:
     void changeEvent(QEvent* event) override
     {
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            hint_ = QSize();
+            hint_ = leastHint_ = QSize();
         QComboBox::changeEvent(event);
     }
 
 private:
-    QSize fixedHint() const
+    QSize fixedHint(QSize& hint, int usualCharacters) const
     {
-        if (!hint_.isValid()) {
+        if (!hint.isValid()) {
             const QFontMetrics& metrics = fontMetrics();
             // A window may ask for wider combos than the usual width.
-            const int characters = std::max(ValueComboCharacters, minimumContentsLength());
+            const int characters = std::max(usualCharacters, minimumContentsLength());
             const QSize text(characters * metrics.horizontalAdvance(u'X'), std::max(metrics.height(), 14) + 2);
             QStyleOptionComboBox option;
             initStyleOption(&option);
-            hint_ = style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+            hint = style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
         }
-        return hint_;
+        return hint;
     }
 
     mutable QSize hint_;
+    mutable QSize leastHint_;
 };
 
 /// Lent to each new value combo's line edit for a moment: the combo builds a
@@ -77,15 +130,6 @@ QCompleter* placeholderCompleter()
     if (!placeholder)
         placeholder = new QCompleter(QCoreApplication::instance());
     return placeholder;
-}
-
-/// Character cells of a text: Chinese characters and other wide ones take two.
-int textCells(const QString& text)
-{
-    int cells = 0;
-    for (const QChar ch : text)
-        cells += ch.unicode() >= 0x2E80 ? 2 : 1;
-    return cells;
 }
 
 /// Sizes a row as the widest-looking row of the list. A list of uniform rows
@@ -190,7 +234,47 @@ void installComboAccessibility()
     Q_UNUSED(installed);
 }
 
+/// A list of single-line entries that asks to be as wide as its widest
+/// entry (the one of most character cells, measured once a layout), so that
+/// a window with room shows whole names; it may be narrower, and scroll.
+class SingleLineList final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QListWidget::sizeHint();
+        if (count() > 0) {
+            const int widest = sizeHintForIndex(model()->index(0, 0)).width();
+            hint.setWidth(std::max(
+                hint.width(), widest + 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 2 * spacing() + 4));
+        }
+        return hint;
+    }
+
+protected:
+    // The widest entry changes with the entries: the layout asks again.
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        QListWidget::rowsInserted(parent, start, end);
+        updateGeometry();
+    }
+    void reset() override
+    {
+        QListWidget::reset();
+        updateGeometry();
+    }
+};
+
 } // namespace
+
+QListWidget* makeSingleLineList(QWidget* parent, const QString& name)
+{
+    auto* list = new SingleLineList(parent);
+    list->setObjectName(name);
+    useSingleLineRows(list);
+    return list;
+}
 
 QComboBox* makeValueCombo(QWidget* parent, const QString& name)
 {

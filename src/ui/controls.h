@@ -21,6 +21,10 @@ QComboBox* makeValueCombo(QWidget* parent, const QString& name);
 /// the most character cells, the only one measured.
 void useSingleLineRows(QListWidget* list);
 
+/// A list laid out as useSingleLineRows() says, that asks to be as wide as
+/// its widest entry: where the window has room, names are shown whole.
+QListWidget* makeSingleLineList(QWidget* parent, const QString& name);
+
 /// Gives an editable combo, and its line edit, the caption of its label as
 /// accessible name. Screen readers and UI automation then find the combo by
 /// its caption ("使用装甲：") whatever text it holds ("steel").

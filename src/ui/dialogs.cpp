@@ -26,20 +26,24 @@ struct ButtonAnswer {
     const char16_t* caption = nullptr;
 };
 
-/// A set of buttons as the box shows them, and the button that Escape and the
-/// close box press.
+/// A set of buttons as the box shows them, the button that Escape and the
+/// close box press, and the one that has the focus and Enter presses.
 struct ButtonSet {
     MessageButtons buttons;
     std::array<ButtonAnswer, 3> choices;
     int count;
     QMessageBox::StandardButton escape;
+    QMessageBox::StandardButton enter;
 };
 
 constexpr ButtonSet ButtonSets[] = {
-    {MessageButtons::Ok, {{{QMessageBox::Ok, MessageAnswer::Ok}}}, 1, QMessageBox::Ok},
+    {MessageButtons::Ok, {{{QMessageBox::Ok, MessageAnswer::Ok}}}, 1, QMessageBox::Ok, QMessageBox::Ok},
+    // 确定 does what the question warns of (replacing a file, removing a
+    // key): a quick Enter must not, so 取消 is the default.
     {MessageButtons::OkCancel,
      {{{QMessageBox::Ok, MessageAnswer::Ok}, {QMessageBox::Cancel, MessageAnswer::Cancel}}},
      2,
+     QMessageBox::Cancel,
      QMessageBox::Cancel},
     // Leaving the warning without choosing keeps what the user typed: Retry.
     {MessageButtons::AbortRetryIgnore,
@@ -47,14 +51,17 @@ constexpr ButtonSet ButtonSets[] = {
        {QMessageBox::Retry, MessageAnswer::Retry},
        {QMessageBox::Ignore, MessageAnswer::Ignore}}},
      3,
+     QMessageBox::Retry,
      QMessageBox::Retry},
-    // Before unsaved changes are left; Escape and the close box stay.
+    // Before unsaved changes are left; Escape and the close box stay, Enter
+    // keeps the changes by saving them.
     {MessageButtons::SaveDiscardCancel,
      {{{QMessageBox::Save, MessageAnswer::Save, u"保存"},
        {QMessageBox::Discard, MessageAnswer::Discard, u"不保存"},
        {QMessageBox::Cancel, MessageAnswer::Cancel, u"取消"}}},
      3,
-     QMessageBox::Cancel},
+     QMessageBox::Cancel,
+     QMessageBox::Save},
 };
 
 const ButtonSet& buttonSet(MessageButtons buttons)
@@ -95,6 +102,7 @@ MessageAnswer QtDialogs::message(QWidget* parent, const QString& prompt, const Q
         if (const ButtonAnswer& choice = set.choices[std::size_t(i)]; choice.caption)
             box.button(choice.button)->setText(QString::fromUtf16(choice.caption));
     box.setEscapeButton(set.escape);
+    box.setDefaultButton(set.enter);
     box.exec();
 
     // Escape and the close box press the escape button, or report none.

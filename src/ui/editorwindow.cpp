@@ -1,7 +1,5 @@
 #include "editorwindow.h"
 
-#include <QApplication>
-
 #include "appcontext.h"
 #include "controls.h"
 #include "referencenavigation.h"
@@ -15,7 +13,9 @@
 #include <QLineEdit>
 #include <QContextMenuEvent>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QMouseEvent>
 
@@ -65,9 +65,10 @@ EditorWindow::EditorWindow(AppContext& context, const QString& caption)
     , caption_(caption)
 {
     setWindowTitle(caption);
-    // Ctrl+S and Enter save what the user changed, as the save buttons do.
+    // Ctrl+S saves what the user changed, as the save buttons do; Enter only
+    // confirms the field typed in and moves on to the next one.
     setSaveCommand([this] { saveCommand(); });
-    setEnterCommand([this] { saveCommand(); });
+    setEnterCommand([this] { confirmField(); });
     addReferenceCommands();
     connect(&context.saves(), &SaveNotices::saved, this,
             [this](const QString& file, const QStringList& sections, const QObject* from) {
@@ -87,6 +88,20 @@ void EditorWindow::saveCommand()
         return;
     }
     saveUnsaved();
+}
+
+void EditorWindow::confirmField()
+{
+    QWidget* focus = focusWidget();
+    // A button with the focus is pressed, as Space presses it.
+    if (auto* button = qobject_cast<QPushButton*>(focus); button && button->isEnabled()) {
+        button->click();
+        return;
+    }
+    // The field is left as Tab leaves it (its edit finished, the next field
+    // scrolled into view), also when it is the last one.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(focus ? focus : this, &tab);
 }
 
 void EditorWindow::addReferenceCommands()
@@ -112,6 +127,21 @@ void EditorWindow::addReferenceCommands()
             objects->activateWindow();
         }
     });
+    add(u"检查引用", CheckReferencesKey, [this] {
+        if (ReferenceNavigation* navigation = context().referenceNavigation())
+            navigation->showCheckResults(this);
+    });
+    // 比较: what the open file changes against the stock rules (or the base chosen there).
+    add(u"与原版比较", QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
+        QWidget* window = this->context().windows().window(WindowId::Compare);
+        if (!window) {
+            tell(QStringLiteral("与原版比较：这个窗口不可用。"));
+            return;
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
     add(u"查看引用", QKeySequence(Qt::SHIFT | Qt::Key_F12), [this] {
         ReferenceNavigation* navigation = context().referenceNavigation();
         if (!navigation)
@@ -122,6 +152,22 @@ void EditorWindow::addReferenceCommands()
         else
             navigation->showUsages(this, id);
     });
+}
+
+QPushButton* EditorWindow::makeCheckReferencesButton(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("检查引用"), parent);
+    button->setObjectName(QStringLiteral("checkReferencesButton"));
+    button->setToolTip(QStringLiteral("检查引用（F7）"));
+    QAction* action = findChild<QAction*>(QStringLiteral("检查引用"), Qt::FindDirectChildrenOnly);
+    connect(button, &QPushButton::clicked, this, [action] {
+        if (action)
+            action->trigger();
+    });
+    setMoveHint(button,
+                QStringLiteral("检查整个配置文件：指向不存在的对象的值、重复的键等，"
+                               "结果列在“检查结果”窗口中（F7，主窗口的“配置文件”菜单中也有）。"));
+    return button;
 }
 
 std::optional<EditorWindow::ReferenceAt> EditorWindow::referenceAtFocus() const
@@ -381,7 +427,7 @@ bool EditorWindow::showReferenceMenu(QLineEdit* box, const QPoint& where)
         for (QWidget* control : field.controls) {
             if (!control || (control != box && !control->isAncestorOf(box)))
                 continue;
-            const auto model = context().referenceModels().model(context().rulesPath());
+            const auto model = context().references();
             const rules::ReferenceKey* key = model ? model->referenceKey(field.section, field.key) : nullptr;
             if (!key)
                 return false;

@@ -12,6 +12,7 @@
 #include "rules/editions.h"
 
 #include <QHash>
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,7 @@
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 
 namespace zerabel {
 
@@ -55,6 +57,9 @@ struct EditionTags {
 class EditorWindow : public FormWindow {
     Q_OBJECT
 public:
+    /// The key of 检查引用, in every editor and the main window's menu.
+    static inline const QKeySequence CheckReferencesKey{Qt::Key_F7};
+
     /// \a caption is the title the window carries with no object shown.
     EditorWindow(AppContext& context, const QString& caption);
 
@@ -103,8 +108,11 @@ protected:
     virtual QStringList unsavedObjects() const = 0;
     /// Saves the unsaved changes; false when a save stopped (refused or failed).
     virtual bool saveUnsaved() = 0;
-    /// Ctrl+S and Enter: saves the unsaved changes, or says there are none.
+    /// Ctrl+S: saves the unsaved changes, or says there are none.
     void saveCommand();
+    /// Enter: confirms the field with the focus and moves to the next one, as
+    /// Tab does (it saves nothing); a push button with the focus is pressed.
+    void confirmField();
     /// Loads the object of the row chosen in the object list.
     virtual void loadChosenObject() { }
     /// The section of the object shown ("" when none), and how to read it
@@ -116,6 +124,10 @@ protected:
     /// Whether the object shown may be left for another one of the list: by
     /// default the question about everything unsaved.
     virtual bool mayLeaveShownObject() { return settleUnsaved(); }
+
+    /// 转到定义 (F12): follows the value referenceAtFocus() gives, or says
+    /// where to put the cursor.
+    virtual void goToDefinitionAtFocus();
 
     /// The keys the window shows and their controls (the fields its save
     /// writes): 转到定义 follows the value of the control with the focus.
@@ -153,6 +165,10 @@ protected:
     /// with \a ownAreaOnly, not over the controls on it (a frame's boxes).
     void setMoveHint(QWidget* control, const QString& hint, bool ownAreaOnly = false);
 
+    /// The "检查引用" button of an editor's button row: it opens the window of
+    /// the reference check, as the main window's menu and F7 do.
+    QPushButton* makeCheckReferencesButton(QWidget* parent);
+
     /// Makes the hidden edition tag with its first text.
     QLineEdit* makeEditionTag(const EditionTags& tags, const QString& initial);
 
@@ -179,9 +195,9 @@ private:
     /// The context menu of a box showing a reference: the box's own commands,
     /// then 转到定义 and 查看引用. False for a box that shows none.
     bool showReferenceMenu(QLineEdit* box, const QPoint& where);
-    /// 转到定义 (F12), 返回 (Alt+Left) and 查看引用 (Shift+F12), as window shortcuts.
+    /// 转到定义 (F12), 返回 (Alt+Left), 查看引用 (Shift+F12) and 检查引用 (F7),
+    /// as window shortcuts.
     void addReferenceCommands();
-    void goToDefinitionAtFocus();
 
     bool referenceMenusWatched_ = false;
     quint64 shownSession_ = 0; // the id of the session shown

@@ -3,6 +3,7 @@
 #include "appcontext.h"
 #include "settings.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -11,8 +12,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace zerabel {
 
@@ -98,6 +102,10 @@ void FormWindow::setScrollingLayout(QLayout* controls, QLayout* bottom)
     content->setLayout(controls);
     controls->setContentsMargins(0, 0, 0, 0);
     area->setWidget(content);
+    // Where the page itself must scroll (a small screen), the row chosen in
+    // a list is scrolled into view with it, not only inside the list.
+    for (QAbstractItemView* view : content->findChildren<QAbstractItemView*>())
+        area->keepCurrentInView(view);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(area, 1);
     if (bottom) {
@@ -121,6 +129,31 @@ QSize ControlsArea::sizeHint() const
     return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
 }
 
+QSize ControlsArea::unscrolledSize() const
+{
+    const int frame = 2 * frameWidth();
+    return widget() ? widget()->minimumSizeHint() + QSize(frame, frame) : QSize();
+}
+
+void ControlsArea::keepCurrentInView(QAbstractItemView* view)
+{
+    auto show = [this, view] {
+        const QModelIndex current = view->currentIndex();
+        if (!current.isValid() || !widget())
+            return;
+        view->scrollTo(current);
+        const QRect row = view->visualRect(current).intersected(view->viewport()->rect());
+        if (row.isEmpty())
+            return;
+        const QPoint at = view->viewport()->mapTo(widget(), row.center());
+        ensureVisible(at.x(), at.y(), row.width() / 2, row.height() / 2 + 2);
+    };
+    // Once the list has scrolled to its new row itself.
+    if (QItemSelectionModel* selection = view->selectionModel())
+        connect(selection, &QItemSelectionModel::currentChanged, this,
+                [this, show] { QTimer::singleShot(0, this, show); });
+}
+
 QSize ControlsArea::minimumSizeHint() const
 {
     // Room for a few rows and the scroll bars; the rest scrolls.
@@ -137,6 +170,37 @@ QPointer<QWidget>& lastWindowUsed()
 {
     static QPointer<QWidget> window;
     return window;
+}
+
+/// The room a window has on its screen, its frame left out.
+QSize roomFor(const QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return {};
+    const QRect room = screen->availableGeometry();
+    QMargins frame;
+    if (const QWindow* handle = window->windowHandle())
+        frame = handle->frameMargins();
+    return {room.width() - frame.left() - frame.right(), room.height() - frame.top() - frame.bottom()};
+}
+
+/// Makes \a window as large as its layout needs with nothing of its controls
+/// area scrolled, as far as its screen has room; a larger window stays, as
+/// the user left it.
+void growToLayout(QWidget* window)
+{
+    QSize needed = window->minimumSizeHint();
+    const auto* area = window->findChild<const ControlsArea*>(QString(), Qt::FindDirectChildrenOnly);
+    if (area && window->layout()) {
+        const QSize unscrolled = area->unscrolledSize();
+        const QMargins margins = window->layout()->contentsMargins();
+        needed.setWidth(std::max(needed.width(), unscrolled.width() + margins.left() + margins.right()));
+        needed.setHeight(needed.height() + std::max(0, unscrolled.height() - area->minimumSizeHint().height()));
+    }
+    const QSize grown = window->size().expandedTo(needed.boundedTo(roomFor(window)));
+    if (grown != window->size())
+        window->resize(grown);
 }
 
 class Placement final : public QObject {
@@ -170,7 +234,15 @@ protected:
                 place();
             lastWindowUsed() = window_;
             break;
-        case QEvent::WindowActivate: lastWindowUsed() = window_; break;
+        case QEvent::WindowActivate:
+            lastWindowUsed() = window_;
+            // On X11 the frame is known only once the window manager framed
+            // the window shown: then the frame too is kept on the screen.
+            if (placed_ && !framed_ && window_->windowHandle() && !window_->windowHandle()->frameMargins().isNull()) {
+                framed_ = true;
+                keepOnScreen(window_);
+            }
+            break;
         case QEvent::Move:
         case QEvent::Resize:
             if (window_->isVisible() && placed_)
@@ -192,6 +264,7 @@ private:
 
     void place()
     {
+        framed_ = false;
         if (geometry_.isEmpty())
             geometry_ = settings_.windowGeometry(name());
         restored_ = !geometry_.isEmpty();
@@ -201,6 +274,9 @@ private:
             window_->resize(window_->sizeHint().expandedTo(window_->minimumSizeHint()));
         if (restored_) {
             window_->restoreGeometry(geometry_);
+            // A geometry saved at another scale (or on a smaller screen) may
+            // cramp the layout: the window grows back as far as there is room.
+            growToLayout(window_);
         } else if (!window_->testAttribute(Qt::WA_Moved)) {
             // The first time, over the middle of the window the user came from.
             QWidget* opener = lastWindowUsed();
@@ -225,6 +301,7 @@ private:
     ProgramSettings& settings_;
     QByteArray geometry_;
     bool placed_ = false;
+    bool framed_ = false;
     bool restored_ = false;
 };
 
@@ -251,7 +328,7 @@ void keepOnScreen(QWidget* window)
     QMargins frame;
     if (const QWindow* handle = window->windowHandle())
         frame = handle->frameMargins();
-    const QSize most(room.width() - frame.left() - frame.right(), room.height() - frame.top() - frame.bottom());
+    const QSize most = roomFor(window);
     const QSize size = window->size().boundedTo(most).expandedTo(window->minimumSize());
     if (size != window->size())
         window->resize(size);

@@ -1,7 +1,7 @@
 #pragma once
 // Base of the program's windows other than the main window: the load and
 // closing steps, the question before closing, the keys every window answers
-// (Escape leaves it, Enter and Ctrl+S run its main commands), where it is
+// (Escape leaves it, Ctrl+S saves, Enter does what the window makes of it), where it is
 // placed, and a controls area that scrolls when the screen is too small.
 
 #include <QScrollArea>
@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QLayout;
 
 namespace zerabel {
@@ -74,6 +75,11 @@ public:
     explicit ControlsArea(QWidget* parent);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    /// The size at which nothing of the controls needs scrolling.
+    QSize unscrolledSize() const;
+    /// Scrolls the current row of \a view (a list among the controls) into
+    /// view whenever it changes, as the list scrolls it into its own view.
+    void keepCurrentInView(QAbstractItemView* view);
 };
 
 /// Remembers where \a window is (as a window of that name, in \a settings):

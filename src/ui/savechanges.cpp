@@ -133,6 +133,11 @@ QList<std::pair<const SaveField*, QString>> changedValues(const QList<SaveField>
 /// "Primary 在文件中已被改为 120mm": what changed behind the window.
 QString conflictText(const rules::EditConflict& conflict, const QString& caption)
 {
+    if (conflict.line > 0)
+        return QStringLiteral("%1（%2 第 %3 行，[%4] %5）原为“%6”，这一行已被改动或移走")
+            .arg(caption, QFileInfo(conflict.file).fileName())
+            .arg(conflict.line)
+            .arg(conflict.section, conflict.key, conflict.shown.value_or(QString()));
     const QString now = conflict.now ? QStringLiteral("“%1”").arg(*conflict.now) : QStringLiteral("删除");
     const QString shown = conflict.shown ? QStringLiteral("“%1”").arg(*conflict.shown) : QStringLiteral("（无）");
     return QStringLiteral("%1（[%2] %3）原为 %4，在文件中已被改为 %5")
@@ -146,9 +151,38 @@ bool hasChanges(const QList<SaveField>& fields, const LoadedValues& loaded)
     return !changedValues(fields, loaded).isEmpty();
 }
 
+namespace {
+
+/// The edit of \a request a conflict is about: its index as refusals count
+/// them (keys, lines, art keys, art lines); 0 when none matches.
+int conflictIndex(const session::CommitRequest& request, const rules::EditConflict& conflict)
+{
+    int base = 0;
+    for (const auto* keys : {&request.keys, &request.artKeys}) {
+        const auto* lines = keys == &request.keys ? &request.lines : &request.artLines;
+        for (std::size_t i = 0; i < keys->size(); ++i)
+            if (conflict.line == 0 && (*keys)[i].section == conflict.section && (*keys)[i].key == conflict.key)
+                return base + int(i);
+        base += int(keys->size());
+        for (std::size_t i = 0; i < lines->size(); ++i)
+            if (conflict.line > 0 && (*lines)[i].file == conflict.file && (*lines)[i].number == conflict.line)
+                return base + int(i);
+        base += int(lines->size());
+    }
+    return 0;
+}
+
+} // namespace
+
 QString savedLine(const QString& object, const session::CommitReport& report, const QString& mainFile)
 {
-    QString line = QStringLiteral("已保存 %1：写入 %2 个键。").arg(object).arg(report.changedKeys);
+    return QStringLiteral("已保存 %1：写入 %2 个键。").arg(object).arg(report.changedKeys) +
+        savedFilesNote(report, mainFile);
+}
+
+QString savedFilesNote(const session::CommitReport& report, const QString& mainFile)
+{
+    QString line;
     // The files written other than the rules file itself: include files, tables.
     QStringList others;
     for (const QString& file : report.files)
@@ -170,8 +204,11 @@ QString savedLine(const QString& object, const session::CommitReport& report, co
 
 SaveOutcome commitEdits(AppContext& context, QWidget* parent, const QString& object, session::CommitRequest request,
                         const std::function<QString(int index)>& captionOf,
-                        const std::function<void(const QString&)>& tell)
+                        const std::function<void(const QString&)>& tell, session::CommitReport* reportOut)
 {
+    session::CommitReport unused;
+    session::CommitReport& report = reportOut ? *reportOut : unused;
+    report = {};
     session::RulesSession* session = context.session();
     if (!session) {
         tellError(context, parent, QStringLiteral("没有打开配置文件，无法保存。"));
@@ -183,24 +220,19 @@ SaveOutcome commitEdits(AppContext& context, QWidget* parent, const QString& obj
         request.summary = object;
     if (request.window.isEmpty() && parent)
         request.window = parent->window()->property("historyName").toString();
-    session::CommitReport report = session->commit(request);
+    report = session->commit(request);
     if (report.outcome == session::CommitReport::Conflict) {
         QStringList lines;
         for (const rules::EditConflict& conflict : report.conflicts) {
-            int index = 0;
-            for (int i = 0; i < int(request.keys.size()); ++i)
-                if (request.keys[std::size_t(i)].section == conflict.section &&
-                    request.keys[std::size_t(i)].key == conflict.key)
-                    index = i;
-            lines << conflictText(conflict, captionOf(index));
+            lines << conflictText(conflict, captionOf(conflictIndex(request, conflict)));
         }
         bool lineGone = false;
         for (const rules::EditConflict& conflict : report.conflicts)
             lineGone |= conflict.line > 0;
         if (lineGone) {
             tellError(context, parent,
-                      QStringLiteral("无法保存：另一个程序修改了配置文件，要修改的行已经不在原处：\n%1\n"
-                                     "没有写入任何内容。请重新打开后再修改。")
+                      QStringLiteral("无法保存：另一个程序修改了配置文件，要修改的行已经不在原处：\n%1。\n"
+                                     "没有写入任何内容。请在重新读取的内容上再修改。")
                           .arg(lines.join(u'\n')));
             return SaveOutcome::Stopped;
         }

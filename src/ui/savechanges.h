@@ -112,14 +112,19 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
 
 /// Commits \a request through the open file's session as every window does:
 /// asks about values changed behind the window, tells refusals (naming the
-/// field \a captionOf gives for an edit's index) and failures, and says what
-/// was saved.
+/// field \a captionOf gives for an edit's index: keys, lines, art keys, art
+/// lines) and failures, and says what was saved. A line the request
+/// addresses that no longer holds what the window read is refused, naming
+/// its file and number. \a report, when given, receives how the last commit
+/// ended.
 SaveOutcome commitEdits(AppContext& context, QWidget* parent, const QString& object, session::CommitRequest request,
                         const std::function<QString(int index)>& captionOf,
-                        const std::function<void(const QString&)>& tell);
+                        const std::function<void(const QString&)>& tell, session::CommitReport* report = nullptr);
 
 /// "已保存 …：写入 2 个键。" with the files written and the backups made.
 QString savedLine(const QString& object, const session::CommitReport& report, const QString& mainFile);
+/// What savedLine says after its first sentence: "写入的文件：…。保存前的原文件已备份为 …。"
+QString savedFilesNote(const session::CommitReport& report, const QString& mainFile);
 
 /// A field's value that is written only when it is not empty (an owner list
 /// with no house ticked, an empty weapon combo: the file keeps what it has).

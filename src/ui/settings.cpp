@@ -11,6 +11,22 @@ namespace {
 const QString WindowsGroup = QStringLiteral("windows/");
 const QString LastFolder = QStringLiteral("files/lastFolder");
 const QString Recent = QStringLiteral("files/recent");
+const QString CopyNewUnitModel = QStringLiteral("wizard/copyModel");
+const QString EnginesGroup = QStringLiteral("engines/");
+
+/// A file's path as a key of the settings, which take no "/" or "\\" in a
+/// name and, on Windows, no letter case: its bytes in hexadecimal.
+QString fileKey(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const QString name = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toCaseFolded();
+#else
+    const QString name = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+#endif
+    return QString::fromLatin1(name.toUtf8().toHex());
+}
+const QString CompareBase = QStringLiteral("compare/base");
+const QString CompareFile = QStringLiteral("compare/file");
 
 /// Two paths that name the same file: Windows' names ignore case.
 bool sameFile(const QString& a, const QString& b)
@@ -97,6 +113,49 @@ void ProgramSettings::removeRecentFile(const QString& path)
     QStringList files = recentFiles();
     files.removeIf([&](const QString& known) { return sameFile(known, path); });
     setRecentFiles(files);
+}
+
+bool ProgramSettings::copyNewUnitModel() const
+{
+    return store_->value(CopyNewUnitModel, false).toBool();
+}
+
+void ProgramSettings::setCopyNewUnitModel(bool copy)
+{
+    put(*store_, CopyNewUnitModel, copy);
+}
+
+QString ProgramSettings::engineChoice(const QString& path) const
+{
+    return store_->value(EnginesGroup + fileKey(path)).toString();
+}
+
+void ProgramSettings::setEngineChoice(const QString& path, const QString& engine)
+{
+    if (engine.isEmpty())
+        store_->remove(EnginesGroup + fileKey(path));
+    else
+        put(*store_, EnginesGroup + fileKey(path), engine);
+}
+
+QString ProgramSettings::compareBase() const
+{
+    return store_->value(CompareBase, QStringLiteral("stock")).toString();
+}
+
+void ProgramSettings::setCompareBase(const QString& base)
+{
+    put(*store_, CompareBase, base);
+}
+
+QString ProgramSettings::compareFile() const
+{
+    return store_->value(CompareFile).toString();
+}
+
+void ProgramSettings::setCompareFile(const QString& path)
+{
+    put(*store_, CompareFile, path);
 }
 
 void ProgramSettings::sync()

@@ -1,6 +1,7 @@
 #pragma once
 // What the program remembers between runs: where each window was, the last
-// folder of the file dialogs and the rules files opened last. Kept by
+// folder of the file dialogs, the rules files opened last and the new-unit
+// wizard's choice of copying its model. Kept by
 // QSettings (the registry on Windows, ~/.config on Linux), or in a file of
 // the caller's choice (tests).
 
@@ -41,6 +42,23 @@ public:
     /// system compares names), dropping the oldest beyond RecentCount.
     void addRecentFile(const QString& path);
     void removeRecentFile(const QString& path);
+
+    /// Whether the new-unit wizard copies every key of its model (复制外观单位的全部属性); off at first.
+    bool copyNewUnitModel() const;
+    void setCopyNewUnitModel(bool copy);
+
+    /// The game engine the user chose for the rules file \a path ("game",
+    /// "ares", "phobos"); "" when none was chosen (it is found from the files).
+    QString engineChoice(const QString& path) const;
+    void setEngineChoice(const QString& path, const QString& engine);
+
+    /// What "比较" compares the open file with: "stock" (the game's own rules
+    /// file, the default) or "file" (compareFile()).
+    QString compareBase() const;
+    void setCompareBase(const QString& base);
+    /// The file chosen last to compare with (选择文件…); "" before any.
+    QString compareFile() const;
+    void setCompareFile(const QString& path);
 
     /// Keeps the settings in \a store from now on (what was kept before stays
     /// where it was).

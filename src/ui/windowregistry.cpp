@@ -11,8 +11,8 @@ namespace zerabel {
 
 QString windowName(WindowId id)
 {
-    static const char* const names[WindowCount] = {"Form1", "Form2", "Formx2", "Form3",   "Formx3", "Form4",
-                                                   "Form5", "Form6", "Form7",  "AllKeys", "Objects"};
+    static const char* const names[WindowCount] = {"Form1", "Form2", "Formx2", "Form3",   "Formx3",  "Form4",
+                                                   "Form5", "Form6", "Form7",  "AllKeys", "Compare", "Objects"};
     return QString::fromLatin1(names[static_cast<std::size_t>(id)]);
 }
 

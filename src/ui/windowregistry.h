@@ -13,9 +13,10 @@ namespace zerabel {
 class AppContext;
 
 /// AllKeys: the "全部属性" window, one for whichever object it shows.
+/// Compare: "比较", the open file's changes against the stock rules or another file.
 /// Objects: "所有对象", every object of the open file.
-enum class WindowId { Form1, Form2, Formx2, Form3, Formx3, Form4, Form5, Form6, Form7, AllKeys, Objects };
-constexpr std::size_t WindowCount = 11;
+enum class WindowId { Form1, Form2, Formx2, Form3, Formx3, Form4, Form5, Form6, Form7, AllKeys, Compare, Objects };
+constexpr std::size_t WindowCount = 12;
 
 QString windowName(WindowId id);
 

@@ -31,12 +31,17 @@ private slots:
         QVERIFY(title.contains(QStringLiteral("红色警戒2")));
         QVERIFY(title.contains(QStringLiteral("尤里的复仇")));
         QVERIFY(title.endsWith(QStringLiteral("中文正式版")));
-        QCOMPARE(labelText(about, "Label2"), QStringLiteral("Ver 1.02"));
+        // The project's version, as everywhere.
+        QCOMPARE(labelText(about, "Label2"), QStringLiteral("Ver " ZERABEL_PROJECT_VERSION));
         QVERIFY(labelText(about, "Label3").startsWith(QStringLiteral("  ")));
         QVERIFY(labelText(about, "Label3").size() > 2);
         QCOMPARE(labelText(about, "Label4"),
                  QStringLiteral("  如果大家在使用中遇到什么困难，欢迎给我来信，我会尽量解决的。"
                                 "如果您有什么好的建议，也请告诉我，我会在下一个版本加以改进。"));
+        // The licence, on a line of its own below the notes.
+        QVERIFY(labelText(about, "Label5").contains(QStringLiteral("GNU 通用公共许可证第 3 版或更新版本")));
+        QVERIFY(labelText(about, "Label5").contains(QStringLiteral("GPL-3.0-or-later")));
+        QVERIFY(child<QLabel>(about, "Label5")->y() > child<QLabel>(about, "Label4")->y());
         // No form6.png in this folder: the picture stays empty.
         QVERIFY(about->findChild<QLabel*>(QStringLiteral("Image1"))->pixmap().isNull());
 

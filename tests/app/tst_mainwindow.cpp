@@ -71,7 +71,6 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->property("text").toString(),
                  QStringLiteral("  使用方法：点击[配置文件]，新建一个Rules.in游戏目录中，然后就可以编辑啦！"));
-        QVERIFY(!main.findChild<QWidget*>(QStringLiteral("Text1"))->isVisible());
     }
 
     void cancelBeepsOnce()

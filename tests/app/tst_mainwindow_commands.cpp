@@ -4,18 +4,24 @@
 #include "scripteddialogs.h"
 
 #include "ui/appcontext.h"
+#include "about/helpwindow.h"
 #include "app/mainwindow.h"
 #include "editors/buildings/buildingeditor.h"
 #include "rules/backup.h"
 #include "rules/profile.h"
+#include "rules/profiletesting.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextCursor>
 #include <QTest>
 
 using namespace zerabel;
@@ -169,6 +175,29 @@ private slots:
             editor->close();
     }
 
+    // New over a file is one step of the file's history: undone, the file
+    // is as it was, byte for byte.
+    void newFileIsOneStepOfTheHistory()
+    {
+        TestApp app(true);
+        writeBytes(app.file(QStringLiteral("sys1.dat")), ra2Template);
+        const QString target = app.file(QStringLiteral("Rules.ini"));
+        const QByteArray old = "[General]\r\nName=old\r\n";
+        writeBytes(target, old);
+        app.dialogs().files << target;
+        app.dialogs().answers << MessageAnswer::Ok;
+        trigger(app.mainWindow(), QStringLiteral("新建红色警戒配置文件"));
+        QCOMPARE(readBytes(target), ra2Template + "\r\n");
+        session::RulesSession* session = app.context().session();
+        QVERIFY(session);
+        QCOMPARE(session->steps().size(), std::size_t(1));
+        QCOMPARE(session->steps()[0].window, QStringLiteral("新建"));
+        QVERIFY(session->undo().saved());
+        QCOMPARE(readBytes(target), old);
+        if (QWidget* editor = app.context().windows().existing(WindowId::Form2))
+            editor->close();
+    }
+
     // The file New wrote is this program's own: making it again, or saving
     // into it, goes on at once instead of waiting for it to hold still as a
     // file another program had just written.
@@ -184,7 +213,8 @@ private slots:
         const std::int64_t before = rules::virtualWaitedForTests();
         trigger(app.mainWindow(), QStringLiteral("新建红色警戒配置文件"));
         QCOMPARE(readBytes(target), ra2Template + "\r\n");
-        QCOMPARE(QDir(app.dir()).entryList({QStringLiteral("Rules.ini.*.bak")}).size(), 2);
+        // The second New wrote what the file held already: nothing, and no backup of it.
+        QCOMPARE(QDir(app.dir()).entryList({QStringLiteral("Rules.ini.*.bak")}).size(), 1);
         QVERIFY(rules::writeMany({{QStringLiteral("General"), QStringLiteral("Name"), QStringLiteral("mine")}}, target)
                     .ok());
         QCOMPARE(rules::virtualWaitedForTests(), before);
@@ -199,7 +229,7 @@ private slots:
         QTest::addColumn<QString>("message"); // what the message names, "" for none
         QTest::newRow("cancel") << QStringLiteral("cancel") << 1 << QString();
         QTest::newRow("read-only target") << QStringLiteral("read-only") << 0 << QStringLiteral("只读");
-        QTest::newRow("missing folder") << QStringLiteral("no folder") << 0 << QStringLiteral("文件夹不存在");
+        QTest::newRow("missing folder") << QStringLiteral("no folder") << 0 << QStringLiteral("文件夹已经不存在");
         QTest::newRow("missing template") << QStringLiteral("no template") << 0 << QStringLiteral("sys1.dat");
         QTest::newRow("replacement not wanted") << QStringLiteral("not wanted") << 0 << QString();
         QTest::newRow("backup fails") << QStringLiteral("no backup") << 0 << QStringLiteral("备份");
@@ -261,6 +291,8 @@ private slots:
         QFile::setPermissions(target, readWrite);
     }
 
+    // 使用说明 opens a window of its own, of a size to read in (wider and
+    // taller than the main window), with help.txt read again each time.
     void helpShowsHelpTxtAndReloadsIt()
     {
         TestApp app;
@@ -268,26 +300,53 @@ private slots:
                                             "尤里的复仇也可以编辑！\r\n");
         writeGbk(app.file(QStringLiteral("help.txt")), help);
         MainWindow& main = app.mainWindow();
-        auto* text1 = main.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
-        QVERIFY(text1);
-        QVERIFY(!text1->isVisible());
+        main.show();
+        const QSize mainSize = main.size();
 
         trigger(main, QStringLiteral("使用说明"));
-        QVERIFY(text1->isVisible());
-        QCOMPARE(main.height(), twipsToPixels(6525, &main));
-        QTRY_COMPARE(text1->geometry(), main.centralWidget()->rect());
-        // The box holds the lines as paragraphs: CR LF reads back as LF.
-        QCOMPARE(text1->toPlainText(), QString(help).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        HelpWindow* window = nullptr;
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* opened = qobject_cast<HelpWindow*>(shown); opened && opened->isVisible())
+                window = opened;
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(main.size(), mainSize);
+        QVERIFY2(window->width() > mainSize.width() && window->height() > mainSize.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(window->width()).arg(window->height())));
+        QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+        // The text holds the lines as paragraphs: CR LF reads back as LF.
+        QCOMPARE(window->text()->toPlainText(), QString(help).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+        // Finding words: the next place, round to the start, or said not there.
+        auto* find = window->findChild<QLineEdit*>(QStringLiteral("helpFind"));
+        auto* hint = window->findChild<QLineEdit*>(QStringLiteral("helpHint"));
+        QVERIFY(find && hint);
+        find->setText(QStringLiteral("配置"));
+        QTest::keyClick(find, Qt::Key_Return);
+        QCOMPARE(window->text()->textCursor().selectedText(), QStringLiteral("配置"));
+        const int first = window->text()->textCursor().position();
+        QTest::keyClick(find, Qt::Key_Return);
+        QVERIFY(window->text()->textCursor().position() > first);
+        QTest::keyClick(find, Qt::Key_Return);
+        QCOMPARE(window->text()->textCursor().position(), first);
+        QCOMPARE(hint->text(), QStringLiteral("已从头开始查找。"));
+        find->setText(QStringLiteral("核弹"));
+        QTest::keyClick(find, Qt::Key_Return);
+        QCOMPARE(hint->text(), QStringLiteral("使用说明中没有“核弹”。"));
 
         writeGbk(app.file(QStringLiteral("help.txt")), QStringLiteral("新的说明"));
         trigger(main, QStringLiteral("使用说明"));
-        QCOMPARE(text1->toPlainText(), QStringLiteral("新的说明"));
+        QCOMPARE(window->text()->toPlainText(), QStringLiteral("新的说明"));
 
         QFile::remove(app.file(QStringLiteral("help.txt")));
         trigger(main, QStringLiteral("使用说明"));
-        QVERIFY(text1->isVisible());
-        QCOMPARE(text1->toPlainText(), QString());
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->text()->toPlainText(), QString());
+        QCOMPARE(hint->text(), QStringLiteral("找不到使用说明文件 help.txt，请重新安装！"));
         QVERIFY(app.dialogs().calls.isEmpty());
+        // Escape closes it; leaving the program closes it too.
+        QTest::keyClick(window->text(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
     }
 
     void aboutOpensBesideWithoutBlocking()

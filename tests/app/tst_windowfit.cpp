@@ -6,6 +6,7 @@
 #include "scripteddialogs.h"
 #include "widgets.h"
 
+#include "about/helpwindow.h"
 #include "app/mainwindow.h"
 #include "editors/advanced/advancedwindow.h"
 #include "editors/wizard/wizardsteps.h"
@@ -108,6 +109,74 @@ QString misfit(QWidget* window)
     return QString();
 }
 
+/// The screen the test runs on, as its first argument gives it.
+QString& screenUnderTest()
+{
+    static QString screen = QStringLiteral("1366x728@1.25");
+    return screen;
+}
+
+/// Why the page of \a window scrolls at all, or "" when it does not: on the
+/// laptop at 125 % nothing of an editor is below the fold.
+QString pageScrolls(QWidget* window)
+{
+    QCoreApplication::processEvents();
+    for (const QScrollArea* area : window->findChildren<QScrollArea*>(QStringLiteral("ControlsArea"))) {
+        if (area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible())
+            return QStringLiteral("%1x%2 scrolls its %3x%4 controls in %5x%6")
+                .arg(window->width())
+                .arg(window->height())
+                .arg(area->widget()->minimumSizeHint().width())
+                .arg(area->widget()->minimumSizeHint().height())
+                .arg(area->viewport()->width())
+                .arg(area->viewport()->height());
+    }
+    return QString();
+}
+
+/// Why the current row of \a list is not where the player sees it, or "":
+/// inside the list's own view, and that part of the list inside the window's
+/// (a page that scrolls shows it too).
+QString currentRowHidden(QListWidget* list)
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QListWidgetItem* item = list->currentItem();
+    if (!item)
+        return QStringLiteral("no current row");
+    // Whole from top to bottom, and its start in view (a row wider than the
+    // list scrolls sideways in it).
+    const QRect row = list->visualItemRect(item);
+    const QRect view = list->viewport()->rect();
+    if (row.top() < view.top() || row.bottom() > view.bottom() || !view.contains(row.topLeft()))
+        return QStringLiteral("row %1 at %2,%3 %4x%5 outside the list's view %6x%7")
+            .arg(list->row(item))
+            .arg(row.x())
+            .arg(row.y())
+            .arg(row.width())
+            .arg(row.height())
+            .arg(list->viewport()->width())
+            .arg(list->viewport()->height());
+    // Every scrolling area around the list shows the row too.
+    for (QWidget* up = list->parentWidget(); up && up != list->window(); up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            const QRect inArea(list->viewport()->mapTo(area->viewport(), row.topLeft()),
+                               QSize(std::min(row.width(), view.width()), row.height()));
+            if (!area->viewport()->rect().contains(inArea))
+                return QStringLiteral("row %1 at %2,%3 below the fold of the page %4x%5")
+                    .arg(list->row(item))
+                    .arg(inArea.x())
+                    .arg(inArea.y())
+                    .arg(area->viewport()->width())
+                    .arg(area->viewport()->height());
+        }
+    const QRect inWindow(list->viewport()->mapTo(list->window(), row.topLeft()),
+                         QSize(std::min(row.width(), view.width()), row.height()));
+    if (!list->window()->rect().contains(inWindow))
+        return QStringLiteral("row %1 outside the window").arg(list->row(item));
+    return QString();
+}
+
 } // namespace
 
 class WindowFitTest : public QObject {
@@ -141,6 +210,10 @@ private slots:
         QWidget* objects = shownAndFitting(WindowId::Objects);
         QVERIFY(objects);
         objects->close();
+        // 比较, as Ctrl+D shows it.
+        app.context().windows().window(WindowId::Compare)->show();
+        QVERIFY(shownAndFitting(WindowId::Compare));
+        app.context().windows().existing(WindowId::Compare)->close();
         click(buildings, "Command6");
         QWidget* units = shownAndFitting(WindowId::Formx3);
         QVERIFY(units);
@@ -173,7 +246,81 @@ private slots:
         trigger(main, QStringLiteral("关于"));
         QVERIFY(shownAndFitting(WindowId::Form6));
         trigger(main, QStringLiteral("使用说明"));
-        QVERIFY(shownAndFitting(WindowId::Form1));
+        QWidget* help = nullptr;
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (qobject_cast<HelpWindow*>(shown) && shown->isVisible())
+                help = shown;
+        QVERIFY(help && QTest::qWaitForWindowExposed(help));
+        const QString problem = misfit(help);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        help->close();
+    }
+
+    // The editors on the laptop at 125 %: nothing below the fold, the list
+    // as tall as the window lets it be; End in a list shows the row it
+    // chose, wherever the page scrolls; and a window placed at another scale
+    // (a geometry too small now) is grown back to its layout.
+    void editorsShowWhatThePlayerChooses()
+    {
+        const bool laptop = screenUnderTest() == u"1366x728@1.25";
+        TestApp app(true);
+        // Where the building editor was, saved from a smaller window.
+        {
+            QWidget small;
+            small.resize(420, 260);
+            app.context().settings().setWindowGeometry(QStringLiteral("Formx2"), small.saveGeometry());
+        }
+        app.open(app.stockYuriFile());
+        QWidget* buildings = app.context().windows().existing(WindowId::Formx2);
+        QVERIFY(buildings && QTest::qWaitForWindowExposed(buildings));
+        QVERIFY(cameBackToItsPlace(buildings));
+        click(buildings, "Command10");
+        QString problem = misfit(buildings);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        if (laptop) {
+            problem = pageScrolls(buildings);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            // The list takes the height left, down to the buttons.
+            auto* list = child<QListWidget>(buildings, "List1");
+            auto* area = buildings->findChild<QScrollArea*>(QStringLiteral("ControlsArea"));
+            const int bottom = list->mapTo(area->viewport(), QPoint(0, list->height())).y();
+            QVERIFY2(bottom >= area->viewport()->height() - 2 * list->fontMetrics().height(),
+                     qPrintable(QStringLiteral("%1 of %2").arg(bottom).arg(area->viewport()->height())));
+            QVERIFY2(list->viewport()->height() > 8 * list->sizeHintForRow(0),
+                     qPrintable(QString::number(list->viewport()->height())));
+        }
+        auto* list = child<QListWidget>(buildings, "List1");
+        list->setFocus();
+        for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_End}) {
+            QTest::keyClick(list, key);
+            problem = currentRowHidden(list);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        QCOMPARE(list->currentRow(), list->count() - 1);
+
+        click(buildings, "Command6");
+        QWidget* units = app.context().windows().existing(WindowId::Formx3);
+        QVERIFY(units && QTest::qWaitForWindowExposed(units));
+        if (laptop) {
+            problem = pageScrolls(units);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        auto* unitList = child<QListWidget>(units, "List1");
+        unitList->setFocus();
+        QTest::keyClick(unitList, Qt::Key_End);
+        problem = currentRowHidden(unitList);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        click(units, "Command3");
+        QWidget* advanced = app.context().windows().existing(WindowId::Form7);
+        QVERIFY(advanced && QTest::qWaitForWindowExposed(advanced));
+        problem = misfit(advanced);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        if (laptop) {
+            problem = pageScrolls(advanced);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        advanced->close();
+        units->close();
     }
 };
 
@@ -191,6 +338,7 @@ int main(int argc, char* argv[])
         else
             rest.push_back(argv[i]);
     }
+    screenUnderTest() = screen;
     const QStringList parts = screen.split(QRegularExpression(QStringLiteral("[x@]")));
     // In the working folder, named without a drive: the platform's options
     // are separated by colons.

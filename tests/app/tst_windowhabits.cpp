@@ -13,12 +13,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zerabel;
@@ -201,35 +204,69 @@ private slots:
             rules::GetFromINI(QStringLiteral("GAPILE"), QStringLiteral("Cost"), app.file(QStringLiteral("sys2.dat"))));
     }
 
-    void enterAndCtrlSSave_data()
+    // Ctrl+S and the save button save; Enter confirms the field and moves on
+    // to the next one as Tab does, saving nothing.
+    void ctrlSSavesAndEnterMovesOn_data()
     {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("modifiers");
-        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
-        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier);
+        QTest::addColumn<bool>("units");
+        QTest::newRow("building editor") << false;
+        QTest::newRow("unit editor") << true;
     }
-
-    void enterAndCtrlSSave()
+    void ctrlSSavesAndEnterMovesOn()
     {
-        QFETCH(int, key);
-        QFETCH(int, modifiers);
+        QFETCH(bool, units);
         TestApp app(true);
         const QString path = app.stockYuriFile();
         app.open(path);
-        QWidget* buildings = existing(app, WindowId::Formx2);
-        QVERIFY(QTest::qWaitForWindowExposed(buildings));
-        auto* hint = child<QLineEdit>(buildings, "Text15");
+        QWidget* window = existing(app, WindowId::Formx2);
+        QString id = QStringLiteral("GAPILE");
+        const char* field = "Text9";
+        const char* hintLine = "Text15";
+        const char* saveButton = "Command3";
+        if (units) {
+            click(window, "Command6");
+            window = existing(app, WindowId::Formx3);
+            id = QStringLiteral("E1");
+            field = "Text1";
+            hintLine = "Text7";
+            saveButton = "Command1";
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (units)
+            chooseCategory(window, QStringLiteral("步兵"));
+        auto* hint = child<QLineEdit>(window, hintLine);
         // Nothing changed: said so.
-        press(buildings, key, Qt::KeyboardModifiers(modifiers));
+        press(window, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(hint->text(), QStringLiteral("没有需要保存的修改。"));
-        select(buildings, QStringLiteral("GAPILE"));
-        auto* cost = child<QLineEdit>(buildings, "Text9");
+        select(window, id);
+        const QString before = rules::GetFromINI(id, QStringLiteral("Cost"), path);
+        auto* cost = child<QLineEdit>(window, field);
         cost->setFocus();
-        cost->setText(QStringLiteral("777"));
-        press(buildings, key, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(rules::GetFromINI(QStringLiteral("GAPILE"), QStringLiteral("Cost"), path), QStringLiteral("777"));
+        press(window, Qt::Key_Tab);
+        QWidget* afterTab = window->focusWidget();
+        QVERIFY(afterTab && afterTab != cost);
+
+        cost->setFocus();
+        cost->selectAll();
+        QTest::keyClicks(cost, QStringLiteral("777"));
+        QSignalSpy finished(cost, &QLineEdit::editingFinished);
+        press(window, Qt::Key_Return);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(window->focusWidget(), afterTab);
+        QCOMPARE(rules::GetFromINI(id, QStringLiteral("Cost"), path), before);
+        QVERIFY(window->windowTitle().endsWith(u'*'));
         QVERIFY(app.dialogs().messages().isEmpty());
-        QVERIFY(!buildings->windowTitle().endsWith(u'*'));
+
+        press(window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(rules::GetFromINI(id, QStringLiteral("Cost"), path), QStringLiteral("777"));
+        QVERIFY(!window->windowTitle().endsWith(u'*'));
+
+        // Enter on the save button presses it.
+        cost->setText(QStringLiteral("778"));
+        child<QPushButton>(window, saveButton)->setFocus();
+        press(window, Qt::Key_Return);
+        QCOMPARE(rules::GetFromINI(id, QStringLiteral("Cost"), path), QStringLiteral("778"));
+        QVERIFY(app.dialogs().messages().isEmpty());
     }
 
     void aboutAndWizardKeys()
@@ -290,6 +327,26 @@ private slots:
         // Once there, the user's copy stays the one, whatever the program folder.
         app.context().setProgramDirWritable(true);
         QCOMPARE(app.context().newUnitsFile(), own);
+    }
+
+    // A shipped new.dat that is read-only (the game copied from a disc)
+    // still gives a copy in the user's folder that the wizard may write.
+    void theUsersCopyOfNewUnitsIsWritable()
+    {
+        TestApp app(true);
+        const QString shipped = app.file(QStringLiteral("new.dat"));
+        const QFileDevice::Permissions readOnly =
+            QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(shipped, readOnly));
+        app.context().setProgramDirWritable(false);
+        const QString own = app.context().newUnitsFile();
+        QCOMPARE(own, QDir(app.context().userDataDir()).filePath(QStringLiteral("new.dat")));
+        QCOMPARE(readBytes(own), readBytes(shipped));
+        QVERIFY(QFileInfo(own).permissions().testFlag(QFileDevice::WriteOwner));
+        QFile copy(own);
+        QVERIFY2(copy.open(QIODevice::Append), qPrintable(copy.errorString()));
+        copy.close();
+        QFile::setPermissions(shipped, readOnly | QFileDevice::WriteOwner | QFileDevice::WriteUser);
     }
 
     void programFolderProbe()

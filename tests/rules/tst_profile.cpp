@@ -7,6 +7,7 @@
 #include "rules/inidocument.h"
 #include "rules/platform.h"
 #include "rules/profile.h"
+#include "rules/profiletesting.h"
 
 #include <QDir>
 #include <QFile>
@@ -1202,7 +1203,10 @@ private slots:
                 if (!racing)
                     QCOMPARE(r.status, WriteStatus::ChangedOnDisk);
                 else
-                    QVERIFY(r.status == WriteStatus::ChangedOnDisk || r.ok());
+                    // Racing, the rename may also land while the save still waits for
+                    // the file to hold still: then it is still being written.
+                    QVERIFY2(r.status == WriteStatus::ChangedOnDisk || r.status == WriteStatus::BeingWritten || r.ok(),
+                             qPrintable(QStringLiteral("round %1: status %2").arg(round).arg(int(r.status))));
                 // No backup of a save that wrote nothing, no temporary file.
                 QCOMPARE(r.ok(), !r.backupMade.isEmpty());
                 if (r.ok())

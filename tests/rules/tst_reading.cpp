@@ -14,13 +14,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Files of a mod held in memory, by path under /mod.
+// Files of a mod held in memory, by path under /mod (C:/mod on Windows).
 struct Mod {
     QHash<QString, QByteArray> files;
     IncludeSource source() const
     {
         return [this](const QString& path) -> std::optional<QByteArray> {
-            const auto it = files.constFind(path);
+            const auto it = files.constFind(QString(path).replace(QFileInfo(u"/mod"_s).absoluteFilePath(), u"/mod"_s));
             if (it == files.constEnd())
                 return std::nullopt;
             return *it;
@@ -43,6 +43,15 @@ QString where(const RulesReading& reading, const QString& section, const QString
     if (found->inherited())
         text += u" from "_s + reading.section(found->from).name;
     return text;
+}
+
+Qt::CaseSensitivity caseOfFileNames()
+{
+#ifdef Q_OS_WIN
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
 }
 
 } // namespace
@@ -224,7 +233,10 @@ void TestReading::includeFileNamesIgnoreCase()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("\n[E1]\nStrength=900\n");
     file.close();
-    QCOMPARE(findIncludeFile(dir.path(), u"mod\\rules_units.ini"_s), dir.filePath(u"Mod/Rules_Units.INI"_s));
+    // Where the file system ignores letter case, the name may come back as written.
+    QCOMPARE(findIncludeFile(dir.path(), u"mod\\rules_units.ini"_s)
+                 .compare(dir.filePath(u"Mod/Rules_Units.INI"_s), caseOfFileNames()),
+             0);
     QCOMPARE(findIncludeFile(dir.path(), u"mod/none.ini"_s), dir.filePath(u"Mod/none.ini"_s));
     const RulesReading reading = RulesReading::read(
         dir.filePath(u"rulesmd.ini"_s), "[#include]\n1=MOD\\rules_units.ini\n"_ba, Engine::Ares, diskIncludes());

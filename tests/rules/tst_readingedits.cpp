@@ -3,6 +3,7 @@
 
 #include "rules/readingedits.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace zerabel::rules;
@@ -18,7 +19,8 @@ struct Files {
     {
         const QByteArray inc = included;
         return RulesReading::read(u"/mod/rulesmd.ini"_s, main, engine, [inc](const QString& path) {
-            return path == u"/mod/part.ini"_s && !inc.isNull() ? std::optional<QByteArray>(inc) : std::nullopt;
+            const bool part = path == QFileInfo(u"/mod/part.ini"_s).absoluteFilePath();
+            return part && !inc.isNull() ? std::optional<QByteArray>(inc) : std::nullopt;
         });
     }
 };
@@ -54,6 +56,7 @@ private slots:
     void refusals_data();
     void refusals();
     void lines();
+    void newSectionsAfterTheLastSection();
 };
 
 void TestReadingEdits::keys_data()
@@ -192,6 +195,25 @@ void TestReadingEdits::lines()
     QCOMPARE(applySplices(bytes, p.files[0].splices), "[A]\r\nCost=1\r\nCost=4 ;c\r\nX=3\r\n"_ba);
     QCOMPARE(p.conflicts.size(), std::size_t(1));
     QCOMPARE(p.conflicts[0].line, 2);
+}
+
+void TestReadingEdits::newSectionsAfterTheLastSection()
+{
+    // A key added to the last section, and new sections, all at the end of the
+    // file: the key stays in its section, whatever the order of the edits,
+    // and one blank line stands before each new section.
+    for (const QByteArray& bytes : {"[A]\r\nX=1"_ba, "[A]\r\nX=1\r\n"_ba}) {
+        const RulesReading reading = RulesReading::ofBytes(bytes);
+        const EditPlan plan = planEdits(reading,
+                                        {set(u"N1"_s, u"K"_s, u"1"_s), set(u"A"_s, u"Y"_s, u"2"_s),
+                                         set(u"N2"_s, u"L"_s, u"3"_s), set(u"N1"_s, u"M"_s, u"4"_s)});
+        QCOMPARE(plan.changedKeys, 4);
+        QCOMPARE(applySplices(bytes, plan.files[0].splices),
+                 "[A]\r\nX=1\r\nY=2\r\n\r\n[N1]\r\nK=1\r\nM=4\r\n\r\n[N2]\r\nL=3\r\n"_ba);
+    }
+    const RulesReading empty = RulesReading::ofBytes({});
+    const EditPlan plan = planEdits(empty, {set(u"N1"_s, u"K"_s, u"1"_s), set(u"N2"_s, u"L"_s, u"2"_s)});
+    QCOMPARE(applySplices({}, plan.files[0].splices), "[N1]\r\nK=1\r\n\r\n[N2]\r\nL=2\r\n"_ba);
 }
 
 QTEST_APPLESS_MAIN(TestReadingEdits)

@@ -22,9 +22,14 @@ Q_DECLARE_METATYPE(zerabel::session::KindOrigin)
 
 namespace {
 
-rules::RulesReading templateReading(const QString& name)
+std::shared_ptr<const rules::RulesReading> templateReading(const QString& name)
 {
-    return test::readingOf(QDir(test::sourceDataDir()).filePath(name));
+    return std::make_shared<const rules::RulesReading>(test::readingOf(QDir(test::sourceDataDir()).filePath(name)));
+}
+
+std::shared_ptr<const rules::RulesReading> shared(rules::RulesReading reading)
+{
+    return std::make_shared<const rules::RulesReading>(std::move(reading));
 }
 
 // The object of exactly that id (a side and a country may share one: the
@@ -106,13 +111,14 @@ void TestObjectIndex::stockTemplates()
     QFETCH(QString, id);
     QFETCH(ObjectKind, kind);
     QFETCH(KindOrigin, origin);
-    static std::map<QString, std::pair<rules::RulesReading, ObjectIndex>> made;
+    static std::map<QString, std::pair<std::shared_ptr<const rules::RulesReading>, ObjectIndex>> made;
     if (!made.count(file)) {
-        rules::RulesReading reading = templateReading(file);
+        auto reading = templateReading(file);
         ObjectIndex index = ObjectIndex::make(reading);
         made.emplace(file, std::make_pair(std::move(reading), std::move(index)));
     }
-    const auto& [reading, index] = made.at(file);
+    const rules::RulesReading& reading = *made.at(file).first;
+    const ObjectIndex& index = made.at(file).second;
     const IndexedObject* object = objectOf(index, id, kind);
     if (!object) {
         const int found = index.find(reading, id);
@@ -128,8 +134,9 @@ void TestObjectIndex::everySectionOnce()
 {
     // Every section is one object, at its header; the sides add their lines of [Sides].
     for (const QString& file : {u"sys1.dat"_s, u"sys2.dat"_s}) {
-        const rules::RulesReading reading = templateReading(file);
-        const ObjectIndex index = ObjectIndex::make(reading);
+        const auto read = templateReading(file);
+        const rules::RulesReading& reading = *read;
+        const ObjectIndex index = ObjectIndex::make(read);
         std::vector<int> seen(reading.sections().size(), 0);
         int withoutSection = 0;
         for (ObjectKind kind : {ObjectKind::Building, ObjectKind::Weapon, ObjectKind::Side, ObjectKind::Other})
@@ -177,8 +184,9 @@ void TestObjectIndex::kindsOfAMod()
         "[Unnamed]\r\nDamage=5\r\n"
         "[General]\r\nName=x\r\n"_ba;
     // clang-format on
-    const rules::RulesReading reading = rules::RulesReading::ofBytes(mod);
-    const ObjectIndex index = ObjectIndex::make(reading);
+    const auto read = shared(rules::RulesReading::ofBytes(mod));
+    const rules::RulesReading& reading = *read;
+    const ObjectIndex index = ObjectIndex::make(read);
     struct Case {
         const char16_t* id;
         ObjectKind kind;
@@ -231,8 +239,9 @@ void TestObjectIndex::includedAndInherited()
                      "\r\n[FROMINCLUDE]\r\nPrimary=Cannon2\r\n"
                      "[Laser]\r\nDamage=1\r\n"
                      "[Cannon2]\r\nDamage=2\r\n"_ba);
-    const rules::RulesReading reading = test::readingOf(main, rules::Engine::Ares);
-    const ObjectIndex index = ObjectIndex::make(reading);
+    const auto read = shared(test::readingOf(main, rules::Engine::Ares));
+    const rules::RulesReading& reading = *read;
+    const ObjectIndex index = ObjectIndex::make(read);
     const IndexedObject* included = objectOf(index, u"FROMINCLUDE"_s, ObjectKind::Vehicle);
     QVERIFY(included);
     QCOMPARE(reading.files()[std::size_t(included->file)].named, u"units.ini"_s);
@@ -247,8 +256,8 @@ void TestObjectIndex::includedAndInherited()
                      "[PARENT]\r\nPrimary=Beam\r\n"
                      "[KID]\r\n$Inherits=PARENT\r\n"
                      "[Beam]\r\nDamage=1\r\n"_ba);
-    const rules::RulesReading phobos = test::readingOf(main, rules::Engine::Phobos);
-    QVERIFY(objectOf(ObjectIndex::make(phobos), u"Beam"_s, ObjectKind::Weapon));
+    QVERIFY(objectOf(ObjectIndex::make(shared(test::readingOf(main, rules::Engine::Phobos))), u"Beam"_s,
+                     ObjectKind::Weapon));
 }
 
 void TestObjectIndex::namesAndFind()
@@ -258,14 +267,15 @@ void TestObjectIndex::namesAndFind()
                            "[MYBLD]\r\nName=My Building\r\n"
                            "[NONAME]\r\nStrength=1\r\n"
                            "[Warheads]\r\n0=AP\r\n[AP]\r\nVerses=1\r\n"_ba;
-    const rules::RulesReading reading = rules::RulesReading::ofBytes(mod);
+    const auto read = shared(rules::RulesReading::ofBytes(mod));
+    const rules::RulesReading& reading = *read;
     const ObjectIndex index =
-        ObjectIndex::make(reading, nullptr, {{u"MYBLD"_s, u"我的建筑"_s}, {u"GAPOWR"_s, u"盟军发电厂"_s}});
+        ObjectIndex::make(read, nullptr, {{u"MYBLD"_s, u"我的建筑"_s}, {u"GAPOWR"_s, u"盟军发电厂"_s}});
     // The name the player sees: UIName first, then our catalogue, then Name=.
     QCOMPARE(index.object(index.find(reading, u"GAPOWR")).name, u"电厂"_s);
     QCOMPARE(index.object(index.find(reading, u"MYBLD")).name, u"我的建筑"_s);
     QCOMPARE(index.object(index.find(reading, u"NONAME")).name, QString());
-    QCOMPARE(ObjectIndex::make(reading).object(index.find(reading, u"MYBLD")).name, u"My Building"_s);
+    QCOMPARE(ObjectIndex::make(read).object(index.find(reading, u"MYBLD")).name, u"My Building"_s);
     // Found in other capitals when no id is spelt so.
     QCOMPARE(index.object(index.find(reading, u"gapowr")).id, u"GAPOWR"_s);
     QCOMPARE(index.find(reading, u"NOSUCH"), -1);

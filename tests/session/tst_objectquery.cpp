@@ -46,7 +46,7 @@ void TestObjectQuery::initTestCase()
                      "name=Tank C\r\n"_ba);
     auto reading = std::make_shared<const rules::RulesReading>(
         test::readingOf(dir_.filePath(u"rulesmd.ini"_s), rules::Engine::Ares));
-    auto index = std::make_shared<const ObjectIndex>(ObjectIndex::make(*reading));
+    auto index = std::make_shared<const ObjectIndex>(ObjectIndex::make(reading));
     search_ = std::make_unique<ObjectSearch>(index, reading);
 }
 
@@ -130,7 +130,7 @@ void TestObjectQuery::phobosInherits()
                      "[PARENT]\r\nStrength=500\r\n"
                      "[KID]\r\n$Inherits=PARENT\r\nStrength=\r\nCost=10\r\n"_ba);
     auto reading = std::make_shared<const rules::RulesReading>(test::readingOf(main, rules::Engine::Phobos));
-    ObjectSearch search(std::make_shared<const ObjectIndex>(ObjectIndex::make(*reading)), reading);
+    ObjectSearch search(std::make_shared<const ObjectIndex>(ObjectIndex::make(reading)), reading);
     const QueryResult result = search.run(ObjectQuery::parse(u"Strength>100 Cost>0"_s));
     QCOMPARE(result.objects.size(), std::size_t(1));
     QCOMPARE(search.index().object(result.objects[0]).id, u"KID"_s);

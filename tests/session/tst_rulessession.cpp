@@ -4,9 +4,11 @@
 #include "session/rulessession.h"
 
 #include "rules/profile.h"
+#include "rules/profiletesting.h"
 #include "files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +50,8 @@ private slots:
     void valueChangedBehindTheWindow();
     void notices();
     void wholeFilesInTheSameStep();
+    void fileMadeByAStep();
+    void aNewFileUndone();
     void restoreBeforeAStep();
     void lineEditAfterLinesMoved();
     void artFile();
@@ -94,8 +98,12 @@ void TestRulesSession::saveUndoRedo()
     QCOMPARE(session.changedLines(0)[0].before, QStringList{u"Strength=100 ; hp"_s});
     QCOMPARE(session.changedLines(0)[0].after, QStringList{u"Strength=150 ; hp"_s});
 
+    QSignalSpy notices(&session, &RulesSession::changed);
     QVERIFY(session.undo().saved());
     QCOMPARE(read(rules_), original_);
+    // The windows hear which sections the undo changed.
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices[0][1].toStringList(), QStringList{u"E1"_s});
     QVERIFY(!session.canUndo());
     QVERIFY(session.redo().saved());
     QCOMPARE(read(rules_), saved);
@@ -195,6 +203,46 @@ void TestRulesSession::wholeFilesInTheSameStep()
     QVERIFY(session.undo().saved());
     QCOMPARE(read(rules_), original_);
     QCOMPARE(read(list), "OLD\r\n"_ba);
+    // Written back as it was written: without a backup.
+    QCOMPARE(test::backups(dir_->path()).filter(u"new.dat"_s), QStringList());
+}
+
+// A file a step made is gone again when the step is undone (a string table
+// left empty would hide the archive's from the game), and is not backed up.
+void TestRulesSession::fileMadeByAStep()
+{
+    RulesSession session(rules_, *backups_);
+    const QString table = dir_->filePath(u"ra2md.csf"_s);
+    CommitRequest request = keys({edit(u"E1"_s, u"Cost"_s, u"300"_s, u"200"_s)});
+    request.writes.push_back(FileWrite{table, "TABLE"_ba, QByteArray(), true, false, {}});
+    // Steps enough before it that recording the undo moves the history.
+    for (int cost = 200; cost < 203; ++cost)
+        QVERIFY(
+            session.commit(keys({edit(u"E1"_s, u"Cost"_s, QString::number(cost + 1), QString::number(cost))})).saved());
+    request.keys[0].shown = u"203"_s;
+    QVERIFY(session.commit(request).saved());
+    QCOMPARE(read(table), "TABLE"_ba);
+    QVERIFY(session.undo().saved());
+    QVERIFY(!QFile::exists(table));
+    QCOMPARE(test::backups(dir_->path()).filter(u"ra2md.csf"_s), QStringList());
+    QVERIFY(session.redo().saved());
+    QCOMPARE(read(table), "TABLE"_ba);
+}
+
+void TestRulesSession::aNewFileUndone()
+{
+    // A file the step made is gone once it is undone, and back when redone.
+    RulesSession session(rules_, *backups_);
+    const QString made = dir_->filePath(u"changes.ini"_s);
+    CommitRequest request = keys({edit(u"E1"_s, u"Cost"_s, u"300"_s, u"200"_s)});
+    request.writes.push_back(FileWrite{made, "[E1]\r\nCost=300\r\n"_ba, QByteArray(), true, false, {}});
+    QVERIFY(session.commit(request).saved());
+    QCOMPARE(read(made), "[E1]\r\nCost=300\r\n"_ba);
+    QVERIFY(session.undo().saved());
+    QVERIFY(!QFileInfo::exists(made));
+    QCOMPARE(read(rules_), original_);
+    QVERIFY(session.redo().saved());
+    QCOMPARE(read(made), "[E1]\r\nCost=300\r\n"_ba);
 }
 
 void TestRulesSession::restoreBeforeAStep()
@@ -243,7 +291,13 @@ void TestRulesSession::artFile()
     request.artKeys.push_back(edit(u"E1"_s, u"Cameo"_s, u"NEWICON"_s, u"GICON"_s));
     const CommitReport report = session.commit(request);
     QVERIFY(report.saved());
-    QCOMPARE(report.files, QStringList{dir_->filePath(u"ArtMD.ini"_s)});
+    QCOMPARE(report.files.size(), 1);
+    // Where the file system ignores letter case, the name may come back as the program looks for it.
+#ifdef Q_OS_WIN
+    QCOMPARE(report.files[0].toCaseFolded(), dir_->filePath(u"ArtMD.ini"_s).toCaseFolded());
+#else
+    QCOMPARE(report.files[0], dir_->filePath(u"ArtMD.ini"_s));
+#endif
     QCOMPARE(read(dir_->filePath(u"ArtMD.ini"_s)), "[E1]\r\nCameo=NEWICON\r\n"_ba);
     QVERIFY(session.undo().saved());
     QCOMPARE(read(dir_->filePath(u"ArtMD.ini"_s)), "[E1]\r\nCameo=GICON\r\n"_ba);

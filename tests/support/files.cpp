@@ -2,6 +2,7 @@
 
 #include "rules/gbk.h"
 #include "rules/profile.h"
+#include "rules/profiletesting.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,6 +7,7 @@
 #include "ui/application.h"
 #include "ui/editorwindow.h"
 #include "rules/profile.h"
+#include "rules/profiletesting.h"
 
 #include <QEventLoop>
 #include <QLineEdit>

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -212,6 +213,52 @@ private slots:
         QCOMPARE(plain->sizeHint().width(), usual);
         QVERIFY2(wide->sizeHint().width() > usual + 20 * wide->fontMetrics().horizontalAdvance(u'X'),
                  qPrintable(QStringLiteral("%1 against %2").arg(wide->sizeHint().width()).arg(usual)));
+    }
+
+    // A list of names asks to be as wide as its widest entry, again after a
+    // refill, so that a window with room shows whole names.
+    void singleLineListsAskForTheirWidestEntry()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QListWidget* list = makeSingleLineList(&window, QStringLiteral("List1"));
+        layout->addWidget(list);
+        const int empty = list->sizeHint().width();
+        const QString longest = QStringLiteral("HORV=内部对象：武装采矿车（备用）（第二辆）");
+        list->addItems({QStringLiteral("AMCV=盟军基地车"), longest});
+        const int needed = list->fontMetrics().horizontalAdvance(longest);
+        QVERIFY2(list->sizeHint().width() > needed,
+                 qPrintable(QStringLiteral("%1 <= %2").arg(list->sizeHint().width()).arg(needed)));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.adjustSize();
+        QVERIFY(list->viewport()->width() >= needed);
+        list->clear();
+        QCOMPARE(list->sizeHint().width(), empty);
+    }
+
+    // The popup of a narrow value combo is as wide as its widest name
+    // (within the screen), so that names are shown whole, not cut in the middle.
+    void valueComboPopupsFitTheirNames()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QComboBox* combo = makeValueCombo(&window, QStringLiteral("Combo6"));
+        layout->addWidget(combo);
+        combo->setFixedWidth(90);
+        const QString longest = QStringLiteral("CASYDN01=未定义建筑（无数据段）");
+        combo->addItems({QStringLiteral("GAPOWR=盟军发电厂"), longest, QStringLiteral("GAPILE=盟军兵营")});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        combo->showPopup();
+        QWidget* popup = combo->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        const int needed = combo->view()->fontMetrics().horizontalAdvance(longest);
+        QVERIFY2(combo->view()->viewport()->width() >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(combo->view()->viewport()->width()).arg(needed)));
+        QVERIFY(combo->screen()->availableGeometry().contains(popup->geometry()));
+        QCOMPARE(combo->view()->textElideMode(), Qt::ElideRight);
+        combo->hidePopup();
     }
 
     // Every editable combo of every window is found by its caption, whatever it holds.

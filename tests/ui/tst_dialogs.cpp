@@ -6,6 +6,7 @@
 #include "ui/dialogs.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QTest>
 
 using namespace zerabel;
@@ -90,36 +91,49 @@ private slots:
         QCOMPARE(got, answer);
     }
 
+    // Each set shows exactly its buttons; Enter presses the default one,
+    // which is never the destructive choice: 取消 for a question of 确定 and
+    // 取消 (replacing a file, removing a key), 保存 before changes are left.
     void boxShowsExactlyTheSetsButtons_data()
     {
         QTest::addColumn<MessageButtons>("buttons");
         QTest::addColumn<QList<int>>("shown");
-        QTest::newRow("OK") << MessageButtons::Ok << QList<int>{QMessageBox::Ok};
-        QTest::newRow("OK/Cancel") << MessageButtons::OkCancel << QList<int>{QMessageBox::Ok, QMessageBox::Cancel};
-        QTest::newRow("Abort/Retry/Ignore") << MessageButtons::AbortRetryIgnore
-                                            << QList<int>{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
+        QTest::addColumn<MessageAnswer>("enter");
+        QTest::newRow("OK") << MessageButtons::Ok << QList<int>{QMessageBox::Ok} << MessageAnswer::Ok;
+        QTest::newRow("OK/Cancel") << MessageButtons::OkCancel << QList<int>{QMessageBox::Ok, QMessageBox::Cancel}
+                                   << MessageAnswer::Cancel;
+        QTest::newRow("Abort/Retry/Ignore")
+            << MessageButtons::AbortRetryIgnore
+            << QList<int>{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore} << MessageAnswer::Retry;
         QTest::newRow("Save/Discard/Cancel")
             << MessageButtons::SaveDiscardCancel
-            << QList<int>{QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel};
+            << QList<int>{QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel} << MessageAnswer::Save;
     }
 
     void boxShowsExactlyTheSetsButtons()
     {
         QFETCH(MessageButtons, buttons);
         QFETCH(QList<int>, shown);
+        QFETCH(MessageAnswer, enter);
         QList<int> found;
-        // Looks at the box while it is up, then leaves it.
-        QTimer::singleShot(0, this, [&found] {
+        bool defaultHasFocus = false;
+        // Looks at the box while it is up, then presses Enter.
+        QTimer::singleShot(0, this, [&found, &defaultHasFocus] {
             QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             for (QAbstractButton* b : box->buttons())
                 found << int(box->standardButton(b));
-            QTest::keyClick(box, Qt::Key_Escape);
+            QTRY_VERIFY(box->focusWidget());
+            defaultHasFocus = box->focusWidget() == static_cast<QWidget*>(box->defaultButton());
+            QTest::keyClick(box->focusWidget(), Qt::Key_Return);
         });
-        QtDialogs().message(nullptr, QStringLiteral("提示"), QStringLiteral("提示"), MessageIcon::None, buttons);
+        const MessageAnswer answer =
+            QtDialogs().message(nullptr, QStringLiteral("提示"), QStringLiteral("提示"), MessageIcon::None, buttons);
         std::sort(found.begin(), found.end());
         std::sort(shown.begin(), shown.end());
         QCOMPARE(found, shown);
+        QCOMPARE(answer, enter);
+        QVERIFY(defaultHasFocus);
     }
 
     // The question before unsaved changes are left is captioned in the

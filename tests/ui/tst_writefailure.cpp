@@ -3,6 +3,8 @@
 
 #include "ui/appcontext.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QTest>
 
@@ -79,6 +81,40 @@ private slots:
                  status == WriteStatus::DiskFull || status == WriteStatus::BackupFailed);
         if (status == WriteStatus::ChangedOnDisk)
             QVERIFY(text.contains(QStringLiteral("请检查该文件，然后重新保存")));
+    }
+
+    // A file or a folder the user may not write (a game under Program Files)
+    // is named, with the ways out: the game folder copied elsewhere, or the
+    // program run as administrator; a read-only file also its attribute.
+    void unwritablePlacesAreNamedWithTheWaysOut_data()
+    {
+        QTest::addColumn<WriteStatus>("status");
+        QTest::addColumn<QString>("named");
+        const QString path = QStringLiteral("/games/Red Alert 2/rulesmd.ini");
+        QTest::newRow("folder") << WriteStatus::FolderNotWritable
+                                << QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        QTest::newRow("file") << WriteStatus::ReadOnly << QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    }
+    void unwritablePlacesAreNamedWithTheWaysOut()
+    {
+        QFETCH(WriteStatus, status);
+        QFETCH(QString, named);
+        WriteResult result;
+        result.status = status;
+        const QString text = writeFailureText(result, QStringLiteral("/games/Red Alert 2/rulesmd.ini"));
+        QVERIFY2(text.contains(named), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("您的修改没有保存")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("复制到")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("管理员身份运行")), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("只读属性")), status == WriteStatus::ReadOnly);
+
+        // The report names the file being edited.
+        ScriptedDialogs dialogs;
+        AppContext context(dialogs, QString());
+        context.setRulesPath(QStringLiteral("/games/Red Alert 2/rulesmd.ini"));
+        reportWriteFailure(context, nullptr, result);
+        QCOMPARE(dialogs.messages().size(), 1);
+        QCOMPARE(dialogs.messages().first().prompt, text);
     }
 
     void everyCauseHasItsOwnText()

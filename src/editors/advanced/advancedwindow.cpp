@@ -106,6 +106,7 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(makeAllKeysButton(this->context(), this, [this] { return section_; }));
+    buttons->addWidget(makeCheckReferencesButton(this));
     buttons->addWidget(command1_);
     buttons->addWidget(command2_);
     grid->addLayout(buttons, 7, 0, 1, 2);
@@ -142,11 +143,6 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     connect(check3_, &QCheckBox::toggled, this, [this] { Check3_Click(); });
     connect(command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(command2_, &QPushButton::clicked, this, [this] { Command2_Click(); });
-}
-
-QString AdvancedWindow::callerCode() const
-{
-    return text1_->text();
 }
 
 void AdvancedWindow::start(AdvancedCaller caller, const QString& section)

@@ -33,8 +33,6 @@ public:
     /// takes the current rules path and shows the section's relations.
     void start(AdvancedCaller caller, const QString& section);
 
-    /// The caller code (hidden Text1): "1" to "4".
-    QString callerCode() const;
     /// The section the window reads and writes.
     QString targetSection() const { return section_; }
 

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -267,6 +268,62 @@ void ReferenceListEditor::removeSelected()
         return;
     }
     delete list_->takeItem(row);
+}
+
+namespace {
+
+/// The tag's font: the cell's, a little smaller.
+QFont tagFont(const QFont& font)
+{
+    QFont small = font;
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+    else
+        small.setPixelSize(std::max(8, small.pixelSize() * 85 / 100));
+    return small;
+}
+
+} // namespace
+
+QRect EngineTagDelegate::tagRect(const QRect& rect, const QFont& font, const QString& tag)
+{
+    const QFontMetrics metrics(tagFont(font));
+    const int width = metrics.horizontalAdvance(tag) + 8;
+    const int height = std::min(rect.height() - 2, metrics.height() + 2);
+    return QRect(rect.right() - width - 2, rect.top() + (rect.height() - height) / 2, width, height);
+}
+
+void EngineTagDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QString tag = index.data(AllKeysModel::EngineRole).toString();
+    if (tag.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The caption keeps clear of the tag, which sits at the cell's right end.
+    const QRect box = tagRect(option.rect, option.font, tag);
+    QStyleOptionViewItem text = option;
+    text.rect.setRight(box.left() - 2);
+    QStyledItemDelegate::paint(painter, text, index);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor ink = selected ? option.palette.color(QPalette::HighlightedText) : QColor(0x1f, 0x5f, 0x9f);
+    painter->setPen(ink);
+    painter->setBrush(selected ? Qt::NoBrush : QBrush(QColor(0xe3, 0xee, 0xfa)));
+    painter->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    painter->setFont(tagFont(option.font));
+    painter->drawText(box, Qt::AlignCenter, tag);
+    painter->restore();
+}
+
+QSize EngineTagDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QString tag = index.data(AllKeysModel::EngineRole).toString();
+    if (!tag.isEmpty())
+        size.rwidth() += QFontMetrics(tagFont(option.font)).horizontalAdvance(tag) + 14;
+    return size;
 }
 
 } // namespace zerabel

@@ -58,6 +58,18 @@ private:
     Choices choices_;
 };
 
+/// The caption column: the caption, and at its right a small tag naming the
+/// extension that reads the key ("Ares", "Phobos"; AllKeysModel::EngineRole).
+class EngineTagDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    /// Where the tag of \a tag is drawn in a cell of \a rect, in font \a font.
+    static QRect tagRect(const QRect& rect, const QFont& font, const QString& tag);
+};
+
 /// The editor of a list of references: the list's items, a combo to pick or
 /// type the next one, "添加" and "移除".
 class ReferenceListEditor : public QWidget {

@@ -28,6 +28,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
 namespace zerabel {
 
 const BuildingEditorVariant& form2Variant()
@@ -217,7 +222,8 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     auto* command6 = button("Command6", QStringLiteral("修改兵种和坦克车辆"));
     auto* command8 = button("Command8", QStringLiteral("高级"));
     buttons->addWidget(makeAllKeysButton(
-        this->context(), this, [this] { return selectedSection(); }, catalogue::ObjectKind::Building));
+        this->context(), this, [this] { return selectedSection(); }, rules::ObjectKind::Building));
+    buttons->addWidget(makeCheckReferencesButton(this));
     QPushButton* objects = makeObjectsButton(this->context(), this);
     buttons->addWidget(objects);
     setMoveHint(objects, objectsButtonHint());
@@ -255,7 +261,9 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
         buildingLoaded_->watch(k.combo ? static_cast<QWidget*>(combos_[k.combo - 1]) : k.box ? box(k.box) : powerBox_);
     buildingLoaded_->watch(check10_);
     buildingLoaded_->watchAll(owners_.widgets());
-    resize(960, 700);
+    // As wide as the layout asks, and tall enough for a long list where the
+    // screen has the room (the placement keeps it on the screen).
+    resize(sizeHint().width(), 700);
 }
 
 void BuildingEditor::buildSettingsPanel(QGridLayout* grid)
@@ -313,19 +321,25 @@ void BuildingEditor::buildSettingsPanel(QGridLayout* grid)
 
 QWidget* BuildingEditor::buildBuildingHalf()
 {
+    // Three columns side by side, so that the half fits the height a laptop
+    // at 125 % leaves below the settings: the list, which takes the height
+    // there is and scrolls itself; the properties; the owners.
     auto* half = new QWidget(this);
     auto* row = new QHBoxLayout(half);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addLayout(buildBuildingList(half), 1);
+    row->addLayout(buildBuildingList(half), 3);
+    auto* properties = new QVBoxLayout;
+    properties->addLayout(buildPropertyGrid(half));
+    properties->addStretch(1);
+    row->addLayout(properties, 5);
 
-    auto* right = new QVBoxLayout;
-    right->addLayout(buildPropertyGrid(half));
+    auto* owners = new QVBoxLayout;
     check10_ = new QCheckBox(QStringLiteral("允许敌人建造这种建筑"), half);
     check10_->setObjectName(QStringLiteral("Check10"));
-    right->addWidget(check10_);
-    right->addWidget(buildOwnerFrame(half));
-    right->addStretch(1);
-    row->addLayout(right, 2);
+    owners->addWidget(check10_);
+    owners->addWidget(buildOwnerFrame(half));
+    owners->addStretch(1);
+    row->addLayout(owners, 0);
     return half;
 }
 
@@ -334,9 +348,9 @@ QLayout* BuildingEditor::buildBuildingList(QWidget* half)
     auto* left = new QVBoxLayout;
     auto* label13 = new QLabel(QStringLiteral("建筑物："), half);
     label13->setObjectName(QStringLiteral("Label13"));
-    list1_ = new QListWidget(half);
-    list1_->setObjectName(QStringLiteral("List1"));
-    useSingleLineRows(list1_);
+    list1_ = makeSingleLineList(half, QStringLiteral("List1"));
+    // However small the window, the list shows names, not a sliver of them.
+    list1_->setMinimumWidth(12 * list1_->fontMetrics().horizontalAdvance(u'建'));
     list1_->setAccessibleName(QStringLiteral("建筑物："));
     label13->setBuddy(list1_);
     filter_ = new ListFilter(half, list1_);
@@ -347,11 +361,43 @@ QLayout* BuildingEditor::buildBuildingList(QWidget* half)
     return left;
 }
 
+namespace {
+
+/// Where a building property stands in the property grid: its row, its
+/// column pair (0 left, 1 right) and whether its field spans the grid.
+struct GridPlace {
+    int row;
+    int pair;
+    bool wide;
+};
+
+/// The places of BuildingKeys, in that order: the weapons and the lists are
+/// wide, the numbers two to a row.
+constexpr GridPlace PropertyPlaces[] = {
+    {0, 0, true},  // Primary
+    {1, 0, true},  // Secondary
+    {2, 0, false}, // Armor
+    {2, 1, false}, // TechLevel
+    {3, 0, false}, // Cost
+    {3, 1, false}, // Sight
+    {4, 0, false}, // Adjacent
+    {4, 1, false}, // Strength
+    {5, 1, false}, // RequiredHouses
+    {6, 0, true},  // Prerequisite
+    {5, 0, false}, // Power
+};
+static_assert(std::size(PropertyPlaces) == std::size(BuildingKeys));
+
+} // namespace
+
 QLayout* BuildingEditor::buildPropertyGrid(QWidget* half)
 {
     auto* props = new QGridLayout;
-    int line = 0;
-    for (const BuildingKey& k : BuildingKeys) {
+    QWidget* fields[std::size(BuildingKeys)] = {};
+    int lastRow = 0;
+    for (std::size_t i = 0; i < std::size(BuildingKeys); ++i) {
+        const BuildingKey& k = BuildingKeys[i];
+        const GridPlace place = PropertyPlaces[i];
         const bool power = !k.label;
         const QString labelName = power ? latin1(variant_.powerLabel) : latin1(k.label);
         auto* label = new QLabel(utf16(k.caption), half);
@@ -375,10 +421,21 @@ QLayout* BuildingEditor::buildPropertyGrid(QWidget* half)
         else
             field->setAccessibleName(utf16(k.caption));
         label->setBuddy(field);
-        props->addWidget(label, line, 0);
-        props->addWidget(field, line, 1, 1, 3);
-        ++line;
+        props->addWidget(label, place.row, place.pair * 2);
+        props->addWidget(field, place.row, place.pair * 2 + 1, 1, place.wide ? 3 : 1);
+        fields[i] = field;
+        lastRow = std::max(lastRow, place.row);
     }
+    // Tab goes through the grid row by row, as it reads.
+    std::vector<std::size_t> order(std::size(BuildingKeys));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) {
+        return std::pair(PropertyPlaces[a].row, PropertyPlaces[a].pair) <
+            std::pair(PropertyPlaces[b].row, PropertyPlaces[b].pair);
+    });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(fields[order[i - 1]], fields[order[i]]);
 
     auto* label27 = new QLabel(QStringLiteral("增加前提："), half);
     label27->setObjectName(QStringLiteral("Label27"));
@@ -392,11 +449,18 @@ QLayout* BuildingEditor::buildPropertyGrid(QWidget* half)
     command4->setObjectName(QStringLiteral("Command4"));
     connect(command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    QWidget::setTabOrder(fields[order.back()], combo6);
+    QWidget::setTabOrder(combo6, command5);
+    QWidget::setTabOrder(command5, command4);
+    const int line = lastRow + 1;
     props->addWidget(label27, line, 0);
-    props->addWidget(combo6, line, 1);
-    props->addWidget(command5, line, 2);
-    props->addWidget(command4, line, 3);
+    props->addWidget(combo6, line, 1, 1, 2);
+    auto* prerequisiteButtons = new QHBoxLayout;
+    prerequisiteButtons->addWidget(command5);
+    prerequisiteButtons->addWidget(command4);
+    props->addLayout(prerequisiteButtons, line, 3);
     props->setColumnStretch(1, 1);
+    props->setColumnStretch(3, 1);
     return props;
 }
 
@@ -412,7 +476,8 @@ QWidget* BuildingEditor::buildOwnerFrame(QWidget* half)
         auto* check = new QCheckBox(utf16(house.caption), frame1_);
         check->setObjectName(QStringLiteral("Check") + QString::number(house.buildingBox));
         owners_.set(std::size_t(&house - rules::houses().data()), check);
-        owners->addWidget(check, index / 5, index % 5);
+        // Two columns, five rows: the frame stands beside the properties.
+        owners->addWidget(check, index % 5, index / 5);
         if (house.yuriOnly)
             check11_ = check;
         ++index;
@@ -485,8 +550,13 @@ void BuildingEditor::formLoad()
     filter_->apply();
     combos_[5]->addItems(entries);
     combos_[5]->setCurrentIndex(-1);
+    // Which engine reads the file, and where the names come from.
+    QStringList about{context().engineHint()};
     if (const QString names = catalogue::namesHint(context().rulesPath()); !names.isEmpty())
-        showHint(names);
+        about << names;
+    about.removeAll(QString());
+    if (!about.isEmpty())
+        showHint(about.join(QStringLiteral("；")));
 }
 
 void BuildingEditor::fillForWarmUp()

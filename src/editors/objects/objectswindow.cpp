@@ -4,6 +4,7 @@
 #include "editors/allkeys/allkeyswindow.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/stringtables.h"
+#include "references/referencemodel.h"
 #include "rules/editions.h"
 #include "rules/profile.h"
 #include "rules/reading.h"
@@ -59,18 +60,10 @@ session::ObjectIndex::CatalogueNames catalogueNames(AppContext& context, rules::
     return names;
 }
 
-catalogue::ObjectKind dictionaryKind(ObjectKind kind)
+// The kind "全部属性" offers the keys of: none for the game-wide sections and the others.
+std::optional<ObjectKind> keysKind(ObjectKind kind)
 {
-    switch (kind) {
-    case ObjectKind::Building: return catalogue::ObjectKind::Building;
-    case ObjectKind::Infantry: return catalogue::ObjectKind::Infantry;
-    case ObjectKind::Vehicle: return catalogue::ObjectKind::Vehicle;
-    case ObjectKind::Aircraft: return catalogue::ObjectKind::Aircraft;
-    case ObjectKind::Weapon: return catalogue::ObjectKind::Weapon;
-    case ObjectKind::Projectile: return catalogue::ObjectKind::Projectile;
-    case ObjectKind::Warhead: return catalogue::ObjectKind::Warhead;
-    default: return catalogue::ObjectKind::None;
-    }
+    return kind == ObjectKind::Global || kind == ObjectKind::Other ? std::nullopt : std::optional(kind);
 }
 
 bool isUnitKind(ObjectKind kind)
@@ -110,16 +103,18 @@ std::shared_ptr<const session::ObjectIndex> objectIndexOf(AppContext& context)
     session::RulesSession* session = context.session();
     if (!session)
         return {};
-    const auto reading = session->reading();
-    if (!reading)
+    // The kinds of the sections as the reference model reads them, the model
+    // the other windows share.
+    const auto references = session->references();
+    if (!references)
         return {};
     const std::shared_ptr<const catalogue::StringTables> tables = catalogue::stringTablesFor(session->path());
     const rules::Edition edition = session->edition();
     // The names follow the string tables: a table saved anew is another key.
     const QByteArray key =
         "objects/" + QByteArray::number(quintptr(tables.get()), 16) + '/' + QByteArray::number(int(edition));
-    return session->derived<session::ObjectIndex>(key, [&](const rules::RulesReading& read) {
-        return session::ObjectIndex::make(read, tables.get(), catalogueNames(context, edition));
+    return session->derived<session::ObjectIndex>(key, [&](const rules::RulesReading&) {
+        return session::ObjectIndex::make(*references, tables.get(), catalogueNames(context, edition));
     });
 }
 
@@ -491,7 +486,7 @@ bool ObjectsWindow::openObject(int object, bool allKeys)
     }
     // A side without a section of its own: its line of [Sides].
     const QString section = o.section >= 0 ? o.id : u"Sides"_s;
-    AllKeysWindow* keys = openAllKeysWindow(context(), this, section, dictionaryKind(o.kind));
+    AllKeysWindow* keys = openAllKeysWindow(context(), this, section, o.section >= 0 ? keysKind(o.kind) : std::nullopt);
     if (!keys) {
         tell(u"没有打开“%1”（您选择了留在“全部属性”中未保存的修改）。"_s.arg(o.id));
         return false;

@@ -6,6 +6,8 @@
 #include "ui/editorwindow.h"
 #include "rules/inidocument.h"
 
+#include <QFileInfo>
+
 namespace zerabel {
 
 using namespace Qt::StringLiterals;
@@ -80,10 +82,8 @@ void ReferenceNavigator::tell(QWidget* from, const QString& text)
 
 std::optional<ReferenceNavigator::Place> ReferenceNavigator::placeOf(QWidget* window) const
 {
-    if (auto* keys = qobject_cast<AllKeysWindow*>(window); keys && !keys->section().isEmpty()) {
-        const auto at = keys->referenceAtFocus();
-        return Place{WindowId::AllKeys, keys->section(), at ? at->key : QString()};
-    }
+    if (auto* keys = qobject_cast<AllKeysWindow*>(window); keys && !keys->section().isEmpty())
+        return Place{WindowId::AllKeys, keys->section(), keys->currentLine()};
     for (WindowId id : {WindowId::Form2, WindowId::Formx2, WindowId::Form3, WindowId::Formx3})
         if (context_.windows().existing(id) == window) {
             const auto* editor = qobject_cast<EditorWindow*>(window);
@@ -93,7 +93,7 @@ std::optional<ReferenceNavigator::Place> ReferenceNavigator::placeOf(QWidget* wi
     return std::nullopt;
 }
 
-bool ReferenceNavigator::show(QWidget* from, const Place& place)
+bool ReferenceNavigator::show(QWidget* from, const Place& place, const QString& note)
 {
     if (place.window == WindowId::AllKeys) {
         AllKeysWindow* keys = openAllKeysWindow(context_, from, place.object);
@@ -101,10 +101,14 @@ bool ReferenceNavigator::show(QWidget* from, const Place& place)
             return false;
         if (from && from != keys && qobject_cast<EditorWindow*>(from))
             from->hide();
-        if (!place.key.isEmpty() && !keys->showKey(place.key))
+        TableLine line = place.line;
+        line.section = place.object;
+        if (!keys->showLine(line))
             return false;
-        keys->tell(u"显示 [%1]%2。按 Alt+← 返回。"_s.arg(place.object,
-                                                         place.key.isEmpty() ? QString() : u" 的 "_s + place.key));
+        const QString file = line.onlyThatFile ? QFileInfo(line.file).fileName() + u" 中的 "_s : QString();
+        keys->tell(note +
+                   u"显示 %1[%2]%3。按 Alt+← 返回。"_s.arg(file, place.object,
+                                                           line.key.isEmpty() ? QString() : u" 的 "_s + line.key));
         return true;
     }
     auto* editor = qobject_cast<EditorWindow*>(context_.windows().window(place.window));
@@ -123,13 +127,14 @@ bool ReferenceNavigator::show(QWidget* from, const Place& place)
         editor->tell(u"没有在列表中找到“%1”（或者您选择了留在当前项目）。"_s.arg(place.object));
         return false;
     }
-    editor->tell(u"显示“%1”。按 Alt+← 返回，Shift+F12 查看引用它的对象。"_s.arg(place.object));
+    editor->tell(note + u"显示“%1”。按 Alt+← 返回，Shift+F12 查看引用它的对象。"_s.arg(place.object));
     return true;
 }
 
-bool ReferenceNavigator::showObject(QWidget* from, const QString& section, const QString& key, bool atKey)
+bool ReferenceNavigator::showObject(QWidget* from, const QString& section, const QString& key, bool atKey,
+                                    const QString& note)
 {
-    const auto model = context_.referenceModels().model(context_.rulesPath());
+    const auto model = context_.references();
     if (!model) {
         tell(from, u"无法读取配置文件。"_s);
         return false;
@@ -150,23 +155,38 @@ bool ReferenceNavigator::showObject(QWidget* from, const QString& section, const
         tell(from, u"文件中没有 [%1] 节。"_s.arg(section));
         return false;
     }
-    const Place target = atKey || !editor ? Place{WindowId::AllKeys, section, key} : Place{*editor, section, {}};
+    TableLine line;
+    line.section = section;
+    line.key = key;
+    return go(from, atKey || !editor ? Place{WindowId::AllKeys, section, line} : Place{*editor, section, {}}, note);
+}
+
+bool ReferenceNavigator::go(QWidget* from, const Place& target, const QString& note)
+{
     const std::optional<Place> here = placeOf(from);
     // From a list the place to go back to is the object the editor showed.
     const std::optional<Place> left = here ? here : placeOf(context_.windows().existing(target.window));
-    if (!show(from, target))
+    if (!show(from, target, note))
         return false;
-    if (left &&
-        !(left->window == target.window && left->object.compare(target.object, Qt::CaseInsensitive) == 0 &&
-          left->key.compare(target.key, Qt::CaseInsensitive) == 0))
+    const auto same = [&](const Place& a, const Place& b) {
+        return a.window == b.window && a.object.compare(b.object, Qt::CaseInsensitive) == 0 &&
+            a.line.key.compare(b.line.key, Qt::CaseInsensitive) == 0 && a.line.file == b.line.file &&
+            a.line.line == b.line.line && a.line.onlyThatFile == b.line.onlyThatFile && a.line.art == b.line.art;
+    };
+    if (left && !same(*left, target))
         history_.push_back(*left);
     return true;
+}
+
+void ReferenceNavigator::goToLine(QWidget* from, const TableLine& line)
+{
+    go(from, Place{WindowId::AllKeys, line.section, line});
 }
 
 void ReferenceNavigator::goToDefinition(QWidget* from, const QString& section, const QString& key, const QString& value,
                                         int cursor)
 {
-    const auto model = context_.referenceModels().model(context_.rulesPath());
+    const auto model = context_.references();
     if (!model) {
         tell(from, u"转到定义：无法读取配置文件。"_s);
         return;
@@ -182,23 +202,27 @@ void ReferenceNavigator::goToDefinition(QWidget* from, const QString& section, c
         return;
     }
     const QString caption = kindCaption(model->table(), reference->target);
-    const auto definition = model->definition(name, reference->target);
+    auto definition = model->definition(name, reference->target);
+    QString note;
     if (!definition) {
-        tell(from, u"转到定义：引用的%1“%2”不存在。“检查引用”可列出文件中所有这样的问题。"_s.arg(caption, name));
-        return;
+        // The game finds sections with their capitals: one in other capitals is
+        // another object, but most likely the one meant.
+        definition = model->definitionIgnoringCase(name, reference->target);
+        if (!definition) {
+            tell(from, u"转到定义：引用的%1“%2”不存在。“检查引用”可列出文件中所有这样的问题。"_s.arg(caption, name));
+            return;
+        }
+        const rules::ReferenceTable& table = model->table();
+        const QString written = model->otherCapitals(table.expandedMask(table.kindIndexOf(reference->target)), name);
+        note = u"“%1”不存在，只有大小写不同的“%2”（游戏认为它们不同）。"_s.arg(name, written);
     }
     if (definition->line == 0) {
         tell(from, u"转到定义：“%1”是游戏自带的%2，文件中没有它的定义。"_s.arg(name, caption));
         return;
     }
     // Defined by its own section, or by a line of a list ([ArmorTypes], [Sides], ...).
-    const bool ownSection = definition->section.compare(name, Qt::CaseInsensitive) == 0;
-    QString definingKey;
-    if (!ownSection)
-        for (const auto& entry : model->entries())
-            if (entry.line == definition->line)
-                definingKey = entry.key.toString();
-    showObject(from, definition->section, definingKey, !ownSection);
+    const bool ownSection = definition->key.isEmpty();
+    showObject(from, definition->section, definition->key, !ownSection, note);
 }
 
 void ReferenceNavigator::goBack(QWidget* from)

@@ -26,6 +26,7 @@ public:
 
     void goToDefinition(QWidget* from, const QString& section, const QString& key, const QString& value,
                         int cursor) override;
+    void goToLine(QWidget* from, const TableLine& line) override;
     void goBack(QWidget* from) override;
     void showUsages(QWidget* from, const QString& name) override;
     void showCheckResults(QWidget* from) override;
@@ -33,9 +34,10 @@ public:
 
     /// Shows the object of \a section in its editor, or in its "全部属性" table
     /// at \a key when it has no editor (or \a atKey asks for the table); the
-    /// place \a from shows is kept for 返回. False, and \a from told why, when
-    /// it cannot be shown.
-    bool showObject(QWidget* from, const QString& section, const QString& key, bool atKey);
+    /// place \a from shows is kept for 返回. \a note is said after the hint
+    /// of the window shown. False, and \a from told why, when it cannot be shown.
+    bool showObject(QWidget* from, const QString& section, const QString& key, bool atKey,
+                    const QString& note = QString());
 
     /// The windows, when they exist (for tests).
     ReferenceListWindow* checkResults() const;
@@ -50,12 +52,14 @@ private:
     struct Place {
         WindowId window;
         QString object;
-        QString key; // the line of a "全部属性" table
+        TableLine line; // the line of a "全部属性" table (its section is the object)
     };
     /// The place an editor window shows, when it is an editor showing an object.
     std::optional<Place> placeOf(QWidget* window) const;
     /// Shows \a place; \a from is hidden when it is another editor or the main window.
-    bool show(QWidget* from, const Place& place);
+    bool show(QWidget* from, const Place& place, const QString& note = QString());
+    /// Shows \a target, and keeps the place left for 返回.
+    bool go(QWidget* from, const Place& target, const QString& note = QString());
 
     AppContext& context_;
     std::vector<Place> history_;

@@ -262,14 +262,16 @@ QLayout* UnitEditor::buildUnitList()
     combo1_->setCurrentIndex(categoryIndex(QString::fromUtf16(InitialCategory)));
     setComboCaption(combo1_, QStringLiteral("兵种类别"));
     left->addWidget(combo1_);
-    list1_ = new QListWidget(this);
-    list1_->setObjectName(QStringLiteral("List1"));
-    useSingleLineRows(list1_);
+    list1_ = makeSingleLineList(this, QStringLiteral("List1"));
     list1_->setAccessibleName(QStringLiteral("兵种列表"));
     list1_->setMinimumWidth(200);
     filter_ = new ListFilter(this, list1_);
     left->addWidget(filter_->row());
     left->addWidget(list1_, 1);
+    // Below the list of units, the list of every object (the row of buttons is full).
+    QPushButton* objects = makeObjectsButton(this->context(), this);
+    left->addWidget(objects);
+    setMoveHint(objects, objectsButtonHint());
     return left;
 }
 
@@ -420,9 +422,7 @@ QLayout* UnitEditor::buildButtons()
         }
         if (button.number == 3) {
             buttons->addWidget(makeAllKeysButton(this->context(), this, [this] { return unitId(); }));
-            QPushButton* objects = makeObjectsButton(this->context(), this);
-            buttons->addWidget(objects);
-            setMoveHint(objects, objectsButtonHint());
+            buttons->addWidget(makeCheckReferencesButton(this));
         }
     }
     return buttons;
@@ -594,8 +594,13 @@ int UnitEditor::fillUnitList(int category)
     if (error != catalogue::NoError)
         return error;
     selectEntryAfterLoad(variant_.selectLastEntry);
+    // Which engine reads the file, and where the names come from.
+    QStringList about{context().engineHint()};
     if (const QString names = catalogue::namesHint(context().rulesPath()); !names.isEmpty())
-        showHint(names);
+        about << names;
+    about.removeAll(QString());
+    if (!about.isEmpty())
+        showHint(about.join(QStringLiteral("；")));
     return catalogue::NoError;
 }
 

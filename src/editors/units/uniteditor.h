@@ -13,7 +13,7 @@
 #include "ui/savechanges.h"
 #include "ui/windowregistry.h"
 #include "editors/advanced/advancedwindow.h"
-#include "editors/wizard/newunit.h"
+#include "editors/wizard/newunithost.h"
 
 #include <QList>
 #include <QStringList>

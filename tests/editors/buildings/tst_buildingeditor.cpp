@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "editors/buildings/buildingeditor.h"
 #include "rules/profile.h"
+#include "rules/profiletesting.h"
 
 #include <QCheckBox>
 #include <QComboBox>

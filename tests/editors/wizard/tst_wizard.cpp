@@ -1,17 +1,20 @@
 // The new-unit wizard: step one's name checks and hand-over, step two's
 // appearance list and the generation of a new unit into the rules file.
 #include "fixtures.h"
+#include "gamefiles.h"
 #include "modaldriver.h"
 #include "scripteddialogs.h"
 #include "widgets.h"
 
 #include "ui/appcontext.h"
+#include "catalogue/stringtables.h"
 #include "editors/units/uniteditor.h"
 #include "editors/wizard/wizardsteps.h"
 #include "rules/backup.h"
 #include "rules/gbk.h"
 #include "rules/profile.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -29,6 +32,7 @@ namespace {
 
 const QString Choose = QStringLiteral("请选择...");
 const QString Standard = QStringLiteral("{4A582744-9839-11d1-B709-00A024DDAFD1}");
+const QString Drive = QStringLiteral("{4A582741-9839-11d1-B709-00A024DDAFD1}");
 const QString Chrono = QStringLiteral("{4A582747-9839-11d1-B709-00A024DDAFD1}");
 const QString Fly = QStringLiteral("{92612C46-F71F-11d1-AC9F-006008055BB5}");
 const QString Amphibious = QStringLiteral("{4A582742-9839-11d1-B709-00A024DDAFD1}");
@@ -60,22 +64,25 @@ QList<int> keysFromTo(int first, int last)
     return keys;
 }
 
-// The section a generation appends, byte for byte.
-QString newSection(const QString& name, const QString& image, const QString& zone, const QString& locomotor)
+const QString GiVoices = QStringLiteral("VoiceMove=GIMove\r\n"
+                                        "VoiceSelect=GISelect\r\n"
+                                        "VoiceAttack=GIAttackCommand\r\n"
+                                        "VoiceFeedback=GIFear\r\n"
+                                        "VoiceSpecialAttack=GIMove\r\n"
+                                        "DieSound=GIDie\r\n");
+
+// The section a generation appends, byte for byte: the fixed keys, with the
+// voices given (the GI's for infantry, the model's for the others; the
+// models here have none).
+QString newSection(const QString& name, const QString& image, const QString& zone, const QString& locomotor,
+                   const QString& voices = {})
 {
     return u'[' + name + QStringLiteral("]\r\n") + QStringLiteral("UIName=Name:") + name +
         QStringLiteral("\r\n"
                        "TechLevel=1\r\n"
-                       "IsSelectableCombatant=yes\r\n"
-                       "VoiceMove=GIMove\r\n"
-                       "VoiceSelect=GISelect\r\n"
-                       "VoiceAttack=GIAttackCommand\r\n"
-                       "VoiceFeedback=GIFear\r\n"
-                       "VoiceSpecialAttack=GIMove\r\n"
-                       "DieSound=GIDie\r\n"
-                       "Image=") +
-        image + QStringLiteral("\r\nMovementZone=") + zone + QStringLiteral("\r\nLocomotor=") + locomotor +
-        QStringLiteral("\r\n");
+                       "IsSelectableCombatant=yes\r\n") +
+        voices + QStringLiteral("Image=") + image + QStringLiteral("\r\nMovementZone=") + zone +
+        QStringLiteral("\r\nLocomotor=") + locomotor + QStringLiteral("\r\n");
 }
 
 // Clicks an option on its round mark (the row may be wider than its caption).
@@ -133,7 +140,7 @@ public:
     {
         child<QLineEdit>(stepOne(), "Text1")->setText(name);
         child<QRadioButton>(stepOne(), kindOption)->setChecked(true);
-        if (newUnitNameDrawsWarning(name))
+        if (session::newUnitNameDrawsWarning(name))
             dialogs().answers << MessageAnswer::Ignore;
         click(stepOne(), "Command1");
     }
@@ -195,27 +202,30 @@ private slots:
     void nameChecks_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("warns");
-        QTest::newRow("Tank") << QStringLiteral("Tank") << false;
-        QTest::newRow("T9") << QStringLiteral("T9") << false;
-        QTest::newRow("inner blank") << QStringLiteral("Tank 2") << false;
-        QTest::newRow("symbols after") << QStringLiteral("T_-#") << false;
-        QTest::newRow("underscore first") << QStringLiteral("_Tank") << false;
-        QTest::newRow("bracket first") << QStringLiteral("[abc") << false;
-        QTest::newRow("eight") << QStringLiteral("ABCDEFGH") << false;
-        QTest::newRow("digit first") << QStringLiteral("9Tank") << true;
-        QTest::newRow("one char") << QStringLiteral("A") << true;
-        QTest::newRow("nine") << QStringLiteral("ABCDEFGHI") << true;
-        QTest::newRow("chinese first") << QStringLiteral("坦克A") << true;
-        QTest::newRow("brace after z") << QStringLiteral("{abc") << true;
-        QTest::newRow("eight characters, nine code units") << QStringLiteral("Abcdefg\U0001F600") << false;
-        QTest::newRow("nine characters, one beyond the BMP") << QStringLiteral("Abcdefgh\U0001F600") << true;
+        QTest::addColumn<QString>("outcome"); // "passes", "warns" (and is ignored) or "refused"
+        const QString passes = QStringLiteral("passes");
+        const QString warns = QStringLiteral("warns");
+        const QString refused = QStringLiteral("refused");
+        QTest::newRow("Tank") << QStringLiteral("Tank") << passes;
+        QTest::newRow("T9") << QStringLiteral("T9") << passes;
+        QTest::newRow("symbols after") << QStringLiteral("T_-#") << passes;
+        QTest::newRow("underscore first") << QStringLiteral("_Tank") << passes;
+        QTest::newRow("bracket first") << QStringLiteral("[abc") << passes;
+        QTest::newRow("eight") << QStringLiteral("ABCDEFGH") << passes;
+        QTest::newRow("digit first") << QStringLiteral("9Tank") << warns;
+        QTest::newRow("one char") << QStringLiteral("A") << warns;
+        QTest::newRow("nine") << QStringLiteral("ABCDEFGHI") << warns;
+        QTest::newRow("brace after z") << QStringLiteral("{abc") << warns;
+        // The label Name:<ID> takes ASCII without blanks only.
+        QTest::newRow("inner blank") << QStringLiteral("Tank 2") << refused;
+        QTest::newRow("chinese first") << QStringLiteral("坦克A") << refused;
+        QTest::newRow("beyond the BMP") << QStringLiteral("Abcdefg\U0001F600") << refused;
     }
 
     void nameChecks()
     {
         QFETCH(QString, name);
-        QFETCH(bool, warns);
+        QFETCH(QString, outcome);
         Wizard w(QString{});
         w.openWizard();
         child<QLineEdit>(w.stepOne(), "Text1")->setText(name);
@@ -223,7 +233,17 @@ private slots:
         click(w.stepOne(), "Command1");
 
         const QList<DialogCall> messages = w.dialogs().messages();
-        if (warns) {
+        if (outcome == u"refused") {
+            // Told why, and the name stays for correction.
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].title, QStringLiteral("对不起"));
+            QVERIFY2(messages[0].prompt.contains(QStringLiteral("请换一个名字")), qPrintable(messages[0].prompt));
+            QVERIFY(w.stepOne()->isVisible());
+            QVERIFY(!w.stepTwo());
+            QVERIFY(w.form3->newUnitHandOver().name.isEmpty());
+            return;
+        }
+        if (outcome == u"warns") {
             QCOMPARE(messages.size(), 1);
             QCOMPARE(messages[0].title, QStringLiteral("警告"));
             QCOMPARE(
@@ -271,7 +291,7 @@ private slots:
         QFETCH(MessageAnswer, answer);
         Wizard w(QString{});
         w.openWizard();
-        child<QLineEdit>(w.stepOne(), "Text1")->setText(QStringLiteral("9 坦克"));
+        child<QLineEdit>(w.stepOne(), "Text1")->setText(QStringLiteral("9Tank"));
         child<QRadioButton>(w.stepOne(), "Option3")->setChecked(true);
         w.dialogs().answers << answer;
         click(w.stepOne(), "Command1");
@@ -290,13 +310,13 @@ private slots:
             break;
         case MessageAnswer::Retry:
             QVERIFY(w.stepOne()->isVisible());
-            QCOMPARE(child<QLineEdit>(w.stepOne(), "Text1")->text(), QStringLiteral("9 坦克"));
+            QCOMPARE(child<QLineEdit>(w.stepOne(), "Text1")->text(), QStringLiteral("9Tank"));
             QVERIFY(!w.stepTwo());
             QVERIFY(w.form3->isHidden());
             QVERIFY(w.form3->newUnitHandOver().name.isEmpty());
             break;
         default:
-            QCOMPARE(w.form3->newUnitHandOver().name, QStringLiteral("9 坦克"));
+            QCOMPARE(w.form3->newUnitHandOver().name, QStringLiteral("9Tank"));
             QCOMPARE(w.form3->newUnitHandOver().kind, QStringLiteral("3"));
             QVERIFY(w.stepTwo()->isVisible());
             break;
@@ -418,20 +438,20 @@ private slots:
         QTest::addColumn<QString>("locomotor");
 
         const QString vehicles = QStringLiteral("VehicleTypes");
-        QTest::newRow("slot 13 after 1-12, standard")
+        QTest::newRow("slot 13 after 1-12, standard: a vehicle drives")
             << QStringLiteral("Tank") << QStringLiteral("Option2") << vehicles << keysFromTo(1, 12) << 13
             << QStringLiteral("HTNK=犀牛坦克") << false << QStringLiteral("HTNKIMG") << QStringLiteral("Option1")
-            << QStringLiteral("1") << QStringLiteral("Infantry") << Standard;
+            << QStringLiteral("1") << QStringLiteral("Normal") << Drive;
         QTest::newRow("gap at 6, model without Image, chrono")
             << QStringLiteral("Tank") << QStringLiteral("Option2") << vehicles << keysFromTo(1, 5) + keysFromTo(7, 12)
             << 6 << QStringLiteral("NOIMG=无图坦克") << false << QStringLiteral("NOIMG") << QStringLiteral("Option4")
-            << QStringLiteral("2") << QStringLiteral("Infantry") << Chrono;
+            << QStringLiteral("2") << QStringLiteral("Normal") << Chrono;
         QTest::newRow("aircraft, typed model, fly")
             << QStringLiteral("Jet") << QStringLiteral("Option3") << QStringLiteral("AircraftTypes") << keysFromTo(1, 3)
             << 4 << QStringLiteral("HTNK") << true << QStringLiteral("HTNKIMG") << QStringLiteral("Option5")
             << QStringLiteral("3") << QStringLiteral("fly") << Fly;
-        QTest::newRow("infantry, typed model that does not exist, amphibious, chinese name")
-            << QStringLiteral("大兵 2") << QStringLiteral("Option1") << QStringLiteral("InfantryTypes") << QList<int>{}
+        QTest::newRow("infantry, typed model that does not exist, amphibious")
+            << QStringLiteral("GI_2") << QStringLiteral("Option1") << QStringLiteral("InfantryTypes") << QList<int>{}
             << 1 << QStringLiteral("GHOST") << true << QStringLiteral("GHOST") << QStringLiteral("Option3")
             << QStringLiteral("4") << QStringLiteral("AmphibiousCrusher") << Amphibious;
     }
@@ -459,7 +479,7 @@ private slots:
 
         QCOMPARE(readBytes(w.rules),
                  gbk(typeList(list, keys, slot, name) + Models + QStringLiteral("\r\n") +
-                     newSection(name, image, zone, locomotor)));
+                     newSection(name, image, zone, locomotor, kindOption == u"Option1" ? GiVoices : QString())));
         QCOMPARE(w.form3->newUnitHandOver().movement, code);
         QCOMPARE(w.form3->newUnitHandOver().appearance, appearance);
 
@@ -471,8 +491,14 @@ private slots:
         QCOMPARE(calls[0].icon, MessageIcon::Exclamation);
         QCOMPARE(calls[0].buttons, MessageButtons::OkCancel);
         QCOMPARE(calls[1].kind, DialogCall::Beep);
-        QCOMPARE(calls[2].prompt,
+        // What was written: the fixed keys, no name players see, the files.
+        const QStringList said = calls[2].prompt.split(u'\n');
+        QCOMPARE(said.size(), 3);
+        QCOMPARE(said[0],
                  QStringLiteral("生成新兵种成功！您必须继续设定它的其他属性，如生命值。完成后到游戏中看看去吧！"));
+        QCOMPARE(said[1],
+                 QStringLiteral("没有填写游戏中显示的名称：没有写字符串表，游戏中将显示 MISSING:Name:%1。").arg(name));
+        QVERIFY2(said[2].contains(QStringLiteral("写入的文件：rules.ini、new.dat。")), qPrintable(said[2]));
         QCOMPARE(calls[2].title, QStringLiteral("成功"));
         QCOMPARE(calls[2].icon, MessageIcon::None);
 
@@ -670,50 +696,222 @@ private slots:
         QCOMPARE(w.listItems(), w.initialList);
     }
 
-    void refusalsWriteNothing_data()
+    // A name the file or the string tables have already, or one that cannot
+    // be stored or be a label, is refused in step one with the reason.
+    void takenNamesAreRefusedInStepOne_data()
     {
         QTest::addColumn<QString>("rulesText");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason"); // a part of the message
         const QString base = typeList(QStringLiteral("VehicleTypes"), {1}) + Models;
-        QTest::newRow("name of a section") << base << QStringLiteral("HTNK");
-        QTest::newRow("name of a section, other case") << base << QStringLiteral("htnk");
-        QTest::newRow("name of an empty section") << base + QStringLiteral("[Tank]\r\n") << QStringLiteral("Tank");
+        QTest::newRow("name of a section") << base << QStringLiteral("HTNK") << QStringLiteral("[HTNK]");
+        QTest::newRow("name of a section, other case") << base << QStringLiteral("htnk") << QStringLiteral("[HTNK]");
+        QTest::newRow("name of an empty section")
+            << base + QStringLiteral("[Tank]\r\n") << QStringLiteral("Tank") << QStringLiteral("[Tank]");
+        QTest::newRow("section of an include file") << QStringLiteral("[#include]\r\n1=more.ini\r\n\r\n") + base
+                                                    << QStringLiteral("moretank") << QStringLiteral("[MoreTank]");
         QTest::newRow("registered in BuildingTypes")
-            << base + QStringLiteral("[BuildingTypes]\r\n1=GAPOWR\r\n400=Tank ;late\r\n") << QStringLiteral("Tank");
+            << base + QStringLiteral("[BuildingTypes]\r\n1=GAPOWR\r\n400=Tank ;late\r\n") << QStringLiteral("Tank")
+            << QStringLiteral("BuildingTypes");
         QTest::newRow("registered under a named key, before a tab")
-            << base + QStringLiteral("[InfantryTypes]\r\n1=E1\r\nMyTank=TANK\t; a mod's\r\n") << QStringLiteral("Tank");
-        QTest::newRow("registered in the own list")
-            << typeList(QStringLiteral("VehicleTypes"), {1, 2}) + Models << QStringLiteral("V2");
-        QTest::newRow("equals sign") << base << QStringLiteral("T=1");
-        QTest::newRow("semicolon") << base << QStringLiteral("T;1");
-        QTest::newRow("closing bracket") << base << QStringLiteral("T]1");
-        QTest::newRow("leading blank") << base << QStringLiteral(" Tank");
-        QTest::newRow("no GBK") << base << QStringLiteral("Tank\u0E01");
-        QTest::newRow("slots 1-105 taken")
-            << typeList(QStringLiteral("VehicleTypes"), keysFromTo(1, 105)) + Models << QStringLiteral("Tank");
+            << base + QStringLiteral("[InfantryTypes]\r\n1=E1\r\nMyTank=TANK\t; a mod's\r\n") << QStringLiteral("Tank")
+            << QStringLiteral("InfantryTypes");
+        QTest::newRow("appended to a list") << base + QStringLiteral("[AircraftTypes]\r\n+=JET\r\n")
+                                            << QStringLiteral("Jet") << QStringLiteral("AircraftTypes");
+        QTest::newRow("registered in the own list") << typeList(QStringLiteral("VehicleTypes"), {1, 2}) + Models
+                                                    << QStringLiteral("V2") << QStringLiteral("VehicleTypes");
+        QTest::newRow("label of the string table, other case")
+            << base << QStringLiteral("oldlabel") << QStringLiteral("ra2md.csf 中已有同名标签");
+        QTest::newRow("label of 32 characters")
+            << base << QStringLiteral("Abcdefghijklmnopqrstuvwxyz0") << QStringLiteral("最多 31 个字符");
+        QTest::newRow("equals sign") << base << QStringLiteral("T=1") << QStringLiteral("无法写入规则文件");
+        QTest::newRow("semicolon") << base << QStringLiteral("T;1") << QStringLiteral("无法写入规则文件");
+        QTest::newRow("closing bracket") << base << QStringLiteral("T]1") << QStringLiteral("无法写入规则文件");
+        QTest::newRow("leading blank") << base << QStringLiteral(" Tank") << QStringLiteral("无法写入规则文件");
+        QTest::newRow("no GBK") << base << QStringLiteral("Tank\u0E01") << QStringLiteral("无法写入规则文件");
+        QTest::newRow("slots 1-105 taken") << typeList(QStringLiteral("VehicleTypes"), keysFromTo(1, 105)) + Models
+                                           << QStringLiteral("Tank") << QStringLiteral("全部被占用");
     }
 
-    void refusalsWriteNothing()
+    void takenNamesAreRefusedInStepOne()
     {
         QFETCH(QString, rulesText);
         QFETCH(QString, name);
+        QFETCH(QString, reason);
         Wizard w(rulesText);
+        writeGbk(w.app.file(QStringLiteral("more.ini")), QStringLiteral("[MoreTank]\r\nStrength=1\r\n"));
+        writeBytes(w.app.file(QStringLiteral("ra2md.csf")), csfBytes({{"NAME:OLDLABEL", QStringLiteral("旧的")}}));
         writeGbk(w.newDat(), QStringLiteral("Old=新增兵种 5\r\n"));
         const QByteArray rulesBefore = readBytes(w.rules);
         const QByteArray newBefore = readBytes(w.newDat());
         w.openWizard();
-        w.stepOneNext(name, "Option2");
-        w.dialogs().clear();
-        w.generate(QStringLiteral("HTNK=犀牛坦克"), false);
+        child<QLineEdit>(w.stepOne(), "Text1")->setText(name);
+        child<QRadioButton>(w.stepOne(), "Option2")->setChecked(true);
+        click(w.stepOne(), "Command1");
 
-        QCOMPARE(readBytes(w.rules), rulesBefore);
-        QCOMPARE(readBytes(w.newDat()), newBefore);
         const QList<DialogCall> messages = w.dialogs().messages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].title, QStringLiteral("对不起"));
+        QVERIFY2(messages[0].prompt.contains(reason), qPrintable(messages[0].prompt));
+        QVERIFY(w.stepOne()->isVisible());
+        QVERIFY(!w.stepTwo());
+        QCOMPARE(child<QLineEdit>(w.stepOne(), "Text1")->text(), name);
+        QCOMPARE(readBytes(w.rules), rulesBefore);
+        QCOMPARE(readBytes(w.newDat()), newBefore);
         QCOMPARE(w.dialogs().beeps(), 0);
-        QVERIFY(w.stepTwo()->isVisible());
         QCOMPARE(w.listItems(), w.initialList);
+        w.stepOne()->close();
+        w.form3->hide();
+    }
+
+    // A name taken after step one passed it (by another program) is refused
+    // by the generation, which sends the user back to step one.
+    void nameTakenMeanwhileIsRefusedBeforeTheQuestion()
+    {
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        QTest::qWait(20); // the file's time must tell the change apart
+        writeGbk(w.rules, readGbk(w.rules) + QStringLiteral("\r\n[TANK]\r\nStrength=1\r\n"));
+        const QByteArray before = readBytes(w.rules);
+        w.dialogs().clear();
+        w.generate(QStringLiteral("HTNK=犀牛坦克"), false);
+
+        QCOMPARE(readBytes(w.rules), before);
+        QVERIFY(readBytes(w.newDat()).isEmpty());
+        const QList<DialogCall> messages = w.dialogs().messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].title, QStringLiteral("对不起"));
+        QVERIFY2(messages[0].prompt.contains(QStringLiteral("[TANK]")) &&
+                     messages[0].prompt.endsWith(QStringLiteral("请点击[<<<上一步]修改名字。")),
+                 qPrintable(messages[0].prompt));
+        QVERIFY(w.stepTwo()->isVisible());
+    }
+
+    // "游戏中显示的名称" and "复制外观单位的全部属性": the new unit is a copy
+    // of its model, and its name goes into the string table beside the rules
+    // file as one label more. The table is backed up first; one undo takes
+    // the rules file, the table and new.dat back.
+    void copyWithTheNameInTheStringTable()
+    {
+        const QString model =
+            QStringLiteral("[HTNK]\r\nUIName=Name:HTNK\r\nImage=HTNKIMG\r\nStrength=300\r\n"
+                           "Cost=900\r\nOwner=Russians\r\nPrerequisite=NAWEAP\r\nSpeed=6\r\n"
+                           "VoiceSelect=TankSelect\r\nLocomotor={4A582741-9839-11d1-B709-00A024DDAFD1}\r\n"
+                           "MovementZone=Destroyer\r\n");
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + model);
+        const QString table = w.app.file(QStringLiteral("ra2md.csf"));
+        const QByteArray tableBefore =
+            csfBytes({{"Name:HTNK", QStringLiteral("犀牛坦克")},
+                      {"Name:MTNK", QStringLiteral("灰熊坦克"), "wave", true},
+                      {"GUI:Other", QStringLiteral("别的"), {}, false, {QStringLiteral("二")}}});
+        writeBytes(table, tableBefore);
+        writeGbk(w.newDat(), QStringLiteral("Old=新增兵种 5\r\n"));
+        const QByteArray rulesBefore = readBytes(w.rules);
+        const QByteArray newBefore = readBytes(w.newDat());
+        QVERIFY(!w.app.context().settings().copyNewUnitModel());
+
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        auto* copy = child<QCheckBox>(w.stepTwo(), "Check1");
+        QVERIFY(!copy->isChecked());
+        auto* hint = child<QLineEdit>(w.stepTwo(), "Text2");
+        QCOMPARE(hint->text(),
+                 QStringLiteral("将写入 rules.ini、new.dat；只写基本属性。未填写游戏中显示的名称：不写字符串表，"
+                                "只写 UIName=Name:Tank，游戏中会显示 MISSING:Name:Tank。"));
+        QTest::mouseClick(copy, Qt::LeftButton, {}, QPoint(8, copy->height() / 2));
+        QVERIFY(copy->isChecked());
+        QVERIFY(w.app.context().settings().copyNewUnitModel());
+        child<QLineEdit>(w.stepTwo(), "Text1")->insert(QStringLiteral("犀牛二号"));
+        QCOMPARE(hint->text(),
+                 QStringLiteral("将写入 rules.ini、ra2md.csf（加标签 Name:Tank）、new.dat；复制外观单位的全部属性。"));
+        w.generate(QStringLiteral("HTNK=犀牛坦克"), false);
+
+        // The copy: every key of the model in its order, its own label.
+        QCOMPARE(readBytes(w.rules),
+                 gbk(typeList(QStringLiteral("VehicleTypes"), {1}, 2, QStringLiteral("Tank")) + model +
+                     QStringLiteral("\r\n[Tank]\r\n") +
+                     QString(model).remove(0, 8).replace(QStringLiteral("Name:HTNK"), QStringLiteral("Name:Tank"))));
+        // The table: one label more, every other one byte for byte.
+        const QByteArray tableAfter = readBytes(table);
+        QVERIFY(tableAfter.mid(24).startsWith(tableBefore.mid(24)));
+        const auto after = catalogue::readCsfDocument(tableAfter).document;
+        QVERIFY(after);
+        QCOMPARE(after->entries.size(), 4);
+        QCOMPARE(after->entries.back().label, QByteArray("Name:Tank"));
+        QCOMPARE(after->entries.back().strings.value(0).text, QStringLiteral("犀牛二号"));
+        const QString folder = w.app.dir();
+        const QStringList tableBackups = backups(folder).filter(QRegularExpression(QStringLiteral("^ra2md\\.csf\\.")));
+        QCOMPARE(tableBackups.size(), 1);
+        QCOMPARE(readBytes(folder + u'/' + tableBackups.front()), tableBefore);
+        // The lists name it from the table at once.
+        QCOMPARE(w.form3->unitId(), QStringLiteral("Tank"));
+        QCOMPARE(w.listItems(), QStringList{QStringLiteral("Tank=犀牛二号")});
+        rules::FreshnessScope command;
+        QCOMPARE(catalogue::playerName(*w.app.context().session()->reading(), *catalogue::stringTablesFor(w.rules),
+                                       QStringLiteral("Tank"), QString())
+                     .name,
+                 QStringLiteral("犀牛二号"));
+
+        const QList<DialogCall> messages = w.dialogs().messages();
+        QCOMPARE(messages.size(), 2);
+        const QStringList said = messages[1].prompt.split(u'\n');
+        QCOMPARE(said.value(0),
+                 QStringLiteral("生成新兵种成功！它复制了 HTNK 的全部属性，可以继续修改。完成后到游戏中看看去吧！"));
+        QCOMPARE(said.value(1), QStringLiteral("游戏中显示的名称“犀牛二号”写在 ra2md.csf 的标签 Name:Tank 下。"));
+        QVERIFY2(said.value(2).contains(QStringLiteral("写入的文件：rules.ini、ra2md.csf、new.dat。")),
+                 qPrintable(said.value(2)));
+
+        // One step of the history, and its undo takes all of it back.
+        session::RulesSession* open = w.app.context().session();
+        QCOMPARE(open->done(), 1);
+        QVERIFY(open->undo().saved());
+        QCOMPARE(readBytes(w.rules), rulesBefore);
+        QCOMPARE(readBytes(table), tableBefore);
+        QCOMPARE(readBytes(w.newDat()), newBefore);
+
+        // The choice is kept for the next run.
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Tank3"), "Option2");
+        QVERIFY(child<QCheckBox>(w.stepTwo(), "Check1")->isChecked());
+        QVERIFY(child<QLineEdit>(w.stepTwo(), "Text1")->text().isEmpty());
+        w.stepTwo()->close();
+        w.form3->hide();
+    }
+
+    // Without a loose table the name goes into a new one beside the rules
+    // file, a copy of the language archive's, which stays as it was.
+    void nameIntoANewTableCopiedFromTheArchive()
+    {
+        Wizard w(typeList(QStringLiteral("VehicleTypes"), {1}) + Models);
+        const QByteArray archived = csfBytes({{"Name:HTNK", QStringLiteral("犀牛坦克")}});
+        const QString mix = w.app.file(QStringLiteral("langmd.mix"));
+        writeBytes(
+            mix,
+            mixBytes({{"ra2md.csf", archived}}, MixOptions{MixLayout::Encrypted, true, false, gameMixPrivateKey()}));
+        const QByteArray mixBefore = readBytes(mix);
+        w.openWizard();
+        w.stepOneNext(QStringLiteral("Tank"), "Option2");
+        child<QLineEdit>(w.stepTwo(), "Text1")->insert(QStringLiteral("新坦克"));
+        QVERIFY2(child<QLineEdit>(w.stepTwo(), "Text2")
+                     ->text()
+                     .contains(QStringLiteral("ra2md.csf（新建，复制 langmd.mix 里的 ra2md.csf，加标签 Name:Tank）")),
+                 qPrintable(child<QLineEdit>(w.stepTwo(), "Text2")->text()));
+        w.dialogs().clear();
+        w.generate(QStringLiteral("HTNK=犀牛坦克"), false);
+
+        QVERIFY(readBytes(w.rules).contains("[Tank]\r\nUIName=Name:Tank\r\nTechLevel=1\r\n"));
+        QCOMPARE(readBytes(mix), mixBefore);
+        const auto table = catalogue::parseCsf(readBytes(w.app.file(QStringLiteral("ra2md.csf")))).table;
+        QVERIFY(table);
+        QCOMPARE(table->text(u"Name:HTNK"), std::optional<QString>(QStringLiteral("犀牛坦克")));
+        QCOMPARE(table->text(u"Name:Tank"), std::optional<QString>(QStringLiteral("新坦克")));
+        QVERIFY2(w.dialogs().messages().back().prompt.contains(
+                     QStringLiteral("（新建的字符串表，复制了 langmd.mix 里的 ra2md.csf）")),
+                 qPrintable(w.dialogs().messages().back().prompt));
+        // Undone, the new table is gone again: the game reads the archive's.
+        QVERIFY(w.app.context().session()->undo().saved());
+        QVERIFY(!QFile::exists(w.app.file(QStringLiteral("ra2md.csf"))));
     }
 
     void rulesWriteFailureIsReported_data()
