@@ -1,8 +1,9 @@
 // The index of every object and its queries, widget-free: what "所有对象"
-// costs once per reading (the index made) and at each keystroke (a query
-// or a filter of names run over it).
+// costs once per reading (the index made, the reference model given) and at
+// each keystroke (a query or a filter of names run over it).
 #include "bench.h"
 
+#include "references/referencemodel.h"
 #include "rules/profile.h"
 #include "rules/reading.h"
 #include "session/objectquery.h"
@@ -16,9 +17,12 @@ void objectFigures(Figures& figures, const QString& rules, int runs)
         return;
     auto reading = std::make_shared<const rules::RulesReading>(
         rules::RulesReading::read(rules, *bytes, rules::Engine::Ares, rules::diskIncludes()));
+    // The index of a reading whose reference model is made (reference_model
+    // times that): its keys numbered, the kinds decided, the names found.
+    const rules::ReferenceModel model(reading);
     std::shared_ptr<const session::ObjectIndex> index;
     figures << Figure{QStringLiteral("objects_index"), timeRuns(runs, nullptr, [&] {
-                          index = std::make_shared<const session::ObjectIndex>(session::ObjectIndex::make(reading));
+                          index = std::make_shared<const session::ObjectIndex>(session::ObjectIndex::make(model));
                       })};
     figures << Figure{QStringLiteral("objects_count"), {double(index->size())}, false};
     session::ObjectSearch search(index, reading);

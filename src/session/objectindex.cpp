@@ -48,45 +48,17 @@ constexpr int NoKind = -1;
 struct Classifier {
     const RulesReading& reading;
     const rules::ReferenceModel& model;
+    const KeyNumbers& keys;
     std::vector<int> kinds;          // by section: the ObjectKind as int, or NoKind
     std::vector<KindOrigin> origins; // by section: what gave it its kind
-    std::vector<char> inherits;      // by section: Ares "[A]:[B]" or Phobos $Inherits
-    // The keys of the files, each spelling once: a line's key is a number,
-    // so that each pass below looks a key up once, not once a line.
-    QHash<QStringView, int> keyIds;
-    std::vector<QStringView> keyTexts;
-    std::vector<int> lineKeys; // by line: its key's number; -1 for a line not read or "+="
 
-    explicit Classifier(const rules::ReferenceModel& m)
+    Classifier(const rules::ReferenceModel& m, const KeyNumbers& k)
         : reading(m.reading())
         , model(m)
+        , keys(k)
         , kinds(reading.sections().size(), NoKind)
         , origins(reading.sections().size(), KindOrigin::None)
-        , inherits(reading.sections().size(), 0)
     {
-        for (std::size_t s = 0; s < reading.sections().size(); ++s) {
-            const RulesReading::Section& section = reading.sections()[s];
-            inherits[s] = !section.parents.isEmpty() ||
-                std::any_of(section.headers.begin(), section.headers.end(),
-                            [](const RulesReading::Header& h) { return !h.parent.isEmpty(); });
-        }
-        lineKeys.assign(reading.lines().size(), -1);
-        keyIds.reserve(1024);
-        for (std::size_t i = 0; i < reading.lines().size(); ++i) {
-            const RulesReading::Line& line = reading.lines()[i];
-            if (line.isRead() && !line.appended)
-                lineKeys[i] = keyId(line.key);
-        }
-    }
-
-    int keyId(QStringView key)
-    {
-        if (const auto it = keyIds.constFind(key); it != keyIds.constEnd())
-            return *it;
-        const int id = int(keyTexts.size());
-        keyIds.insert(key, id);
-        keyTexts.push_back(key);
-        return id;
     }
 
     void fromLists()
@@ -145,18 +117,29 @@ struct Classifier {
         if (std::find(kinds.begin(), kinds.end(), NoKind) == kinds.end())
             return;
         using Counts = std::array<int, rules::ObjectKinds.size()>;
-        std::vector<Counts> carried(keyTexts.size(), Counts{});
-        const auto& lines = reading.lines();
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const int key = lineKeys[i];
-            const int kind = key < 0 ? NoKind : kinds[std::size_t(lines[i].section)];
+        const auto& sections = reading.sections();
+        // Only the keys of the sections left are counted (a mod's lists have
+        // thousands of keys "0", "1", ... of their own).
+        std::vector<int> counted(keys.texts.size(), -1); // by key: its place in carried, or -1
+        int places = 0;
+        for (std::size_t i = 0; i < keys.lineKeys.size(); ++i)
+            if (const int key = keys.lineKeys[i];
+                key >= 0 && counted[std::size_t(key)] < 0 && kinds[std::size_t(keys.lineSections[i])] == NoKind)
+                counted[std::size_t(key)] = places++;
+        std::vector<Counts> carried(std::size_t(places), Counts{});
+        for (std::size_t i = 0; i < keys.lineKeys.size(); ++i) {
+            const int key = keys.lineKeys[i];
+            const int place = key < 0 ? -1 : counted[std::size_t(key)];
+            const int kind = place < 0 ? NoKind : kinds[std::size_t(keys.lineSections[i])];
             if (kind != NoKind && kind != int(ObjectKind::Global))
-                ++carried[std::size_t(key)][std::size_t(kind)];
+                ++carried[std::size_t(place)][std::size_t(kind)];
         }
         // The kind each key tells, or NoKind.
-        std::vector<int> tells(keyTexts.size(), NoKind);
-        for (std::size_t key = 0; key < carried.size(); ++key) {
-            const Counts& counts = carried[key];
+        std::vector<int> tells(keys.texts.size(), NoKind);
+        for (std::size_t key = 0; key < counted.size(); ++key) {
+            if (counted[key] < 0)
+                continue;
+            const Counts& counts = carried[std::size_t(counted[key])];
             const auto most = std::max_element(counts.begin(), counts.end());
             int others = 0;
             for (int c : counts)
@@ -165,23 +148,22 @@ struct Classifier {
             if (*most >= 2 && others * 10 <= *most)
                 tells[key] = int(most - counts.begin());
         }
-        const auto& sections = reading.sections();
         for (int s = 0; s < int(sections.size()); ++s) {
             if (kinds[std::size_t(s)] != NoKind)
                 continue;
             Counts votes{};
-            int keys = 0;
+            int read = 0;
             for (int index : sections[std::size_t(s)].lines) {
-                const int key = lineKeys[std::size_t(index)];
+                const int key = keys.lineKeys[std::size_t(index)];
                 if (key < 0)
                     continue;
-                ++keys;
+                ++read;
                 if (tells[std::size_t(key)] != NoKind)
                     ++votes[std::size_t(tells[std::size_t(key)])];
             }
             // A good part of its keys, not one shared by chance (Tiberium= of an ore overlay and of warheads).
             const auto most = std::max_element(votes.begin(), votes.end());
-            if (*most == 0 || *most * 3 < keys || std::count(votes.begin(), votes.end(), *most) > 1)
+            if (*most == 0 || *most * 3 < read || std::count(votes.begin(), votes.end(), *most) > 1)
                 continue;
             const auto kind = ObjectKind(most - votes.begin());
             if (kind == ObjectKind::Weapon || kind == ObjectKind::Projectile || kind == ObjectKind::Warhead) {
@@ -195,14 +177,13 @@ struct Classifier {
     // inherits) a UIName= or a Name=; the others are not looked up.
     std::vector<char> named() const
     {
-        std::vector<char> out(inherits);
-        const auto uiName = keyIds.constFind(u"UIName");
-        const auto name = keyIds.constFind(u"Name");
-        const int ids[] = {uiName == keyIds.constEnd() ? -2 : *uiName, name == keyIds.constEnd() ? -2 : *name};
-        const auto& lines = reading.lines();
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lineKeys[i] == ids[0] || lineKeys[i] == ids[1])
-                out[std::size_t(lines[i].section)] = 1;
+        std::vector<char> out(keys.inherits);
+        const auto uiName = keys.ids.constFind(u"UIName");
+        const auto name = keys.ids.constFind(u"Name");
+        const int ids[] = {uiName == keys.ids.constEnd() ? -2 : *uiName, name == keys.ids.constEnd() ? -2 : *name};
+        for (std::size_t i = 0; i < keys.lineKeys.size(); ++i)
+            if (keys.lineKeys[i] == ids[0] || keys.lineKeys[i] == ids[1])
+                out[std::size_t(keys.lineSections[i])] = 1;
         return out;
     }
 };
@@ -214,6 +195,35 @@ QString playerNameOf(const RulesReading& reading, const catalogue::StringTables&
 }
 
 } // namespace
+
+KeyNumbers KeyNumbers::of(const RulesReading& reading)
+{
+    KeyNumbers numbers;
+    numbers.inherits.assign(reading.sections().size(), 0);
+    for (std::size_t s = 0; s < reading.sections().size(); ++s) {
+        const RulesReading::Section& section = reading.sections()[s];
+        numbers.inherits[s] = !section.parents.isEmpty() ||
+            std::any_of(section.headers.begin(), section.headers.end(),
+                        [](const RulesReading::Header& h) { return !h.parent.isEmpty(); });
+    }
+    const auto& lines = reading.lines();
+    numbers.lineKeys.assign(lines.size(), -1);
+    numbers.lineSections.resize(lines.size());
+    numbers.ids.reserve(1024);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const RulesReading::Line& line = lines[i];
+        numbers.lineSections[i] = line.section;
+        if (!line.isRead() || line.appended)
+            continue;
+        auto it = numbers.ids.constFind(line.key);
+        if (it == numbers.ids.constEnd()) {
+            it = numbers.ids.insert(line.key, int(numbers.texts.size()));
+            numbers.texts.push_back(line.key);
+        }
+        numbers.lineKeys[i] = *it;
+    }
+    return numbers;
+}
 
 bool isGlobalSection(QStringView section)
 {
@@ -232,8 +242,14 @@ ObjectIndex ObjectIndex::make(std::shared_ptr<const RulesReading> reading, const
 ObjectIndex ObjectIndex::make(const rules::ReferenceModel& model, const catalogue::StringTables* tables,
                               const CatalogueNames& catalogue)
 {
+    return make(model, KeyNumbers::of(model.reading()), tables, catalogue);
+}
+
+ObjectIndex ObjectIndex::make(const rules::ReferenceModel& model, KeyNumbers keys,
+                              const catalogue::StringTables* tables, const CatalogueNames& catalogue)
+{
     const RulesReading& reading = model.reading();
-    Classifier classifier(model);
+    Classifier classifier(model, keys);
     classifier.fromLists();
     classifier.decide();
     classifier.fromKeys();
@@ -295,8 +311,10 @@ ObjectIndex ObjectIndex::make(const rules::ReferenceModel& model, const catalogu
             object.line = section.headers.front().number;
         }
         object.origin = classifier.origins[std::size_t(s)];
+        const bool catalogued = objectKind == ObjectKind::Building || objectKind == ObjectKind::Infantry ||
+            objectKind == ObjectKind::Vehicle || objectKind == ObjectKind::Aircraft;
         if (objectKind != ObjectKind::Global && objectKind != ObjectKind::Other &&
-            (named[std::size_t(s)] || catalogue.contains(section.name)))
+            (named[std::size_t(s)] || (catalogued && catalogue.contains(section.name))))
             object.name = playerNameOf(reading, names, section.name, catalogue);
         byKind[std::size_t(objectKind)].push_back(std::move(object));
     }
@@ -318,11 +336,11 @@ ObjectIndex ObjectIndex::make(const rules::ReferenceModel& model, const catalogu
         }
     }
     index.begins_[byKind.size()] = int(index.objects_.size());
-    index.keyNames_.reserve(qsizetype(classifier.keyTexts.size()));
-    for (QStringView key : classifier.keyTexts)
+    index.keyNames_.reserve(qsizetype(keys.texts.size()));
+    for (QStringView key : keys.texts)
         index.keyNames_ << key.toString();
-    index.lineKeys_ = std::move(classifier.lineKeys);
-    index.inherits_ = std::move(classifier.inherits);
+    index.lineKeys_ = std::move(keys.lineKeys);
+    index.inherits_ = std::move(keys.inherits);
     return index;
 }
 

@@ -66,6 +66,18 @@ struct IndexedObject {
     bool listed() const { return origin == KindOrigin::List; }
 };
 
+/// The keys of a reading, each spelling numbered once, and what the index
+/// reads of its lines: made apart, so that it may be made while the
+/// reference model is. Holds views of the reading's text.
+struct KeyNumbers {
+    QHash<QStringView, int> ids;    ///< spelling -> number
+    std::vector<QStringView> texts; ///< by number
+    std::vector<int> lineKeys;      ///< by line: its key's number; -1 for a line not read or "+="
+    std::vector<int> lineSections;  ///< by line: its section
+    std::vector<char> inherits;     ///< by section: takes keys from others (Ares "[A]:[B]", Phobos $Inherits)
+    static KeyNumbers of(const rules::RulesReading& reading);
+};
+
 class ObjectIndex {
 public:
     /// Ids of the catalogue beside the program and their names (the name a
@@ -78,6 +90,9 @@ public:
     /// (may be null: no string tables) and \a catalogue.
     static ObjectIndex make(const rules::ReferenceModel& model, const catalogue::StringTables* tables = nullptr,
                             const CatalogueNames& catalogue = {});
+    /// The same, with the keys of the model's reading numbered already.
+    static ObjectIndex make(const rules::ReferenceModel& model, KeyNumbers keys,
+                            const catalogue::StringTables* tables = nullptr, const CatalogueNames& catalogue = {});
     /// The same, the reference model made of \a reading.
     static ObjectIndex make(std::shared_ptr<const rules::RulesReading> reading,
                             const catalogue::StringTables* tables = nullptr, const CatalogueNames& catalogue = {});

@@ -25,6 +25,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <future>
+
 namespace zerabel {
 
 using namespace Qt::StringLiterals;
@@ -103,10 +105,8 @@ std::shared_ptr<const session::ObjectIndex> objectIndexOf(AppContext& context)
     session::RulesSession* session = context.session();
     if (!session)
         return {};
-    // The kinds of the sections as the reference model reads them, the model
-    // the other windows share.
-    const auto references = session->references();
-    if (!references)
+    const std::shared_ptr<const rules::RulesReading> reading = session->reading();
+    if (!reading)
         return {};
     const std::shared_ptr<const catalogue::StringTables> tables = catalogue::stringTablesFor(session->path());
     const rules::Edition edition = session->edition();
@@ -114,7 +114,13 @@ std::shared_ptr<const session::ObjectIndex> objectIndexOf(AppContext& context)
     const QByteArray key =
         "objects/" + QByteArray::number(quintptr(tables.get()), 16) + '/' + QByteArray::number(int(edition));
     return session->derived<session::ObjectIndex>(key, [&](const rules::RulesReading&) {
-        return session::ObjectIndex::make(*references, tables.get(), catalogueNames(context, edition));
+        // The keys are numbered while the reference model (the kinds of the
+        // sections as the game reads them, shared with the other windows) is
+        // made, when it is not yet.
+        std::future<session::KeyNumbers> keys =
+            std::async(std::launch::async, [reading] { return session::KeyNumbers::of(*reading); });
+        const std::shared_ptr<const rules::ReferenceModel> references = session->references();
+        return session::ObjectIndex::make(*references, keys.get(), tables.get(), catalogueNames(context, edition));
     });
 }
 
