@@ -45,6 +45,9 @@ void profileFigures(Figures& figures, const QString& rules, const QString& scrat
 /// The reference check and its look-ups, widget-free.
 void referenceFigures(Figures& figures, const QString& rules, int runs);
 
+/// The index of every object and its queries, widget-free.
+void objectFigures(Figures& figures, const QString& rules, int runs);
+
 /// The lists named through the game's string tables (a generated table of
 /// 5000 labels beside a copy of \a rules), and what the tables cost a command.
 void namesFigures(Figures& figures, const QString& rules, const QString& scratchDir, const QString& programDir,

@@ -299,6 +299,38 @@ void commandFigures(Figures& figures, const QString& rules, const QString& progr
     }
     closeAllKeys();
 
+    // "所有对象" from the building editor's button, the window made afresh
+    // (as after its 退出); the first one after the file changed makes the
+    // index of objects (the file itself read again before, untimed: any
+    // window's first command after a save does that). Then a keystroke of a
+    // filter of names and of a query.
+    auto closeObjects = [&] {
+        if (QWidget* w = window(WindowId::Objects)) {
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        const rules::FreshnessScope command;
+        context.session()->reading();
+    };
+    measure(
+        QStringLiteral("objects_open"), runs, closeObjects,
+        [&] { child<QPushButton>(formx2, "objectsButton")->click(); }, shownWindow(WindowId::Objects), true);
+    auto* objectsFilter = child<QLineEdit>(window(WindowId::Objects), "filterBox");
+    const QString typedName = QStringLiteral("GAPOWR");
+    int nameKeystroke = 0;
+    measure(
+        QStringLiteral("objects_filter_keystroke"), runs, nullptr,
+        [&] { objectsFilter->setText(typedName.left(++nameKeystroke % (typedName.size() + 1))); },
+        shownWindow(WindowId::Objects));
+    const QStringList queries{QStringLiteral("Strength>1"), QStringLiteral("Strength>10"),
+                              QStringLiteral("Strength>100"), QStringLiteral("Strength>1000")};
+    int queryKeystroke = 0;
+    measure(
+        QStringLiteral("objects_query_keystroke"), runs, nullptr,
+        [&] { objectsFilter->setText(queries[++queryKeystroke % queries.size()]); }, shownWindow(WindowId::Objects));
+    objectsFilter->clear();
+    closeObjects();
+
     // The first save into a file in a run also makes its backup.
     child<QPushButton>(formx2, "Command10")->click();
     int round = 0;

@@ -199,6 +199,7 @@ int main(int argc, char* argv[])
                       })};
     // Before the writes of the rules-file layer's figures: the check sees the file as given.
     referenceFigures(figures, rules, runs);
+    objectFigures(figures, rules, runs);
     profileFigures(figures, rules, tmp.path(), runs);
     namesFigures(figures, rules, tmp.path(), programDir, runs);
     modFigures(figures, tmp.path(), programDir, runs);

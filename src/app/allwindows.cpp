@@ -7,6 +7,7 @@
 #include "editors/advanced/advancedwindow.h"
 #include "editors/allkeys/allkeyswindow.h"
 #include "editors/buildings/buildingeditor.h"
+#include "editors/objects/objectswindow.h"
 #include "editors/compare/comparewindow.h"
 #include "editors/history/historywindow.h"
 #include "editors/references/referencenavigator.h"
@@ -27,6 +28,7 @@ void registerWindows(AppContext& context)
     windows.setFactory(WindowId::Form6, [](AppContext& c) { return new AboutWindow(c); });
     windows.setFactory(WindowId::Form7, [](AppContext& c) { return new AdvancedWindow(c); });
     windows.setFactory(WindowId::AllKeys, [](AppContext& c) { return new AllKeysWindow(c); });
+    windows.setFactory(WindowId::Objects, [](AppContext& c) { return new ObjectsWindow(c); });
     windows.setFactory(WindowId::Compare, [](AppContext& c) { return new CompareWindow(c); });
     windows.setFactory(WindowId::History, [](AppContext& c) { return new HistoryWindow(c); });
     context.setReferenceNavigation(std::make_unique<ReferenceNavigator>(context));

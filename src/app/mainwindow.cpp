@@ -77,6 +77,7 @@ void MainWindow::buildMenus()
              {u"新建尤里的复仇配置文件", u"新建尤里的复仇配置文件(&Y)", &MainWindow::newYurisRevengeFile},
              {u"打开配置文件", u"打开配置文件(&O)", &MainWindow::openRulesFile},
              {u"检查引用", u"检查引用(&C)", &MainWindow::checkReferences},
+             {u"所有对象", u"所有对象(&B)", &MainWindow::showAllObjects},
              {u"与原版比较", u"与原版比较(&D)", &MainWindow::showComparison},
              {u"修改历史", u"修改历史(&H)", &MainWindow::showHistory},
              {u"退出程序", u"退出程序(&X)", &MainWindow::exitProgram}});

@@ -44,6 +44,8 @@ public:
     void newRulesFile(rules::Edition edition);
     /// 检查引用: the window "检查结果" with the findings of the rules file being edited.
     void checkReferences();
+    /// 所有对象: the window listing every object of the rules file being edited.
+    void showAllObjects();
     /// 与原版比较: the window "比较" with the changes of the rules file being edited.
     void showComparison();
     /// 修改历史: the window of the saves of the open file, and its backups.

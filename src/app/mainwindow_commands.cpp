@@ -3,6 +3,7 @@
 
 #include "about/helpwindow.h"
 #include "ui/appcontext.h"
+#include "editors/objects/objectswindow.h"
 #include "ui/formwindow.h"
 #include "ui/referencenavigation.h"
 #include "ui/editorwindow.h"
@@ -167,6 +168,16 @@ void MainWindow::checkReferences()
 {
     if (ReferenceNavigation* navigation = context_.referenceNavigation())
         navigation->showCheckResults(this);
+}
+
+void MainWindow::showAllObjects()
+{
+    if (!context_.session()) {
+        context_.dialogs().message(this, QStringLiteral("请先打开一个配置文件，再查看它的所有对象。"),
+                                   QStringLiteral("提示"), MessageIcon::Information, MessageButtons::Ok);
+        return;
+    }
+    showObjectsWindow(context_);
 }
 
 void MainWindow::showComparison()

@@ -131,6 +131,14 @@ void EditorWindow::addReferenceCommands()
         if (ReferenceNavigation* navigation = context().referenceNavigation())
             navigation->goBack(this);
     });
+    add(u"所有对象", QKeySequence(Qt::CTRL | Qt::Key_B), [this] {
+        // The window reads the open file when it is shown.
+        if (QWidget* objects = context().windows().window(WindowId::Objects)) {
+            objects->show();
+            objects->raise();
+            objects->activateWindow();
+        }
+    });
     add(u"检查引用", CheckReferencesKey, [this] {
         if (ReferenceNavigation* navigation = context().referenceNavigation())
             navigation->showCheckResults(this);

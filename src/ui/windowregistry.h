@@ -15,8 +15,10 @@ class AppContext;
 /// AllKeys: the "全部属性" window, one for whichever object it shows.
 /// Compare: "比较", the open file's changes against the stock rules or another file.
 /// History: "修改历史", the saves of this run of the open file.
-enum class WindowId { Form1, Form2, Formx2, Form3, Formx3, Form4, Form5, Form6, Form7, AllKeys, Compare, History };
-constexpr std::size_t WindowCount = 12;
+/// Objects: "所有对象", every object of the open file.
+enum class WindowId { Form1, Form2, Formx2, Form3, Formx3, Form4, Form5, Form6, Form7, AllKeys, Compare, History,
+                      Objects };
+constexpr std::size_t WindowCount = 13;
 
 QString windowName(WindowId id);
 /// How the history of saves names the window ("建筑编辑"): its property

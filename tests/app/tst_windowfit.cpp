@@ -206,6 +206,10 @@ private slots:
         click(buildings, "Command10");
         child<QListWidget>(buildings, "List1")->setCurrentRow(0);
         QVERIFY(shownAndFitting(WindowId::Formx2));
+        click(buildings, "objectsButton");
+        QWidget* objects = shownAndFitting(WindowId::Objects);
+        QVERIFY(objects);
+        objects->close();
         // 比较, as Ctrl+D shows it.
         app.context().windows().window(WindowId::Compare)->show();
         QVERIFY(shownAndFitting(WindowId::Compare));

@@ -2,6 +2,7 @@
 
 #include "ui/appcontext.h"
 #include "editors/allkeys/allkeyswindow.h"
+#include "editors/objects/objectswindow.h"
 #include "ui/controls.h"
 #include "ui/flagbox.h"
 #include "ui/prerequisites.h"
@@ -223,6 +224,9 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     buttons->addWidget(makeAllKeysButton(
         this->context(), this, [this] { return selectedSection(); }, rules::ObjectKind::Building));
     buttons->addWidget(makeCheckReferencesButton(this));
+    QPushButton* objects = makeObjectsButton(this->context(), this);
+    buttons->addWidget(objects);
+    setMoveHint(objects, objectsButtonHint());
     auto* command9 = button("Command9", QStringLiteral("退出"));
     auto* bottom = new QVBoxLayout;
     bottom->addLayout(buttons);

@@ -2,6 +2,7 @@
 
 #include "ui/appcontext.h"
 #include "editors/allkeys/allkeyswindow.h"
+#include "editors/objects/objectswindow.h"
 #include "ui/controls.h"
 #include "ui/flagbox.h"
 #include "ui/prerequisites.h"
@@ -267,6 +268,10 @@ QLayout* UnitEditor::buildUnitList()
     filter_ = new ListFilter(this, list1_);
     left->addWidget(filter_->row());
     left->addWidget(list1_, 1);
+    // Below the list of units, the list of every object (the row of buttons is full).
+    QPushButton* objects = makeObjectsButton(this->context(), this);
+    left->addWidget(objects);
+    setMoveHint(objects, objectsButtonHint());
     return left;
 }
 
