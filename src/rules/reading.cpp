@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -699,43 +700,58 @@ IncludeSource diskIncludes()
 
 EngineMarks engineMarks(QByteArrayView bytes)
 {
+    // Each mark is rare: its places are searched for, and each counts where
+    // it stands as the game reads it: at the start of a line (blanks before
+    // it aside), within the bytes the game reads of the line.
     EngineMarks marks;
     const char* data = bytes.data();
     const qsizetype size = bytes.size();
-    // The text of the line \a at stands on, from its first byte that is no blank,
-    // when the line is no comment and \a at lies within what the game reads of it.
-    auto lineOf = [&](qsizetype at) -> QByteArrayView {
-        qsizetype begin = at;
-        while (begin > 0 && data[begin - 1] != '\n' && data[begin - 1] != '\r')
-            --begin;
-        if (at - begin >= GameLineBytes)
-            return {};
-        qsizetype p = begin;
-        while (p < at && isBlank(data[p]))
-            ++p;
-        const QByteArrayView line(data + p, lineEndFrom(data, size, at) - p);
-        return line.startsWith(';') ? QByteArrayView() : line;
+    const std::string_view all(data, std::size_t(size));
+    const qsizetype first = hasByteOrderMark(bytes) ? 3 : 0;
+    // The first byte of the line \a at stands on.
+    auto lineBegin = [&](qsizetype at) {
+        while (at > first && data[at - 1] != '\n' && data[at - 1] != '\r')
+            --at;
+        return at;
     };
-    // Each mark is looked for in the whole file, and counts where it stands
-    // as the game reads it: a header, a key.
-    auto each = [&](QByteArrayView mark, const std::function<bool(QByteArrayView line, qsizetype offset)>& counts) {
-        for (qsizetype at = bytes.indexOf(mark); at >= 0; at = bytes.indexOf(mark, at + 1)) {
-            const QByteArrayView line = lineOf(at);
-            if (!line.isEmpty() && counts(line, at - (line.data() - data)))
+    // The first byte of the line's text, blanks before it aside.
+    auto textBegin = [&](qsizetype begin) {
+        while (begin < size && isBlank(data[begin]))
+            ++begin;
+        return begin;
+    };
+    // The line from \a at when its text starts there, within what the game reads.
+    auto startingAt = [&](qsizetype at) -> QByteArrayView {
+        const qsizetype begin = lineBegin(at);
+        if (at - begin >= GameLineBytes || textBegin(begin) != at)
+            return {};
+        return QByteArrayView(data + at, lineEndFrom(data, size, at) - at);
+    };
+    auto each = [&](std::string_view mark, auto&& counts) {
+        for (std::size_t at = all.find(mark, std::size_t(first)); at != std::string_view::npos;
+             at = all.find(mark, at + 1))
+            if (counts(qsizetype(at)))
                 return true;
-        }
         return false;
     };
-    marks.phobosInclude = each("[$Include]", [](QByteArrayView, qsizetype offset) { return offset == 0; });
-    marks.aresInclude = each("[#include]", [](QByteArrayView, qsizetype offset) { return offset == 0; });
-    marks.aresHeaders = each("]:[", [](QByteArrayView line, qsizetype offset) {
-        return line.startsWith('[') && line.indexOf(']') == offset;
+    const auto equalsFollows = [](QByteArrayView rest) { return trimmedBlanks(rest).startsWith('='); };
+    marks.phobosInclude = each("[$Include]", [&](qsizetype at) { return !startingAt(at).isEmpty(); });
+    marks.aresInclude = each("[#include]", [&](qsizetype at) { return !startingAt(at).isEmpty(); });
+    // "[A]:[B]": a header line whose first "]" is followed by ":[".
+    marks.aresHeaders = each("]:[", [&](qsizetype at) {
+        const qsizetype begin = lineBegin(at);
+        const qsizetype text = textBegin(begin);
+        if (at - begin >= GameLineBytes || text >= at || data[text] != '[')
+            return false;
+        return std::memchr(data + text, ']', std::size_t(at - text)) == nullptr;
     });
-    marks.phobosInherits = each("$Inherits", [](QByteArrayView line, qsizetype offset) {
-        return offset == 0 && trimmedBlanks(line.sliced(9)).startsWith('=');
+    marks.phobosInherits = each("$Inherits", [&](qsizetype at) {
+        const QByteArrayView line = startingAt(at);
+        return !line.isEmpty() && equalsFollows(line.sliced(9));
     });
-    marks.aresAppend = each("+", [](QByteArrayView line, qsizetype offset) {
-        return offset == 0 && trimmedBlanks(line.sliced(1)).startsWith('=');
+    marks.aresAppend = each("+", [&](qsizetype at) {
+        const QByteArrayView line = startingAt(at);
+        return !line.isEmpty() && equalsFollows(line.sliced(1));
     });
     return marks;
 }

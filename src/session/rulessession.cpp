@@ -279,8 +279,11 @@ QStringList changedSince(const RulesReading& reading)
                 changed << file.path;
             continue;
         }
+        // A copy read anew (another command read the file after a change
+        // that was undone, or the cache let it go) is the same file when its
+        // bytes are.
         const auto now = rules::wholeFile(file.path);
-        if (!now || !rules::sameCopy(file.bytes, *now))
+        if (!now || !(rules::sameCopy(file.bytes, *now) || file.bytes == *now))
             changed << file.path;
     }
     return changed;

@@ -319,6 +319,14 @@ void TestReading::engineMarks_data()
     QTest::newRow("phobos include") << "[$Include]\n0=a.ini\n"_ba << int(Engine::Phobos);
     QTest::newRow("phobos inherits") << "[A]\n$Inherits = B\n[#include]\n"_ba << int(Engine::Phobos);
     QTest::newRow("commented") << ";[#include]\n[A]\n;+=x\n"_ba << int(Engine::Game);
+    QTest::newRow("marks inside values") << "[A]\nName=[B]:[C]\nX=[#include]\nY=$Inherits=Z\nZ=+=1\n"_ba
+                                         << int(Engine::Game);
+    QTest::newRow("a header's first bracket decides") << "[A] ; note ]:[B]\n[C]x]:[D]\n"_ba << int(Engine::Game);
+    QTest::newRow("after the byte order mark") << "\xEF\xBB\xBF[#include]\n1=a.ini\n"_ba << int(Engine::Ares);
+    QTest::newRow("carriage returns alone") << "[A]\r\t$Inherits=B\r"_ba << int(Engine::Phobos);
+    QTest::newRow("beyond the bytes the game reads")
+        << QByteArray(QByteArray(GameLineBytes, ' ') + "+=X\n[A]" + QByteArray(GameLineBytes, 'a') + "]:[B]\n")
+        << int(Engine::Game);
 }
 
 void TestReading::engineMarks()

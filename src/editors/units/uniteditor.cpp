@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -850,10 +849,10 @@ void UnitEditor::selectEntryAfterLoad(bool last)
 
 void UnitEditor::formUnload()
 {
-    // Each step goes on whether the one before worked or not.
-    QFile newUnits(context().newUnitsFile());
-    if (newUnits.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        newUnits.close();
+    // Each step goes on whether the one before worked or not. new.dat is
+    // emptied as the program's own write, so that the wizard's next save of
+    // it knows nobody else is writing it and need not wait for it to settle.
+    rules::replaceWhole(context().newUnitsFile(), QByteArray());
     text8_->clear();
     if (QWidget* editor = context().windows().window(variant_.buildingEditor))
         editor->show();
