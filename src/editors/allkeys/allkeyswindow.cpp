@@ -375,6 +375,8 @@ void AllKeysWindow::reload()
     if (session && now)
         rules_.model->setStringTables(catalogue::stringTablesFor(session->path(), session->edition()));
     rules_.model->load(now, section_);
+    // 新键 offers the keys the engine reading the file knows.
+    engine_ = now ? std::optional(now->engine()) : std::nullopt;
     // The art section: the one Image= names, else the object's own ID.
     const QString image = now ? now->value(section_, u"Image") : QString();
     artSection_ = image.isEmpty() ? section_ : image;

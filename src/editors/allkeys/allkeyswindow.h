@@ -52,7 +52,8 @@ public:
     std::optional<rules::ObjectKind> objectKind() const { return kind_; }
 
     /// The engine that reads the file: "新键：" then offers the game's keys
-    /// and that extension's only; nullopt (the default) offers every engine's.
+    /// and that extension's only; nullopt offers every engine's. Each load
+    /// takes the engine of the file's reading.
     void setEngine(std::optional<rules::Engine> engine);
     /// The art section shown in the art tab: the one the object's Image= names, else its own ID.
     QString artSection() const { return artSection_; }

@@ -1014,6 +1014,8 @@ struct ExtensionFixture {
     ExtensionFixture()
     {
         writeGbk(app.file(u"allkeys.dat"_s), Dictionary + ExtensionKeys);
+        // Phobos runs the game in this folder: 新键 offers its keys.
+        writeBytes(app.file(u"Phobos.dll"_s), "MZ");
         const QString rules = app.file(u"rules.ini"_s);
         writeBytes(rules,
                    "[InfantryTypes]\r\n1=E1\r\n[General]\r\nName=Test rules\r\n"
@@ -1139,6 +1141,14 @@ void TestAllKeysWindow::newKeyCompletesTheKindsKeys()
     QCOMPARE(f.completions(u"crit"_s).size(), 1);
     f.window->setEngine(std::nullopt);
     QVERIFY(items(newKey).contains(u"Crit.Chance=暴击几率"_s));
+    // Read as the plain game's (配置文件 → 游戏引擎), the window follows.
+    f.app.context().chooseEngine(rules::Engine::Game);
+    f.window->close();
+    f.window = openAllKeysWindow(f.app.context(), nullptr, u"E1"_s);
+    QVERIFY(f.window);
+    newKey = child<QComboBox>(f.window, "newKey");
+    QVERIFY(f.completions(u"crit"_s).isEmpty());
+    QCOMPARE(f.completions(u"amm"_s), QStringList{u"Ammo　弹药"_s});
 
     // A game-wide section: its keys, in their meaning there.
     f.app.dialogs().answers = {MessageAnswer::Discard};
