@@ -163,8 +163,14 @@ std::optional<Options> parse(const QStringList& arguments, bool systemChinese, Q
 std::optional<rules::ReferenceModel> readModel(const QString& file, const Options& options, QString& why)
 {
     auto reading = readRulesForCommand(file, options.engine, options.languages == Languages::Chinese, why);
-    if (!reading)
+    if (!reading) {
+        if (options.languages == Languages::Both) {
+            QString chinese;
+            readRulesForCommand(file, options.engine, true, chinese);
+            why = inLanguages(Languages::Both, why, chinese);
+        }
         return std::nullopt;
+    }
     return rules::ReferenceModel(std::move(reading));
 }
 

@@ -134,6 +134,16 @@ private slots:
             QCOMPARE(run.out, u"no findings\n"_s);
     }
 
+    // A file that cannot be checked is told of in both languages when both are asked for.
+    void whyAFileIsNotCheckedInBothLanguages()
+    {
+        const ProgramRun run = zerabel::test::runProgram(
+            programs().front(), {u"--check"_s, u"--lang=both"_s, dir_.filePath(u"binary.ini"_s)});
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(asRedirected(u"the file is not text, not a rules file / 文件不是文本，不是配置文件"_s)),
+                 qPrintable(run.err));
+    }
+
     void jsonHoldsEveryFinding()
     {
         const QString file = dir_.filePath(u"broken.ini"_s);
