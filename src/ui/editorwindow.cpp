@@ -89,12 +89,12 @@ EditorWindow::EditorWindow(AppContext& context, const QString& caption)
     addHistoryCommands();
     connect(&context.saves(), &SaveNotices::saved, this,
             [this](const QString& file, const QStringList& sections, const QObject* from) {
-                if (from == this || file != this->context().rulesPath() ||
-                    !SaveNotices::names(sections, shownSection()))
+                if (from == this || file != this->context().rulesPath())
                     return;
                 // Edits of its own keep the window as it is: its save writes only what it changed.
-                if (unsavedObjects().isEmpty())
+                if (SaveNotices::names(sections, shownSection()) && unsavedObjects().isEmpty())
                     reloadShownObject();
+                sectionsChanged(sections);
             });
 }
 
@@ -478,6 +478,8 @@ void EditorWindow::undoLastSave(bool redo)
     // The window's own notice does not come back to it: it shows the file's values itself.
     if (outcome.done && (!unsaved.isEmpty() || SaveNotices::names(outcome.sections, shownSection())))
         reloadShownObject();
+    if (outcome.done)
+        sectionsChanged(outcome.sections);
     tell(outcome.line);
 }
 

@@ -131,6 +131,10 @@ protected:
     /// unsaved changes shows the new values.
     virtual QString shownSection() const { return {}; }
     virtual void reloadShownObject() { }
+    /// After a save of another window, an undo or a redo changed \a sections
+    /// of the file: a window that shows more than its object (the building
+    /// editor's game settings) shows their new values there.
+    virtual void sectionsChanged(const QStringList& sections) { Q_UNUSED(sections); }
 
     /// Whether the object shown may be left for another one of the list: by
     /// default the question about everything unsaved.

@@ -623,6 +623,20 @@ void BuildingEditor::Command10_Click()
     command2_->setEnabled(true);
 }
 
+void BuildingEditor::sectionsChanged(const QStringList& sections)
+{
+    // Settings read and not changed since show the file's values again.
+    if (!command2_->isEnabled() || !unsavedSettings().isEmpty())
+        return;
+    const QList<SaveField> fields = settingsFields();
+    for (const SaveField& field : fields)
+        if (SaveNotices::names(sections, field.section)) {
+            readSettings();
+            settingsLoaded_->take();
+            return;
+        }
+}
+
 void BuildingEditor::Command2_Click()
 {
     // The load step that follows the save drops the building shown.

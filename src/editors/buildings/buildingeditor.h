@@ -97,6 +97,7 @@ protected:
     QList<SaveField> referenceFields() const override { return buildingFields() + settingsFields(); }
     QString shownSection() const override { return selectedSection(); }
     void reloadShownObject() override { List1_Click(); }
+    void sectionsChanged(const QStringList& sections) override;
     /// Choosing another building leaves the building shown, not the settings.
     bool mayLeaveShownObject() override;
 

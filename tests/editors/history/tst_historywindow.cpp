@@ -34,7 +34,8 @@ namespace {
 const QByteArray Rules = "; a mod\r\n[General]\r\nName=Yuri's Revenge Rules\r\n\r\n"
                          "[BuildingTypes]\r\n1=GAPILE\r\n2=GAPOWR\r\n\r\n[VehicleTypes]\r\n1=MTNK\r\n\r\n"
                          "[GAPILE]\r\nName=Barracks\r\nCost=500 ; price\r\nStrength=800\r\n\r\n"
-                         "[GAPOWR]\r\nCost=800\r\n\r\n[MTNK]\r\nCost=900\r\n"_ba;
+                         "[GAPOWR]\r\nCost=800\r\n\r\n[MTNK]\r\nCost=900\r\n\r\n"
+                         "[MultiplayerDialogSettings]\r\nMaxMoney=10000\r\n"_ba;
 
 /// The shipped catalogues and a small Yuri's Revenge file, opened as the user opens it.
 struct Opened {
@@ -106,6 +107,7 @@ private slots:
     void restoreBeforeAStepAndToABackup();
     void enterOnTheQuestionRestoresNothing();
     void ctrlZInAnEditor();
+    void theSettingsShownFollowAnUndo();
     void openedFromEveryEditorAndTheMenu();
     void undoInTheAdvancedWindow();
     void followsTheOpenFile();
@@ -311,6 +313,30 @@ void TestHistoryWindow::ctrlZInAnEditor()
     QCOMPARE(readBytes(f.path), saved);
     QCOMPARE(f.cost()->text(), u"777"_s);
     QVERIFY(!f.buildings->windowTitle().endsWith(u'*'));
+}
+
+// The building editor's game settings, once read, show the file's values
+// after an undo or redo of their save, as the building shown does.
+void TestHistoryWindow::theSettingsShownFollowAnUndo()
+{
+    Opened f;
+    auto* maxMoney = child<QLineEdit>(f.buildings, "Text1");
+    click(f.buildings, "Command10");
+    QCOMPARE(maxMoney->text(), u"10000"_s);
+    maxMoney->setText(u"20000"_s);
+    click(f.buildings, "Command2");
+    QVERIFY(readBytes(f.path).contains("MaxMoney=20000"));
+    press(f.buildings, Qt::Key_Z);
+    QCOMPARE(readBytes(f.path), Rules);
+    QCOMPARE(maxMoney->text(), u"10000"_s);
+    press(f.buildings, Qt::Key_Y);
+    QCOMPARE(maxMoney->text(), u"20000"_s);
+    // Saved again from there, nothing is in conflict: the panel holds the file's values.
+    maxMoney->setText(u"30000"_s);
+    f.app.dialogs().clear();
+    click(f.buildings, "Command2");
+    QVERIFY(f.app.dialogs().messages().isEmpty());
+    QVERIFY(readBytes(f.path).contains("MaxMoney=30000"));
 }
 
 void TestHistoryWindow::openedFromEveryEditorAndTheMenu()
