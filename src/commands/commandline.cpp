@@ -22,11 +22,13 @@ namespace {
 constexpr Mode Modes[] = {
     {u"--check", u"[--json] [--lang=zh|en|both] [--baseline BASE] [--fail-on=error|warning|hint]\n"
                  u"        [--engine=auto|game|ares|phobos] FILE...",
-     u"checks the references of rules files as the game reads them (include files and inheritance too):\n"
+     u"checks the references of rules files as the game reads them (include files and inheritance too),\n"
+     u"and their objects against the art file and string tables beside them:\n"
      u"each finding as FILE:LINE with its severity, then their count; --baseline leaves out what BASE gives too;\n"
      u"--json prints them as JSON; exit status 0: no finding at or above --fail-on (default warning),\n"
      u"1: such findings, 2: a file cannot be read or checked",
-     u"按游戏的读法检查配置文件中的引用（包括包含文件和继承）：逐条列出问题（文件:行）及其级别，最后是问题数；\n"
+     u"按游戏的读法检查配置文件中的引用（包括包含文件和继承），以及同一文件夹中的图像文件和字符串表：\n"
+     u"逐条列出问题（文件:行）及其级别，最后是问题数；\n"
      u"--baseline 略去基准文件也有的问题；--json 以 JSON 输出；退出码 0：没有达到 --fail-on 级别（默认 warning）的问题，\n"
      u"1：有这样的问题，2：文件无法读取或检查",
      runCheck},
