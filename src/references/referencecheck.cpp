@@ -508,9 +508,10 @@ QString message(const Finding& f, const ReferenceTable& table, MessageLanguage l
                   : u"the art file has no section [%1]: the %2 \"%3\" has no picture (the game may stop)"_s.arg(
                         f.name, kindName(table, f.expected, language), f.section);
     case FindingKind::ArtCapitals:
-        return zh ? u"图像文件中没有 [%1] 节：只有大小写不同的 [%2]，游戏找不到它"_s.arg(f.name, f.written)
-                  : u"the art file has no section [%1]: only [%2], in other capitals, which the game does not find"_s
-                        .arg(f.name, f.written);
+        return zh
+            ? u"图像文件中没有 [%1] 节：只有大小写不同的 [%2]，游戏找不到它"_s.arg(f.name, f.written)
+            : u"the art file has no section [%1]: only [%2], in other capitals, which the game does not find"_s.arg(
+                  f.name, f.written);
     case FindingKind::ArtImageIgnored:
         return zh ? u"游戏不读步兵、载具和飞行器图像节中的 Image=（“%1”的图像由配置文件中的 Image= 决定）"_s.arg(f.name)
                   : u"the game ignores Image= in the art of infantry, vehicles and aircraft (the rules file's Image= "

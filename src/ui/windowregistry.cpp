@@ -11,16 +11,16 @@ namespace zerabel {
 
 QString windowName(WindowId id)
 {
-    static const char* const names[WindowCount] = {"Form1", "Form2", "Formx2", "Form3",   "Formx3",  "Form4",
-                                                   "Form5", "Form6", "Form7",  "AllKeys", "Compare", "History", "Objects"};
+    static const char* const names[WindowCount] = {"Form1", "Form2", "Formx2",  "Form3",   "Formx3",  "Form4",  "Form5",
+                                                   "Form6", "Form7", "AllKeys", "Compare", "History", "Objects"};
     return QString::fromLatin1(names[static_cast<std::size_t>(id)]);
 }
 
 QString windowHistoryName(WindowId id)
 {
-    static const char16_t* const names[WindowCount] = {u"主窗口",   u"建筑编辑",   u"建筑编辑",   u"兵种编辑",
-                                                       u"兵种编辑", u"新兵种向导", u"新兵种向导", u"关于",
-                                                       u"高级属性", u"全部属性",   u"比较",       u"修改历史", u"所有对象"};
+    static const char16_t* const names[WindowCount] = {
+        u"主窗口", u"建筑编辑", u"建筑编辑", u"兵种编辑", u"兵种编辑", u"新兵种向导", u"新兵种向导",
+        u"关于",   u"高级属性", u"全部属性", u"比较",     u"修改历史", u"所有对象"};
     return QString::fromUtf16(names[static_cast<std::size_t>(id)]);
 }
 

@@ -16,8 +16,21 @@ class AppContext;
 /// Compare: "比较", the open file's changes against the stock rules or another file.
 /// History: "修改历史", the saves of this run of the open file.
 /// Objects: "所有对象", every object of the open file.
-enum class WindowId { Form1, Form2, Formx2, Form3, Formx3, Form4, Form5, Form6, Form7, AllKeys, Compare, History,
-                      Objects };
+enum class WindowId {
+    Form1,
+    Form2,
+    Formx2,
+    Form3,
+    Formx3,
+    Form4,
+    Form5,
+    Form6,
+    Form7,
+    AllKeys,
+    Compare,
+    History,
+    Objects
+};
 constexpr std::size_t WindowCount = 13;
 
 QString windowName(WindowId id);

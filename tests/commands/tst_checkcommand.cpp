@@ -140,8 +140,9 @@ private slots:
         const ProgramRun run = zerabel::test::runProgram(
             programs().front(), {u"--check"_s, u"--lang=both"_s, dir_.filePath(u"binary.ini"_s)});
         QCOMPARE(run.status, 2);
-        QVERIFY2(run.err.contains(asRedirected(u"the file is not text, not a rules file / 文件不是文本，不是配置文件"_s)),
-                 qPrintable(run.err));
+        QVERIFY2(
+            run.err.contains(asRedirected(u"the file is not text, not a rules file / 文件不是文本，不是配置文件"_s)),
+            qPrintable(run.err));
     }
 
     void jsonHoldsEveryFinding()
@@ -202,10 +203,12 @@ private slots:
         const ProgramRun run = zerabel::test::runProgram(programs().front(), {u"--check"_s, u"--lang=en"_s, file});
         QCOMPARE(run.status, 1);
         QCOMPARE(run.out,
-                 file + u":9: error: [MTNK] Image=mtnk: the art file has no section [mtnk]: only [MTNK], in other "
-                        "capitals, which the game does not find\n"_s +
-                     file + u":11: warning: [APOC] UIName=Name:Apocalypse: no string table holds the label "
-                            "\"Name:Apocalypse\": the game shows \"MISSING:Name:Apocalypse\"\n"_s +
+                 file +
+                     u":9: error: [MTNK] Image=mtnk: the art file has no section [mtnk]: only [MTNK], in other "
+                     "capitals, which the game does not find\n"_s +
+                     file +
+                     u":11: warning: [APOC] UIName=Name:Apocalypse: no string table holds the label "
+                     "\"Name:Apocalypse\": the game shows \"MISSING:Name:Apocalypse\"\n"_s +
                      u"2 findings: 1 error, 1 warning\n"_s);
 
         // A missing art section; a finding in the art file is named by its path.
@@ -224,8 +227,9 @@ private slots:
             got << u"%1:%2 %3"_s.arg(QFileInfo(f[u"file"_s].toString()).fileName())
                        .arg(f[u"line"_s].toInt())
                        .arg(f[u"kind"_s].toString());
-        QCOMPARE(got, (QStringList{u"rulesmd.ini:5 no-art"_s, u"rulesmd.ini:11 missing-label"_s,
-                                   u"ARTMD.INI:4 art-image-ignored"_s}));
+        QCOMPARE(got,
+                 (QStringList{u"rulesmd.ini:5 no-art"_s, u"rulesmd.ini:11 missing-label"_s,
+                              u"ARTMD.INI:4 art-image-ignored"_s}));
     }
 
 private:

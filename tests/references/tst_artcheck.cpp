@@ -35,12 +35,12 @@ private slots:
 
         const QByteArray lists = "[VehicleTypes]\n0=HTNK\n1=MTNK\n[InfantryTypes]\n0=E1\n[BuildingTypes]\n0=GAPOWR\n"
                                  "[AircraftTypes]\n0=ORCA\n"; // lines 1-9
-        QTest::newRow("every picture there") << lists + "[HTNK]\n[MTNK]\nImage=HTNK\n[E1]\n[GAPOWR]\n[ORCA]\n"
-                                             << QByteArray("[HTNK]\n[E1]\n[GAPOWR]\nImage=GAPOWR2\n[ORCA]\n")
-                                             << int(Engine::Game) << QStringList{};
+        QTest::newRow("every picture there")
+            << lists + "[HTNK]\n[MTNK]\nImage=HTNK\n[E1]\n[GAPOWR]\n[ORCA]\n"
+            << QByteArray("[HTNK]\n[E1]\n[GAPOWR]\nImage=GAPOWR2\n[ORCA]\n") << int(Engine::Game) << QStringList{};
         QTest::newRow("missing, on the Image line or the header")
-            << lists + "[HTNK]\nImage=RHINO\n[MTNK]\n[E1]\n[GAPOWR]\n[ORCA]\n" << QByteArray("[E1]\n[GAPOWR]\n[ORCA]\n")
-            << int(Engine::Game)
+            << lists + "[HTNK]\nImage=RHINO\n[MTNK]\n[E1]\n[GAPOWR]\n[ORCA]\n"
+            << QByteArray("[E1]\n[GAPOWR]\n[ORCA]\n") << int(Engine::Game)
             << QStringList{u"11 error no-art [HTNK] Image RHINO"_s, u"12 error no-art [MTNK]  MTNK"_s};
         QTest::newRow("other capitals, a building too")
             << lists + "[HTNK]\n[MTNK]\n[E1]\n[GAPOWR]\nImage=gapowr\n[ORCA]\n"
@@ -60,9 +60,8 @@ private slots:
             << QByteArray("[HTNK]\n[MTNK]\n") << int(Engine::Phobos)
             << QStringList{u"5 error no-art [Base] Image TANKART"_s};
         // Unregistered sections and registrations without a section are not the art check's.
-        QTest::newRow("only registered sections")
-            << QByteArray("[VehicleTypes]\n0=HTNK\n[Spare]\nImage=NOTHING\n") << QByteArray("[Other]\n")
-            << int(Engine::Game) << QStringList{};
+        QTest::newRow("only registered sections") << QByteArray("[VehicleTypes]\n0=HTNK\n[Spare]\nImage=NOTHING\n")
+                                                  << QByteArray("[Other]\n") << int(Engine::Game) << QStringList{};
         QTest::newRow("an empty Image is the ID")
             << QByteArray("[VehicleTypes]\n0=HTNK\n[HTNK]\nImage=\n") << QByteArray("[Other]\n") << int(Engine::Game)
             << QStringList{u"3 error no-art [HTNK]  HTNK"_s};
