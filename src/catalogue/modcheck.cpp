@@ -33,7 +33,7 @@ std::vector<rules::Finding> checkLabels(const rules::ReferenceModel& model, cons
         f.file = line.file;
         f.fileName = rules::readFileName(reading, line.file);
         f.line = line.number;
-        f.section = reading.section(line.section).name;
+        f.section = reading.section(line.section).name.toString();
         f.key = line.key.toString();
         f.value = label.toString();
         f.name = f.value;

@@ -4,6 +4,7 @@
 #include "catalogue/stringtables.h"
 #include "references/referencecheck.h"
 #include "references/rulesfile.h"
+#include "rules/editions.h"
 #include "rules/platform.h"
 #include "rules/profile.h"
 
@@ -211,7 +212,9 @@ std::optional<rules::NotRulesFile> bytesProblem(QByteArrayView bytes)
 rules::CheckReport checkModFile(const QString& file, const rules::ReferenceModel& model)
 {
     const auto art = rules::readArtFile(file, model.reading());
-    const auto tables = catalogue::stringTablesFor(file);
+    // The edition as the reading has it: asked of the file, the profile layer would read it again.
+    const auto tables =
+        catalogue::stringTablesFor(file, rules::editionFromName(model.reading().value(u"General", u"Name")));
     return catalogue::checkMod(model, art.get(), tables.get());
 }
 

@@ -108,7 +108,7 @@ CommandOutput runEffective(const QStringList& arguments, const CommandEnvironmen
         }
         const rules::RulesReading::Line& line = reading->line(s.value->line);
         const QString where = shownPath(file, *reading, line.file);
-        const QString from = reading->section(s.value->from).name;
+        const QString from = reading->section(s.value->from).name.toString();
         if (json)
             keys.append(QJsonObject{{u"key"_s, s.key},
                                     {u"value"_s, line.value.toString()},
@@ -121,7 +121,7 @@ CommandOutput runEffective(const QStringList& arguments, const CommandEnvironmen
     if (json) {
         result.json = true;
         const QJsonObject root{{u"file"_s, file},
-                               {u"section"_s, reading->section(section).name},
+                               {u"section"_s, reading->section(section).name.toString()},
                                {u"engine"_s, rules::engineId(reading->engine())},
                                {u"keys"_s, keys}};
         result.out = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));

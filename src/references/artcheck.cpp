@@ -75,12 +75,12 @@ std::vector<Finding> checkArt(const ReferenceModel& model, const RulesReading& a
                 continue;
             Finding f;
             f.severity = Severity::Error;
-            f.section = rules.section(section).name;
+            f.section = rules.section(section).name.toString();
             f.name = name.toString();
             f.expected = picture.id.toString();
             if (const int other = art.findSectionIgnoringCase(name); other >= 0) {
                 f.kind = FindingKind::ArtCapitals;
-                f.written = art.section(other).name;
+                f.written = art.section(other).name.toString();
             } else {
                 f.kind = FindingKind::NoArt;
             }
@@ -91,7 +91,7 @@ std::vector<Finding> checkArt(const ReferenceModel& model, const RulesReading& a
                 f.line = line.number;
                 f.key = line.key.toString();
                 f.value = line.value.toString();
-                f.section = rules.section(line.section).name;
+                f.section = rules.section(line.section).name.toString();
             } else {
                 const RulesReading::Header& header = rules.section(section).headers.front();
                 f.file = header.file;
@@ -115,7 +115,7 @@ std::vector<Finding> checkArt(const ReferenceModel& model, const RulesReading& a
         f.file = line.file;
         f.fileName = artFileName(rules, art, line.file);
         f.line = line.number;
-        f.section = art.section(line.section).name;
+        f.section = art.section(line.section).name.toString();
         f.key = line.key.toString();
         f.value = line.value.toString();
         f.name = id.toString();

@@ -72,7 +72,7 @@ private:
         f.file = line.file;
         f.fileName = fileNames_.value(line.file);
         f.line = line.number;
-        f.section = model_.sectionName(line.section);
+        f.section = model_.sectionName(line.section).toString();
         f.key = line.key.toString();
         f.value = line.value.toString();
         return f;
@@ -81,7 +81,7 @@ private:
     // The entry line at a line of a file, or -1 (a header, a line without "=").
     int lineAt(int file, int number) const
     {
-        const std::vector<RulesReading::Line>& lines = reading_.lines();
+        const RulesReading::Lines lines = reading_.lines();
         const auto it = std::lower_bound(lines.begin(), lines.end(), std::pair(file, number),
                                          [](const RulesReading::Line& l, const std::pair<int, int>& where) {
                                              return std::pair(l.file, l.number) < where;
@@ -137,7 +137,7 @@ private:
         const int includes = reading_.engine() == Engine::Ares ? aresIncludes
             : reading_.engine() == Engine::Phobos              ? phobosIncludes
                                                                : -1;
-        const std::vector<RulesReading::Line>& lines = reading_.lines();
+        const RulesReading::Lines lines = reading_.lines();
         for (int l = 0; l < int(lines.size()); ++l) {
             const RulesReading::Line& line = lines[std::size_t(l)];
             if (line.isRead() || line.section == includes)
@@ -242,7 +242,7 @@ private:
             QString written = model_.otherCapitals(mask, ref.name);
             if (written.isEmpty() && key.makes)
                 if (const int s = reading_.findSectionIgnoringCase(ref.name); s >= 0)
-                    written = model_.sectionName(s);
+                    written = model_.sectionName(s).toString();
             if (!written.isEmpty()) {
                 Finding f = at(ref.line, FindingKind::Capitals, danglingSeverity(mask));
                 f.name = ref.name.toString();
@@ -331,7 +331,7 @@ private:
                     f.otherFile = firstLine.file;
                     f.otherFileName = fileNames_.value(firstLine.file);
                     f.otherLine = firstLine.number;
-                    f.otherSection = model_.sectionName(firstLine.section);
+                    f.otherSection = model_.sectionName(firstLine.section).toString();
                     out_.push_back(std::move(f));
                 }
                 continue;
@@ -343,7 +343,7 @@ private:
                 Finding f = at(r.line, FindingKind::Capitals, Severity::Error);
                 f.name = line.value.toString();
                 f.expected = kind.id;
-                f.written = model_.sectionName(s);
+                f.written = model_.sectionName(s).toString();
                 f.writtenSection = true;
                 f.registered = true;
                 out_.push_back(std::move(f));

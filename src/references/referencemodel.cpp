@@ -38,7 +38,7 @@ ReferenceModel::ReferenceModel(std::shared_ptr<const RulesReading> reading, cons
     : reading_(reading ? std::move(reading) : std::make_shared<const RulesReading>())
     , table_(&table)
 {
-    const std::vector<RulesReading::Section>& sections = reading_->sections();
+    const RulesReading::Sections sections = reading_->sections();
     sectionKinds_.assign(sections.size(), 0);
     inherits_.assign(sections.size(), 0);
     for (std::size_t s = 0; s < sections.size(); ++s) {
@@ -69,8 +69,8 @@ std::optional<ReferenceModel> ReferenceModel::fromFile(const QString& path, std:
 template <class Visit> void ReferenceModel::forEachReadLine(int section, Visit&& visit) const
 {
     if (!inherits_[std::size_t(section)]) {
-        for (int l : reading_->section(section).lines)
-            if (reading_->line(l).isRead())
+        for (int l : reading_->sectionLines(section))
+            if (reading_->isRead(l))
                 visit(l);
         return;
     }
@@ -132,7 +132,7 @@ bool ReferenceModel::inScopeMask(const ReferenceKey& key, int section, quint32 k
         return true;
     if (key.scopeSections.isEmpty())
         return false;
-    const QString& name = sectionName(section);
+    const QStringView name = sectionName(section);
     for (const QString& scope : key.scopeSections)
         if (scope == name)
             return true;
@@ -207,10 +207,10 @@ void ReferenceModel::collectReferences()
     std::sort(referenced_.begin(), referenced_.end());
 }
 
-const ReferenceModel::Line* ReferenceModel::entry(QStringView section, QStringView key) const
+std::optional<ReferenceModel::Line> ReferenceModel::entry(QStringView section, QStringView key) const
 {
     const auto found = reading_->find(section, trimBlanks(key));
-    return found ? &reading_->line(found->line) : nullptr;
+    return found ? std::optional<Line>(reading_->line(found->line)) : std::nullopt;
 }
 
 bool ReferenceModel::definesMask(quint32 mask, QStringView name) const
@@ -265,7 +265,7 @@ QString ReferenceModel::otherCapitals(quint32 mask, QStringView name) const
     }
     if (sections)
         if (const int s = reading_->findSectionIgnoringCase(name); s >= 0)
-            return sectionName(s);
+            return sectionName(s).toString();
     return {};
 }
 
@@ -337,11 +337,12 @@ std::optional<ReferenceModel::Definition> ReferenceModel::definition(QStringView
             continue;
         if (s >= 0) {
             const RulesReading::Header& header = reading_->section(s).headers.front();
-            return Definition{kinds[k].id, sectionName(s), QString(), header.file, header.number};
+            return Definition{kinds[k].id, sectionName(s).toString(), QString(), header.file, header.number};
         }
         if (listed != kinds_[k].lines.constEnd()) {
             const Line& line = reading_->line(*listed);
-            return Definition{kinds[k].id, sectionName(line.section), line.key.toString(), line.file, line.number};
+            return Definition{kinds[k].id, sectionName(line.section).toString(), line.key.toString(), line.file,
+                              line.number};
         }
         return Definition{kinds[k].id, QString(), QString(), 0, 0};
     }

@@ -74,13 +74,13 @@ public:
     const ReferenceTable& table() const { return *table_; }
     const RulesReading& reading() const { return *reading_; }
     const std::shared_ptr<const RulesReading>& sharedReading() const { return reading_; }
-    const Line& line(int index) const { return reading_->line(index); }
+    Line line(int index) const { return reading_->line(index); }
     /// The name of a section of the reading.
-    const QString& sectionName(int section) const { return reading_->section(section).name; }
+    QStringView sectionName(int section) const { return reading_->sectionName(section); }
     /// The section of that exact name, or -1.
     int findSection(QStringView name) const { return reading_->findSection(name); }
-    /// The line of a key that the game reads in a section, or nullptr.
-    const Line* entry(QStringView section, QStringView key) const;
+    /// The line of a key that the game reads in a section, or nullopt.
+    std::optional<Line> entry(QStringView section, QStringView key) const;
 
     // What the file defines.
 

@@ -22,20 +22,25 @@
 //
 // A reading is made once from the files' bytes and does not change; it holds
 // its own copy of the text, so that it may be used from any thread and kept
-// as long as a window needs it.
+// as long as a window needs it. A large mod has millions of lines: the
+// reading keeps each in a few dozen bytes and hands out its lines, headers
+// and sections as small values made from them (line(), section()), whose
+// views stay valid while the reading, or a reading made from it, lives.
 
 #include "encoding.h"
 #include "engine.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zerabel::rules {
@@ -52,6 +57,10 @@ struct ReadFile {
     int parent = -1;      ///< the file whose include list names it; -1 for the main file
     int namedAtLine = 0;  ///< the line of the parent that names it
     bool missing = false; ///< named, but no such file could be read
+    /// How many of its lines end with each line break.
+    qsizetype crlfLines = 0, lfLines = 0, crLines = 0;
+    /// The line break most of its lines end with (CR LF when none or tied).
+    QByteArray lineBreak() const;
 };
 
 /// Something the game meets while it reads, that the check reports.
@@ -99,11 +108,110 @@ public:
         qsizetype end = 0;   ///< first byte of the next header of the file, or the file's end
         QString parent;      ///< Ares "[Child]:[Parent]": the parent's name; "" when none
     };
+
+    /// A run of values made by index from a reading: what lines(), sections()
+    /// and a section's headers are. Indexed and walked as a vector is; each
+    /// element is made when it is asked for.
+    template <class T, T (RulesReading::*Make)(int) const> class Run {
+    public:
+        class iterator {
+        public:
+            using iterator_category = std::random_access_iterator_tag;
+            using value_type = T;
+            using difference_type = std::ptrdiff_t;
+            using reference = T;
+            struct pointer {
+                T value;
+                const T* operator->() const { return &value; }
+            };
+            iterator() = default;
+            iterator(const RulesReading* reading, int at)
+                : reading_(reading)
+                , at_(at)
+            {
+            }
+            T operator*() const { return (reading_->*Make)(at_); }
+            pointer operator->() const { return pointer{**this}; }
+            T operator[](difference_type n) const { return (reading_->*Make)(at_ + int(n)); }
+            iterator& operator++() { return ++at_, *this; }
+            iterator operator++(int) { return iterator(reading_, at_++); }
+            iterator& operator--() { return --at_, *this; }
+            iterator operator--(int) { return iterator(reading_, at_--); }
+            iterator& operator+=(difference_type n) { return at_ += int(n), *this; }
+            iterator& operator-=(difference_type n) { return at_ -= int(n), *this; }
+            friend iterator operator+(iterator i, difference_type n) { return i += n; }
+            friend iterator operator+(difference_type n, iterator i) { return i += n; }
+            friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+            friend difference_type operator-(const iterator& a, const iterator& b) { return a.at_ - b.at_; }
+            friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+            friend auto operator<=>(const iterator& a, const iterator& b) { return a.at_ <=> b.at_; }
+
+        private:
+            const RulesReading* reading_ = nullptr;
+            int at_ = 0;
+        };
+        using value_type = T;
+        using size_type = std::size_t;
+        Run() = default;
+        Run(const RulesReading* reading, int first, int count)
+            : reading_(reading)
+            , first_(first)
+            , count_(count)
+        {
+        }
+        std::size_t size() const { return std::size_t(count_); }
+        bool empty() const { return count_ == 0; }
+        T operator[](std::size_t i) const { return (reading_->*Make)(first_ + int(i)); }
+        T front() const { return (*this)[0]; }
+        T back() const { return (*this)[size() - 1]; }
+        iterator begin() const { return iterator(reading_, first_); }
+        iterator end() const { return iterator(reading_, first_ + count_); }
+
+    private:
+        const RulesReading* reading_ = nullptr;
+        int first_ = 0;
+        int count_ = 0;
+    };
+
+    struct Section;
+    inline Line line(int index) const;
+    Section section(int index) const;
+
+private:
+    Header headerAt(int index) const;
+    // One entry line as the reading keeps it: 32 bytes.
+    struct Entry {
+        enum Flag : quint16 {
+            Cut = 1,
+            Appended = 2,
+            Replaced = 4, // another line of its key is read instead (Structure::replacedBy says which)
+            Wide = 8,     // its places do not fit in 16 bits (Structure::wide holds them)
+        };
+        quint32 key = 0;   // index into the keys
+        quint32 value = 0; // the value's first character: in text_, or past it in changed_
+        quint32 number = 0;
+        qint32 section = -1;
+        quint32 begin = 0;
+        quint16 valueOffset = 0; // valueBegin - begin
+        quint16 valueSize = 0;   // valueEnd - valueBegin
+        quint16 tail = 0;        // end - valueEnd
+        quint16 file = 0;
+        quint16 valueLength = 0; // characters
+        quint16 flags = 0;
+    };
+    struct KeyName {
+        quint32 at;
+        quint32 size;
+        quint32 hash;
+    };
+
+public:
+    using Headers = Run<Header, &RulesReading::headerAt>;
     struct Section {
-        QString name;                ///< exact
-        std::vector<Header> headers; ///< in read order
-        std::vector<int> lines;      ///< its entry lines, in read order
-        QStringList parents;         ///< Phobos $Inherits, in order
+        QStringView name;           ///< exact
+        Headers headers;            ///< in read order
+        std::span<const int> lines; ///< its entry lines, in read order
+        QStringList parents;        ///< Phobos $Inherits, in order
     };
     /// What the game reads for a key of a section.
     struct Value {
@@ -117,8 +225,16 @@ public:
         QStringView key;
         Value value;
     };
+    using Lines = Run<Line, &RulesReading::line>;
+    using Sections = Run<Section, &RulesReading::section>;
 
-    RulesReading() = default;
+    RulesReading();
+    ~RulesReading();
+    RulesReading(const RulesReading&);
+    RulesReading(RulesReading&&) noexcept;
+    RulesReading& operator=(const RulesReading&);
+    RulesReading& operator=(RulesReading&&) noexcept;
+
     /// The reading of a main file's bytes by \a engine; include files are
     /// asked of \a source by their paths (relative to the main file's folder,
     /// found without regard to letter case by the source).
@@ -129,11 +245,15 @@ public:
 
     Engine engine() const { return engine_; }
     const std::vector<ReadFile>& files() const { return files_; }
-    const std::vector<Section>& sections() const { return sections_; }
-    const std::vector<Line>& lines() const { return lines_; }
     const std::vector<ReadProblem>& problems() const { return problems_; }
-    const Line& line(int index) const { return lines_[std::size_t(index)]; }
-    const Section& section(int index) const { return sections_[std::size_t(index)]; }
+    Lines lines() const;
+    Sections sections() const;
+    /// The exact name of a section.
+    QStringView sectionName(int index) const;
+    /// The entry lines of a section (section(index).lines).
+    std::span<const int> sectionLines(int index) const;
+    /// Whether the game reads the line (line(index).isRead()).
+    bool isRead(int index) const { return !(entry(index).flags & Entry::Replaced); }
 
     /// The section of that exact name, or -1.
     int findSection(QStringView name) const;
@@ -164,20 +284,27 @@ public:
     std::vector<int> listLines(int section) const;
     QStringList listValues(QStringView section) const;
 
-    /// The reading of the same files once \a splices (of file \a file's bytes,
-    /// ascending) are made in it, which give \a bytes: made from this reading
-    /// without reading the files again when every splice replaces the stored
-    /// value of one entry line with a plain value (no ";", no line break, no
-    /// blanks around it, the line within the bytes the game reads) and changes
-    /// nothing else the reading depends on (an include list, $Inherits).
-    /// nullopt when the files must be read again.
-    struct ValueSplice {
-        qsizetype begin; ///< the stored value replaced: [begin, end) of the file's bytes
+    /// Bytes [begin, end) of a file replaced by \a bytes.
+    struct Splice {
+        qsizetype begin;
         qsizetype end;
         QByteArray bytes;
     };
-    std::optional<RulesReading> withValues(int file, const std::vector<ValueSplice>& splices,
-                                           const QByteArray& bytes) const;
+    /// The reading of the same files once \a splices (of file \a file's bytes,
+    /// ascending, not overlapping) are made in it, which give \a bytes: made
+    /// from this reading without reading the files again when each splice
+    /// - replaces the stored value of one entry line with a plain value (no
+    ///   ";", no line break, no blanks around it, the line within the bytes
+    ///   the game reads), or
+    /// - replaces whole lines that hold no header with whole entry lines
+    ///   (removes lines, adds them, or both), in sections no Ares header
+    ///   copies from or into, or
+    /// - adds sections of new names at the end of a mod's only file,
+    /// and nothing else the reading depends on changes: an include list,
+    /// $Inherits, the engine's marks ("+=", the include sections), the
+    /// encoding the files are read in. nullopt when the files must be read again.
+    std::optional<RulesReading> withSplices(int file, const std::vector<Splice>& splices,
+                                            const QByteArray& bytes) const;
 
     /// The file and line of a line index: "rulesmd.ini:12" as a pair.
     const ReadFile& fileOf(int lineIndex) const { return files_[std::size_t(line(lineIndex).file)]; }
@@ -189,41 +316,82 @@ public:
     std::optional<QString> comment(int lineIndex) const;
 
 private:
-    struct Slot {
-        int line;    // the line read
-        bool copied; // copied from a parent at an Ares header
-    };
-    // The keys of a section as read so far, in their order. A section of a
-    // few keys is looked through; a larger one gets an index of its keys.
-    struct Slots {
-        std::vector<Slot> order;
-        std::shared_ptr<QHash<QStringView, int>> index; // exact key -> index into order (appended entries have none)
-    };
-    static constexpr std::size_t IndexedSlots = 24;
-    /// The index into the section's order of its key, or -1.
-    int slotOf(const Slots& keys, QStringView key) const;
-    /// Adds a slot for a key the section did not have.
-    void addSlot(Slots& keys, QStringView key, Slot slot);
+    struct HeaderEntry;
+    struct SectionEntry;
+    struct Text;
+    struct Keys;
+    struct Structure;
+    class Reader;
+    class Patch;
+    friend class Reader;
+    friend class Patch;
 
-    void readFile(int file, const IncludeSource& source, const QString& folder);
-    void addLine(int section, int lineIndex);
-    void copyParent(int child, int parent);
-    void takeInherits(int section);
-    std::optional<Value> inherited(int section, QStringView key, int asked, std::vector<int>& visiting) const;
+    const Entry& entry(int index) const { return entries_[std::size_t(index)]; }
+    QStringView keyOf(const Entry& e) const
+    {
+        const KeyName& k = keyNames_[e.key];
+        return QStringView(keyText_ + k.at, k.size);
+    }
+    QStringView valueOf(const Entry& e) const
+    {
+        return QStringView(e.value < valuesSize_ ? values_ + e.value : changedValues_ + (e.value - valuesSize_),
+                           e.valueLength);
+    }
+    /// The pointers below, once the shared parts are set.
+    void refresh();
+    void widePlaces(int index, Line& line) const;
+    int replacedByOf(int index) const;
+    /// The key's number in the reading, or -1 when no line of it has that key.
+    qint64 keyId(QStringView key) const;
+    /// The index of the section's slot of \a key, or -1.
+    int slotOf(int section, quint32 key) const;
+    int ownLineOf(int section, quint32 key) const;
+    std::optional<Value> findKey(int section, QStringView key, qint64 id) const;
+    std::optional<Value> inherited(int section, quint32 key, int asked, std::vector<int>& visiting) const;
 
     Engine engine_ = Engine::Game;
     std::vector<ReadFile> files_;
-    std::vector<Section> sections_;
-    std::vector<Slots> slots_; // by section
-    std::vector<Line> lines_;
     std::vector<ReadProblem> problems_;
-    QHash<QStringView, int> sectionIndex_; // exact name (a view of the section's own) -> index
-    QHash<QString, int> foldedIndex_;      // case-folded name -> the first section of that name
-    // The keys and values of the lines, one text after the other; each file's
-    // text is a chunk of its own, so that earlier views stay valid while
-    // later files are read.
-    std::vector<QString> text_;
+    // The lines, in read order (the lines of one file stand together, the
+    // files in the order read), and the headers, grouped by section.
+    std::vector<Entry> entries_;
+    std::vector<HeaderEntry> headers_;
+    // What a reading made from this one by withSplices() shares with it.
+    std::shared_ptr<const Text> text_;       // the values of the lines
+    std::shared_ptr<const Text> changed_;    // values put in by withSplices(), after text_'s
+    std::shared_ptr<const Keys> keys_;       // every key, once
+    std::shared_ptr<const Structure> shape_; // the sections, their keys and lines
+    // Into the shared parts, which do not change once shared.
+    const char16_t* keyText_ = nullptr;
+    const KeyName* keyNames_ = nullptr;
+    const char16_t* values_ = nullptr;
+    std::size_t valuesSize_ = 0;
+    const char16_t* changedValues_ = nullptr;
 };
+
+RulesReading::Line RulesReading::line(int index) const
+{
+    const Entry& e = entry(index);
+    Line l;
+    l.file = e.file;
+    l.number = int(e.number);
+    l.section = e.section;
+    l.begin = e.begin;
+    if (e.flags & Entry::Wide) {
+        widePlaces(index, l);
+    } else {
+        l.valueBegin = l.begin + e.valueOffset;
+        l.valueEnd = l.valueBegin + e.valueSize;
+        l.end = l.valueEnd + e.tail;
+    }
+    l.key = keyOf(e);
+    l.value = valueOf(e);
+    l.cut = e.flags & Entry::Cut;
+    l.appended = e.flags & Entry::Appended;
+    if (e.flags & Entry::Replaced)
+        l.replacedBy = replacedByOf(index);
+    return l;
+}
 
 /// The path of an include file named \a named (with "\" or "/") relative to
 /// \a folder, as the game finds it: letter case ignored on systems that tell

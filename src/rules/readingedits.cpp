@@ -173,7 +173,7 @@ EditPlan planEdits(const RulesReading& reading, const std::vector<KeyEdit>& keys
             pending.push_back(Pending{line.valueBegin, line.valueEnd, *bytes, order++});
             ++plan.changedKeys;
         }
-        noteSection(reading.section(line.section).name);
+        noteSection(reading.section(line.section).name.toString());
         return true;
     };
 
@@ -325,7 +325,7 @@ EditPlan planEdits(const RulesReading& reading, const std::vector<KeyEdit>& keys
             pending.push_back(Pending{line.begin, next, {}, order++});
             ++plan.changedKeys;
         }
-        noteSection(reading.section(line.section).name);
+        noteSection(reading.section(line.section).name.toString());
     }
 
     for (auto& [file, pending] : byFile) {

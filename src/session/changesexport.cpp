@@ -99,7 +99,7 @@ std::vector<OverlayEntry> entriesOf(const RulesReading& mod, const Wanted& wante
     std::sort(sections.begin(), sections.end());
     sections.erase(std::unique(sections.begin(), sections.end()), sections.end());
     for (int s : sections) {
-        const QString name = mod.section(s).name;
+        const QString name = mod.section(s).name.toString();
         for (const RulesReading::Key& key : mod.keys(s)) {
             const RulesReading::Line& line = mod.line(key.value.line);
             const bool take = line.appended ? wanted.appendedLines.contains(key.value.line) : wanted.has(s, key.key);

@@ -303,7 +303,7 @@ ObjectIndex ObjectIndex::make(const rules::ReferenceModel& model, KeyNumbers key
         if (placed[std::size_t(s)])
             continue;
         IndexedObject object;
-        object.id = section.name;
+        object.id = section.name.toString();
         object.kind = objectKind;
         object.section = s;
         if (!section.headers.empty()) {
@@ -314,8 +314,8 @@ ObjectIndex ObjectIndex::make(const rules::ReferenceModel& model, KeyNumbers key
         const bool catalogued = objectKind == ObjectKind::Building || objectKind == ObjectKind::Infantry ||
             objectKind == ObjectKind::Vehicle || objectKind == ObjectKind::Aircraft;
         if (objectKind != ObjectKind::Global && objectKind != ObjectKind::Other &&
-            (named[std::size_t(s)] || (catalogued && catalogue.contains(section.name))))
-            object.name = playerNameOf(reading, names, section.name, catalogue);
+            (named[std::size_t(s)] || (catalogued && catalogue.contains(object.id))))
+            object.name = playerNameOf(reading, names, object.id, catalogue);
         byKind[std::size_t(objectKind)].push_back(std::move(object));
     }
 

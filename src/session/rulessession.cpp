@@ -520,10 +520,10 @@ void RulesSession::afterCommit(const std::shared_ptr<const RulesReading>& before
                 snapshot_.reset();
                 return;
             }
-            std::vector<RulesReading::ValueSplice> values;
+            std::vector<RulesReading::Splice> values;
             for (const auto& splice : file.splices)
-                values.push_back(RulesReading::ValueSplice{splice.begin, splice.end, splice.bytes});
-            next = (next ? *next : *before).withValues(file.file, values, *it);
+                values.push_back(RulesReading::Splice{splice.begin, splice.end, splice.bytes});
+            next = (next ? *next : *before).withSplices(file.file, values, *it);
             if (!next) {
                 snapshot_.reset();
                 return;
@@ -575,10 +575,10 @@ void RulesSession::readingAfterStep(const std::shared_ptr<const RulesReading>& b
         const auto it = written_.constFind(file.path);
         if (it == written_.constEnd() || before->files()[std::size_t(index)].bytes != was.value(file.path))
             return readAgain();
-        std::vector<RulesReading::ValueSplice> values;
+        std::vector<RulesReading::Splice> values;
         for (const auto& splice : forward ? file.forward : file.backward)
-            values.push_back(RulesReading::ValueSplice{splice.begin, splice.end, splice.bytes});
-        next = (next ? *next : *before).withValues(index, values, *it);
+            values.push_back(RulesReading::Splice{splice.begin, splice.end, splice.bytes});
+        next = (next ? *next : *before).withSplices(index, values, *it);
         if (!next)
             return readAgain();
     }

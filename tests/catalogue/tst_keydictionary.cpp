@@ -237,7 +237,7 @@ void TestKeyDictionary::everyStockKeyHasAnEntry()
             ++keys;
             const KeyInfo* info = d.find(key, kind, section.name);
             if (!info || info->caption.isEmpty() || info->hint.isEmpty() || (kind && !info->carriedBy(*kind)))
-                missing << section.name + u':' + key;
+                missing << section.name.toString() + u':' + key;
             // The stock values fit their kind, so that typing one like them is taken.
             else if (valueProblem(info->kind, value) && !(key == u"LightGreenTint" && value == u"0,01"))
                 misfits << key + u'=' + value;

@@ -206,7 +206,7 @@ private slots:
 
         // The second block of [MTNK] adds Secondary and sets Primary again:
         // the game reads its later line.
-        const ReferenceModel::Line* primary = model.entry(u"MTNK", u"Primary");
+        const auto primary = model.entry(u"MTNK", u"Primary");
         QCOMPARE(primary->value, u"Missing"_s);
         QCOMPARE(primary->number, 39);
         QCOMPARE(model.entry(u"MTNK", u"Secondary")->number, 38);

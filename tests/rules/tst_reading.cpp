@@ -41,7 +41,7 @@ QString where(const RulesReading& reading, const QString& section, const QString
     const RulesReading::Line& line = reading.line(found->line);
     QString text = line.value.toString() + u" @"_s + QString::number(line.file) + u':' + QString::number(line.number);
     if (found->inherited())
-        text += u" from "_s + reading.section(found->from).name;
+        text += u" from "_s + reading.section(found->from).name.toString();
     return text;
 }
 

@@ -81,7 +81,7 @@ std::vector<SectionRow> sectionRows(const rules::RulesReading& reading, const QS
             if (const auto found = reading.find(s, line.key); found && found->line != index) {
                 row.read = false;
                 row.readsParent = true;
-                row.from = reading.section(found->from).name;
+                row.from = reading.section(found->from).name.toString();
             }
         }
         // A second header of the section in the same file is most often a slip.
@@ -96,7 +96,7 @@ std::vector<SectionRow> sectionRows(const rules::RulesReading& reading, const QS
         if (!key.value.inherited())
             continue;
         SectionRow row = rowOfLine(reading, key.value.line, SectionRow::Inherited);
-        row.from = reading.section(key.value.from).name;
+        row.from = reading.section(key.value.from).name.toString();
         rows.push_back(std::move(row));
     }
     return rows;

@@ -83,7 +83,7 @@ QStringList sectionsNamedBy(const rules::RulesReading& reading, const QString& l
     QStringList named;
     for (const rules::RulesReading::Section& s : reading.sections())
         if (s.name != section && reading.valueView(s.name, u"UIName").compare(label, Qt::CaseInsensitive) == 0)
-            named << s.name;
+            named << s.name.toString();
     return named;
 }
 
@@ -953,7 +953,7 @@ void AllKeysWindow::changeGameName()
     const auto text = !isNoStr(uiName) && !uiName.isEmpty() ? tables->text(uiName) : std::nullopt;
     // A name the object inherits is its parent's label: the object gets one of its own.
     const auto found = now->find(section_, u"UIName");
-    const QString parent = found && found->inherited() ? now->section(found->from).name : QString();
+    const QString parent = found && found->inherited() ? now->section(found->from).name.toString() : QString();
     GameNameDialog::Setup setup;
     setup.object = section_;
     setup.newLabel = !text || !parent.isEmpty();

@@ -345,7 +345,7 @@ void ReferenceListWindow::listUsages(const QString& name)
     for (const rules::ReferenceModel::Reference& ref : model->usages(name)) {
         const rules::RulesReading::Line& line = model->line(ref.line);
         groups.push_back(Group{{ReferenceRow{line.number, rules::readFileName(model->reading(), line.file),
-                                             model->sectionName(ref.section), line.key.toString(),
+                                             model->sectionName(ref.section).toString(), line.key.toString(),
                                              line.value.toString(), QString(), QString(), 1, false, QString()}}});
     }
     const QString summary = groups.empty()

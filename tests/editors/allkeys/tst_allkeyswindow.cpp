@@ -1232,7 +1232,7 @@ void TestAllKeysWindow::corpusSectionsOpen()
                 QCOMPARE(window->model()->rowCount(), 0);
                 continue;
             }
-            const std::vector<int>& lines = reading->section(s).lines;
+            const std::span<const int> lines = reading->section(s).lines;
             QVERIFY(window->model()->rowCount() >= int(lines.size()));
             for (int r = 0; r < int(lines.size()); ++r) {
                 QCOMPARE(window->model()->key(r), reading->line(lines[std::size_t(r)]).key.toString());
