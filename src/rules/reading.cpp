@@ -64,7 +64,6 @@ RulesReading RulesReading::read(const QString& path, const QByteArray& bytes, En
     ReadFile main;
     main.path = path;
     main.bytes = bytes;
-    main.encoding = detectEncoding(bytes);
     reading.files_.push_back(std::move(main));
     const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
     Reader(reading).read(folder, source);

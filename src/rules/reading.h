@@ -50,13 +50,13 @@ inline constexpr qsizetype GameLineBytes = 511;
 
 /// One file the reading read, or one that a file named and that could not be read.
 struct ReadFile {
-    QString path;     ///< the file's path (for the main file the path it was read from)
-    QString named;    ///< as the including file names it; "" for the main file
-    QByteArray bytes; ///< its bytes; empty when missing
-    Encoding encoding = Encoding::Gbk;
-    int parent = -1;      ///< the file whose include list names it; -1 for the main file
-    int namedAtLine = 0;  ///< the line of the parent that names it
-    bool missing = false; ///< named, but no such file could be read
+    QString path;                      ///< the file's path (for the main file the path it was read from)
+    QString named;                     ///< as the including file names it; "" for the main file
+    QByteArray bytes;                  ///< its bytes; empty when missing
+    Encoding encoding = Encoding::Gbk; ///< found from its bytes (detectEncoding)
+    int parent = -1;                   ///< the file whose include list names it; -1 for the main file
+    int namedAtLine = 0;               ///< the line of the parent that names it
+    bool missing = false;              ///< named, but no such file could be read
     /// How many of its lines end with each line break.
     qsizetype crlfLines = 0, lfLines = 0, crLines = 0;
     /// The line break most of its lines end with (CR LF when none or tied).

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace zerabel::rules {
 
@@ -59,7 +60,20 @@ struct RulesReading::Text {
 
     Text() = default;
     Text(const Text& other) { append(other.data, other.size); }
+    Text(Text&& other) noexcept
+        : data(std::exchange(other.data, nullptr))
+        , size(std::exchange(other.size, 0))
+        , capacity(std::exchange(other.capacity, 0))
+    {
+    }
     Text& operator=(const Text&) = delete;
+    Text& operator=(Text&& other) noexcept
+    {
+        std::swap(data, other.data);
+        std::swap(size, other.size);
+        std::swap(capacity, other.capacity);
+        return *this;
+    }
     ~Text() { std::free(data); }
     void reserve(std::size_t wanted)
     {
@@ -148,23 +162,40 @@ private:
     std::size_t count_ = 0;
 };
 
-/// The hash of a name of ASCII characters, from its bytes, eight at a time.
+/// The hash of a name of ASCII characters, from its bytes, eight at a time
+/// (the last eight, four or single bytes read where they stand, overlapping
+/// those before: no byte past the name is read).
 inline quint32 hashAscii(const char* bytes, qsizetype count)
 {
-    quint64 h = 0x9E3779B97F4A7C15ULL ^ quint64(count);
-    qsizetype i = 0;
-    for (; i + 8 <= count; i += 8) {
+    const auto load64 = [](const char* at) {
         quint64 word;
-        std::memcpy(&word, bytes + i, 8);
-        h = (h ^ word) * 0xFF51AFD7ED558CCDULL;
-        h ^= h >> 32;
+        std::memcpy(&word, at, 8);
+        return word;
+    };
+    const auto load32 = [](const char* at) {
+        quint32 word;
+        std::memcpy(&word, at, 4);
+        return quint64(word);
+    };
+    constexpr quint64 Mix = 0xFF51AFD7ED558CCDULL;
+    quint64 h = 0x9E3779B97F4A7C15ULL ^ quint64(count);
+    quint64 last;
+    if (count >= 8) {
+        for (qsizetype i = 0; i + 8 < count; i += 8) {
+            h = (h ^ load64(bytes + i)) * Mix;
+            h ^= h >> 32;
+        }
+        last = load64(bytes + count - 8);
+    } else if (count >= 4) {
+        last = (load32(bytes) << 32) | load32(bytes + count - 4);
+    } else if (count > 0) {
+        const auto byte = [&](qsizetype i) { return quint64(static_cast<unsigned char>(bytes[i])); };
+        last = (byte(0) << 16) | (byte(count / 2) << 8) | byte(count - 1);
+    } else {
+        last = 0;
     }
-    if (i < count) {
-        quint64 word = 0;
-        std::memcpy(&word, bytes + i, std::size_t(count - i));
-        h = (h ^ word) * 0xFF51AFD7ED558CCDULL;
-        h ^= h >> 32;
-    }
+    h = (h ^ last) * Mix;
+    h ^= h >> 32;
     return quint32(h ^ (h >> 29));
 }
 

@@ -7,6 +7,11 @@
 #include "inidocument.h"
 
 #include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <algorithm>
 
@@ -202,16 +207,24 @@ void RulesReading::Reader::open(int section)
     std::vector<quint32>& lines = shape_->slotLines;
     if (s.slotCount > 0 && s.firstSlot + s.slotCount != keys.size()) {
         // The section's keys go on at the end, where its new ones are added:
-        // those of a section opened again are moved there.
-        keys.reserve(keys.size() + s.slotCount);
-        lines.reserve(lines.size() + s.slotCount);
-        const quint32 first = s.firstSlot;
-        s.firstSlot = quint32(keys.size());
-        for (quint32 i = 0; i < s.slotCount; ++i) {
-            keys.push_back(keys[first + i]);
-            lines.push_back(lines[first + i]);
+        // those of a section opened again are moved there, and the gaps they
+        // leave are closed once they hold more than the keys.
+        if (movedSlots_ > std::max<std::size_t>(4096, keys.size() - movedSlots_)) {
+            compactSlots();
+        } else {
+            if (keys.size() + s.slotCount > keys.capacity()) {
+                const std::size_t room = std::max(keys.size() + s.slotCount, keys.capacity() + keys.capacity() / 2);
+                keys.reserve(room);
+                lines.reserve(room);
+            }
+            const quint32 first = s.firstSlot;
+            s.firstSlot = quint32(keys.size());
+            for (quint32 i = 0; i < s.slotCount; ++i) {
+                keys.push_back(keys[first + i]);
+                lines.push_back(lines[first + i]);
+            }
+            movedSlots_ += s.slotCount;
         }
-        movedSlots_ += s.slotCount;
     } else if (s.slotCount == 0) {
         s.firstSlot = quint32(keys.size());
     }
@@ -219,6 +232,31 @@ void RulesReading::Reader::open(int section)
     for (quint32 i = s.firstSlot; i < s.firstSlot + s.slotCount; ++i)
         if (keys[i] != Structure::NoKey)
             stamps_[keys[i]] = (quint64(generation_) << 32) | i;
+}
+
+void RulesReading::Reader::compactSlots()
+{
+    Structure& shape = *shape_;
+    std::vector<quint32> keys;
+    std::vector<quint32> lines;
+    const std::size_t room = std::max(shape.slotKeys.capacity(), shape.slotKeys.size() - movedSlots_);
+    keys.reserve(room);
+    lines.reserve(room);
+    // The open section's keys stay last, where it adds its new ones.
+    auto take = [&](SectionEntry& s) {
+        const quint32 first = s.firstSlot;
+        s.firstSlot = quint32(keys.size());
+        keys.insert(keys.end(), shape.slotKeys.begin() + first, shape.slotKeys.begin() + first + s.slotCount);
+        lines.insert(lines.end(), shape.slotLines.begin() + first, shape.slotLines.begin() + first + s.slotCount);
+    };
+    for (std::size_t s = 0; s < shape.sections.size(); ++s)
+        if (int(s) != current_)
+            take(shape.sections[s]);
+    if (current_ >= 0)
+        take(shape.sections[std::size_t(current_)]);
+    shape.slotKeys = std::move(keys);
+    shape.slotLines = std::move(lines);
+    movedSlots_ = 0;
 }
 
 void RulesReading::Reader::addSlot(quint32 key, quint32 line)
@@ -274,21 +312,186 @@ void RulesReading::Reader::copyParent(int parent)
     }
 }
 
+// What a scan of a run of lines found, for the merge: each line the game
+// reads something of, its key and ASCII value kept in the scan's own tables.
+struct ScannedLine {
+    enum Kind : quint8 {
+        Header,
+        Entry,      // key and value in the scan's tables
+        Unscanned,  // an entry whose key or value is not ASCII, or whose places are wide: scanned in the merge
+        CutNoEntry, // nothing the game reads, yet a "=" beyond the bytes it reads
+    };
+    quint32 begin;
+    quint32 number; // from the run's first line, 1 for it
+    quint32 key;    // the scan's
+    quint32 value;  // in the scan's text
+    quint16 valueLength;
+    quint16 valueOffset, valueSize, tail;
+    Kind kind;
+    bool cut;
+    bool plus; // the key is "+"
+};
+
+struct RulesReading::Reader::Scan {
+    qsizetype from = 0, to = 0;
+    std::vector<ScannedLine> lines;
+    Keys keys;
+    Text text;
+    quint32 lineCount = 0;
+    qsizetype crlf = 0, lf = 0, cr = 0;
+};
+
+namespace {
+
+} // namespace
+
+// Scans the lines [from, to) of a file's bytes: where they end, what they
+// hold, their keys and values as far as they are ASCII. Runs on any thread.
+void RulesReading::Reader::scanRun(Scan& scan, const char* data, qsizetype size, Encoding encoding, bool extended,
+                                   bool encodingKnown)
+{
+    auto& lines = scan.lines;
+    lines.reserve(std::size_t((scan.to - scan.from) / 20) + 16);
+    scan.keys.table.reserve(2048);
+    scan.text.reserve(std::size_t(scan.to - scan.from) / 2 + 64);
+    qsizetype pos = scan.from;
+    quint32 number = 0;
+    while (pos < scan.to) {
+        ++number;
+        const qsizetype begin = pos;
+        const qsizetype end = lineEndFrom(data, size, pos);
+        if (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n') {
+            ++scan.crlf;
+            pos = end + 2;
+        } else if (end < size) {
+            ++(data[end] == '\r' ? scan.cr : scan.lf);
+            pos = end + 1;
+        } else {
+            pos = end;
+        }
+        ScannedLine line{};
+        line.begin = quint32(begin);
+        line.number = number;
+        if (!encodingKnown) {
+            // Where a header's name ends depends on the encoding once it holds more than ASCII.
+            qsizetype p = begin;
+            while (p < end && isBlank(data[p]))
+                ++p;
+            if (p < end && data[p] == '[' && !asciiBytes(data + p, std::min(end, begin + GameLineBytes) - p)) {
+                line.kind = ScannedLine::Header;
+                lines.push_back(line);
+                continue;
+            }
+        }
+        const LineParts parts = lineParts(data, begin, end, encoding, extended);
+        if (parts.kind == LineParts::Header) {
+            line.kind = ScannedLine::Header;
+            lines.push_back(line);
+            continue;
+        }
+        if (parts.kind != LineParts::Entry) {
+            if (parts.cutBeforeEntry) {
+                line.kind = ScannedLine::CutNoEntry;
+                lines.push_back(line);
+            }
+            continue;
+        }
+        const qsizetype keySize = parts.keyEnd - parts.key;
+        const qsizetype valueSize = parts.valueEnd - parts.value;
+        line.cut = parts.cut;
+        line.plus = keySize == 1 && data[parts.key] == '+';
+        if (parts.stored - begin > 0xFFFF || parts.storedEnd - parts.stored > 0xFFFF ||
+            end - parts.storedEnd > 0xFFFF || keySize > 256 || !asciiBytes(data + parts.key, keySize) ||
+            !asciiBytes(data + parts.value, valueSize)) {
+            line.kind = ScannedLine::Unscanned;
+            lines.push_back(line);
+            continue;
+        }
+        line.kind = ScannedLine::Entry;
+        const char* key = data + parts.key;
+        const quint32 hash = hashAscii(key, keySize);
+        line.key = scan.keys.table.find(hash, [&](quint32 k) { return sameAscii(scan.keys.name(k), key, keySize); });
+        if (line.key == IdTable::None) {
+            line.key = quint32(scan.keys.names.size());
+            scan.keys.names.push_back(KeyName{quint32(scan.keys.text.size), quint32(keySize), hash});
+            widen(scan.keys.text.room(std::size_t(keySize)), key, keySize);
+            scan.keys.text.size += std::size_t(keySize);
+            scan.keys.table.insert(hash, line.key);
+        }
+        line.value = quint32(scan.text.size);
+        widen(scan.text.room(std::size_t(valueSize)), data + parts.value, valueSize);
+        scan.text.size += std::size_t(valueSize);
+        line.valueLength = quint16(valueSize);
+        line.valueOffset = quint16(parts.stored - begin);
+        line.valueSize = quint16(parts.storedEnd - parts.stored);
+        line.tail = quint16(end - parts.storedEnd);
+        lines.push_back(line);
+    }
+    scan.lineCount = number;
+}
+
+namespace {
+
+// Where the runs of a file's lines start: at line starts, about \a run bytes apart.
+std::vector<qsizetype> runStarts(const char* data, qsizetype from, qsizetype size, qsizetype run)
+{
+    std::vector<qsizetype> starts{from};
+    // The first run is short: the merge begins with it.
+    for (qsizetype at = from + std::max<qsizetype>(run / 4, 16 * 1024); at < size;) {
+        const qsizetype start = nextLine(data, size, lineEndFrom(data, size, at));
+        if (start >= size)
+            break;
+        starts.push_back(start);
+        at = start + run;
+    }
+    return starts;
+}
+
+// The threads that scan runs of a large file while the reading merges the
+// runs before: a pool of its own, so that no other work delays a reading.
+QThreadPool& scanPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 7));
+        made->setExpiryTimeout(30000);
+        return made;
+    }();
+    return *pool;
+}
+
+} // namespace
+
 void RulesReading::Reader::readFile(int file, const IncludeSource& source, const QString& folder)
 {
     const QByteArray bytes = r_.files_[std::size_t(file)].bytes; // shared, not copied
-    const Encoding encoding = r_.files_[std::size_t(file)].encoding;
     const char* data = bytes.constData();
     const qsizetype size = std::min(bytes.size(), ReadableFileBytes);
     const bool extended = r_.engine_ != Engine::Game;
     const QString includeSection = r_.engine_ == Engine::Ares ? QStringLiteral("#include")
         : r_.engine_ == Engine::Phobos                        ? QStringLiteral("$Include")
                                                               : QString();
+    // Large files are scanned in runs on several threads, each run merged
+    // once it and those before it are scanned; a few runs ahead at most, so
+    // that what is scanned and not yet merged stays small. The file's
+    // encoding is found meanwhile: the scan leaves the few lines whose
+    // parts depend on it to the merge.
+    const qsizetype first = hasByteOrderMark(bytes) ? 3 : 0;
+    constexpr qsizetype SmallFile = 256 * 1024;
+    const int threads = size - first > SmallFile ? scanPool().maxThreadCount() : 0;
+    Encoding encoding = Encoding::Gbk;
+    if (threads == 0) {
+        encoding = detectEncoding(bytes);
+        r_.files_[std::size_t(file)].encoding = encoding;
+    }
 
-    // Room for every line the file may hold; it grows by half at least, so
-    // that a mod of many files is not copied once a file.
+    // Room for every line the file may hold (counted in a large file, where
+    // growing would hold two copies at once; a small one grows by half at
+    // least, so that a mod of many files is not copied once a file).
     std::vector<Entry>& entries = r_.entries_;
-    const std::size_t wanted = entries.size() + mostLines(data, size);
+    constexpr qsizetype CountedFile = 16 * 1024 * 1024;
+    const std::size_t wanted =
+        entries.size() + (size > CountedFile ? mostLines(data, size) : std::size_t(size / 20 + 16));
     if (wanted > entries.capacity()) {
         const std::size_t room = std::max(wanted, entries.capacity() + entries.capacity() / 2);
         entries.reserve(room);
@@ -297,6 +500,7 @@ void RulesReading::Reader::readFile(int file, const IncludeSource& source, const
     }
     // The keys and values take at most a character a byte.
     text_->reserve(std::max(text_->size + std::size_t(size) * 3 / 4, text_->capacity));
+    shape_->exact.reserve(shape_->exact.count() + std::size_t(size / 400));
 
     struct Named {
         QString name;
@@ -311,167 +515,196 @@ void RulesReading::Reader::readFile(int file, const IncludeSource& source, const
     bool inFile = false;    // a header was read in this file
     bool inInclude = false; // in the include section
     std::size_t lastHeader = 0;
+    quint32 numberBase = 0;
+    std::vector<quint32> keyMap; // the scan's keys -> the reading's
 
-    qsizetype pos = hasByteOrderMark(bytes) ? 3 : 0;
-    int number = 0;
-    while (pos < size) {
-        ++number;
-        const qsizetype begin = pos;
-        const qsizetype end = lineEndFrom(data, size, pos);
-        if (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n') {
-            ++counts.crlfLines;
-            pos = end + 2;
-        } else if (end < size) {
-            ++(data[end] == '\r' ? counts.crLines : counts.lfLines);
-            pos = end + 1;
-        } else {
-            pos = end;
+    // A run's lines, in order.
+    auto merge = [&](Scan& scan) {
+        keyMap.resize(scan.keys.names.size());
+        for (std::size_t k = 0; k < keyMap.size(); ++k) {
+            const KeyName& name = scan.keys.names[k];
+            keyMap[k] = keys_->take(scan.keys.text.view(name.at, name.size), name.hash);
         }
-        // The game reads a line to its 511th byte.
-        const bool longLine = end - begin > GameLineBytes;
-        const qsizetype gameEnd = longLine ? begin + GameLineBytes : end;
-
-        qsizetype p = begin;
-        while (p < gameEnd && isBlank(data[p]))
-            ++p;
-        if (p == gameEnd || data[p] == ';')
-            continue;
-        if (data[p] == '[') {
-            const QByteArrayView rest(data + p + 1, gameEnd - p - 1);
-            const qsizetype close = headerClose(rest, encoding);
-            if (close < 0)
+        if (!keys_->names.empty() && keys_->names.size() > stamps_.size())
+            stamps_.resize(std::max(keys_->names.size(), stamps_.size() * 2), 0);
+        const auto textBase = quint32(text_->size);
+        text_->append(scan.text.data, scan.text.size);
+        counts.crlfLines += scan.crlf;
+        counts.lfLines += scan.lf;
+        counts.crLines += scan.cr;
+        for (const ScannedLine& line : scan.lines) {
+            const qsizetype begin = line.begin;
+            const int number = int(numberBase + line.number);
+            if (line.kind == ScannedLine::Header) {
+                const qsizetype end = lineEndFrom(data, size, begin);
+                const LineParts parts = lineParts(data, begin, end, encoding, extended);
+                if (parts.kind != LineParts::Header)
+                    continue; // a "[" whose "]" the encoding reads as part of a character
+                const int section = sectionNamed(parts.name, encoding, true);
+                if (inFile)
+                    headers_[lastHeader].end = quint32(begin);
+                inFile = true;
+                HeaderEntry header;
+                header.file = quint16(file);
+                header.number = quint32(number);
+                header.begin = quint32(begin);
+                header.body = quint32(nextLine(data, size, end));
+                header.end = quint32(size);
+                QString parentName;
+                if (!parts.parent.isEmpty()) {
+                    parentName = decodeAs(parts.parent, encoding);
+                    header.parent = quint32(shape_->names.size);
+                    header.parentSize = quint16(std::min<qsizetype>(parentName.size(), 0xFFFF));
+                    shape_->names.append(reinterpret_cast<const char16_t*>(parentName.utf16()), header.parentSize);
+                }
+                lastHeader = headers_.size();
+                headers_.push_back(header);
+                headerSection_.push_back(section);
+                open(section);
+                const QStringView name = shape_->name(section);
+                if (!parentName.isEmpty()) {
+                    shape_->sections[std::size_t(section)].flags |= SectionEntry::Child;
+                    const quint32 hash = hashName(parentName);
+                    const quint32 parent =
+                        shape_->exact.find(hash, [&](quint32 s) { return shape_->name(int(s)) == parentName; });
+                    if (parent == IdTable::None || int(parent) == section) {
+                        sectionProblems.push_back(
+                            ReadProblem{ReadProblem::MissingParent, file, number, parentName, name.toString()});
+                    } else {
+                        shape_->sections[parent].flags |= SectionEntry::Parent;
+                        copyParent(int(parent));
+                    }
+                }
+                inInclude = !includeSection.isEmpty() && name == includeSection;
                 continue;
-            QByteArrayView parent;
-            if (extended) {
-                // "[Child]:[Parent]": the parent's name.
-                const QByteArrayView after = rest.sliced(close + 1);
-                if (after.size() >= 2 && after[0] == ':' && after[1] == '[') {
-                    const QByteArrayView inner = after.sliced(2);
-                    const qsizetype parentClose = headerClose(inner, encoding);
-                    if (parentClose > 0)
-                        parent = trimmedBlanks(inner.first(parentClose));
-                }
             }
-            const int section = sectionNamed(trimmedBlanks(rest.first(close)), encoding, true);
-            if (inFile)
-                headers_[lastHeader].end = quint32(begin);
-            inFile = true;
-            HeaderEntry header;
-            header.file = quint16(file);
-            header.number = quint32(number);
-            header.begin = quint32(begin);
-            header.body = quint32(pos);
-            header.end = quint32(size);
-            QString parentName;
-            if (!parent.isEmpty()) {
-                parentName = decodeAs(parent, encoding);
-                header.parent = quint32(shape_->names.size);
-                header.parentSize = quint16(std::min<qsizetype>(parentName.size(), 0xFFFF));
-                shape_->names.append(reinterpret_cast<const char16_t*>(parentName.utf16()), header.parentSize);
+            if (!inFile)
+                continue; // the game reads no entry before the first section
+            if (line.kind == ScannedLine::CutNoEntry) {
+                lineProblems.push_back(ReadProblem{ReadProblem::CutLine, file, number, {}, {}});
+                continue;
             }
-            lastHeader = headers_.size();
-            headers_.push_back(header);
-            headerSection_.push_back(section);
-            open(section);
-            const QStringView name = shape_->name(section);
-            if (!parentName.isEmpty()) {
-                shape_->sections[std::size_t(section)].flags |= SectionEntry::Child;
-                const quint32 hash = hashName(parentName);
-                const quint32 p2 =
-                    shape_->exact.find(hash, [&](quint32 s) { return shape_->name(int(s)) == parentName; });
-                if (p2 == IdTable::None || int(p2) == section) {
-                    sectionProblems.push_back(
-                        ReadProblem{ReadProblem::MissingParent, file, number, parentName, name.toString()});
+            Entry entry;
+            entry.number = quint32(number);
+            entry.section = current_;
+            entry.begin = quint32(begin);
+            entry.file = quint16(file);
+            const int index = int(entries.size());
+            if (line.kind == ScannedLine::Entry) {
+                entry.key = keyMap[line.key];
+                entry.value = textBase + line.value;
+                entry.valueLength = line.valueLength;
+                entry.valueOffset = line.valueOffset;
+                entry.valueSize = line.valueSize;
+                entry.tail = line.tail;
+            } else {
+                const qsizetype end = lineEndFrom(data, size, begin);
+                const LineParts parts = lineParts(data, begin, end, encoding, extended);
+                entry.key = keyOf(data + parts.key, parts.keyEnd - parts.key, encoding);
+                entry.value = quint32(text_->size);
+                const QString value =
+                    decodeAs(QByteArrayView(data + parts.value, parts.valueEnd - parts.value), encoding);
+                text_->append(reinterpret_cast<const char16_t*>(value.utf16()), std::size_t(value.size()));
+                entry.valueLength = quint16(value.size());
+                const qsizetype vb = parts.stored;
+                const qsizetype ve = parts.storedEnd;
+                if (vb - begin > 0xFFFF || ve - vb > 0xFFFF || end - ve > 0xFFFF) {
+                    entry.flags |= Entry::Wide;
+                    shape_->wide.insert(index, WidePlaces{vb - begin, ve - vb, end - ve});
                 } else {
-                    shape_->sections[p2].flags |= SectionEntry::Parent;
-                    copyParent(int(p2));
+                    entry.valueOffset = quint16(vb - begin);
+                    entry.valueSize = quint16(ve - vb);
+                    entry.tail = quint16(end - ve);
                 }
             }
-            inInclude = !includeSection.isEmpty() && name == includeSection;
-            continue;
+            const bool appended = extended && line.plus;
+            if (line.cut)
+                entry.flags |= Entry::Cut;
+            if (appended)
+                entry.flags |= Entry::Appended;
+            entries.push_back(entry);
+            if (line.cut)
+                sectionProblems.push_back(
+                    ReadProblem{ReadProblem::CutLine, file, number, {}, shape_->name(current_).toString()});
+            addLine(index, entry.key, appended);
+            if (inInclude && entry.valueLength > 0)
+                includes.push_back(Named{text_->view(entry.value, entry.valueLength).toString(), number});
         }
-        if (!inFile)
-            continue; // the game reads no entry before the first section
-        const char* semicolon = static_cast<const char*>(std::memchr(data + p, ';', std::size_t(gameEnd - p)));
-        const qsizetype gameStop = semicolon ? semicolon - data : gameEnd;
-        const char* eq = static_cast<const char*>(std::memchr(data + p, '=', std::size_t(gameStop - p)));
-        if (!eq) {
-            if (longLine && !semicolon) {
-                const QByteArrayView full(data + begin, end - begin);
-                const qsizetype semicolonFull = full.indexOf(';');
-                const qsizetype eqFull = full.indexOf('=');
-                if (eqFull >= 0 && (semicolonFull < 0 || eqFull < semicolonFull))
-                    lineProblems.push_back(ReadProblem{ReadProblem::CutLine, file, number, {}, {}});
-            }
-            continue;
-        }
-        const qsizetype eqAt = eq - data;
-        qsizetype keyEnd = eqAt;
-        while (keyEnd > p && isBlank(data[keyEnd - 1]))
-            --keyEnd;
-        if (keyEnd == p)
-            continue;
-        // The value the game reads, and the stored value, whole: what a save replaces.
-        qsizetype gameValue = eqAt + 1;
-        qsizetype gameValueEnd = gameStop;
-        while (gameValue < gameValueEnd && isBlank(data[gameValue]))
-            ++gameValue;
-        while (gameValueEnd > gameValue && isBlank(data[gameValueEnd - 1]))
-            --gameValueEnd;
-        qsizetype storedEnd = semicolon ? gameStop : end;
-        bool cut = false;
-        if (longLine && !semicolon) {
-            const auto* semicolonFull =
-                static_cast<const char*>(std::memchr(data + begin, ';', std::size_t(end - begin)));
-            storedEnd = semicolonFull ? semicolonFull - data : end;
-            cut = !semicolonFull || semicolonFull - (data + begin) > GameLineBytes;
-        }
-        qsizetype vb = eqAt + 1;
-        qsizetype ve = storedEnd;
-        while (vb < ve && isBlank(data[vb]))
-            ++vb;
-        while (ve > vb && isBlank(data[ve - 1]))
-            --ve;
+        numberBase += scan.lineCount;
+    };
 
-        const quint32 key = keyOf(data + p, keyEnd - p, encoding);
-        const bool appended = extended && keyEnd - p == 1 && data[p] == '+';
-        Entry entry;
-        entry.key = key;
-        entry.value = quint32(text_->size);
-        const qsizetype valueBytes = gameValueEnd - gameValue;
-        if (asciiBytes(data + gameValue, valueBytes)) {
-            widen(text_->room(std::size_t(valueBytes)), data + gameValue, valueBytes);
-            text_->size += std::size_t(valueBytes);
-            entry.valueLength = quint16(valueBytes);
-        } else {
-            const QString value = decodeAs(QByteArrayView(data + gameValue, valueBytes), encoding);
-            text_->append(reinterpret_cast<const char16_t*>(value.utf16()), std::size_t(value.size()));
-            entry.valueLength = quint16(value.size());
+    const qsizetype run =
+        threads == 0 ? size : std::clamp<qsizetype>((size - first) / (threads + 1) + 1, 64 * 1024, 1024 * 1024);
+    const std::vector<qsizetype> starts = runStarts(data, first, size, run);
+    const int runs = int(starts.size());
+    std::vector<Scan> scans(static_cast<std::size_t>(runs));
+    for (int i = 0; i < runs; ++i) {
+        scans[std::size_t(i)].from = starts[std::size_t(i)];
+        scans[std::size_t(i)].to = i + 1 < runs ? starts[std::size_t(i) + 1] : size;
+    }
+    if (threads == 0) {
+        for (Scan& scan : scans) {
+            scanRun(scan, data, size, encoding, extended, true);
+            merge(scan);
+            scan = Scan();
         }
-        entry.number = quint32(number);
-        entry.section = current_;
-        entry.begin = quint32(begin);
-        entry.file = quint16(file);
-        const int index = int(entries.size());
-        if (vb - begin > 0xFFFF || ve - vb > 0xFFFF || end - ve > 0xFFFF) {
-            entry.flags |= Entry::Wide;
-            shape_->wide.insert(index, WidePlaces{vb - begin, ve - vb, end - ve});
-        } else {
-            entry.valueOffset = quint16(vb - begin);
-            entry.valueSize = quint16(ve - vb);
-            entry.tail = quint16(end - ve);
+    } else {
+        const int ahead = 2 * (threads + 1);
+        std::mutex mutex;
+        std::condition_variable scannedOne; // the merge waits for the run it merges next
+        std::condition_variable mergedOne;  // the threads wait for room ahead of the merge, and the merge for them
+        std::vector<char> scanned(std::size_t(runs), 0);
+        int next = 0;    // the next run to scan
+        int merged = 0;  // runs merged so far
+        int working = 0; // threads of the pool still at work
+        // Scans runs, as long as there are runs within reach of the merge.
+        auto work = [&](bool helper) {
+            std::unique_lock lock(mutex);
+            for (;;) {
+                if (next >= runs || (helper && scanned[std::size_t(merged)]))
+                    return;
+                if (next >= merged + ahead) {
+                    if (helper)
+                        return;
+                    mergedOne.wait(lock);
+                    continue;
+                }
+                const int mine = next++;
+                lock.unlock();
+                scanRun(scans[std::size_t(mine)], data, size, Encoding::Utf8, extended, false);
+                lock.lock();
+                scanned[std::size_t(mine)] = 1;
+                if (mine == merged)
+                    scannedOne.notify_one();
+            }
+        };
+        const int started = std::min(threads, runs - 1);
+        working = started;
+        for (int t = 0; t < started; ++t)
+            scanPool().start([&] {
+                work(false);
+                std::lock_guard lock(mutex);
+                if (--working == 0)
+                    mergedOne.notify_all();
+            });
+        encoding = detectEncoding(bytes);
+        r_.files_[std::size_t(file)].encoding = encoding;
+        for (int i = 0; i < runs; ++i) {
+            // The merge scans what it waits for itself when no thread has begun it.
+            work(true);
+            {
+                std::unique_lock lock(mutex);
+                scannedOne.wait(lock, [&] { return scanned[std::size_t(i)] != 0; });
+            }
+            merge(scans[std::size_t(i)]);
+            scans[std::size_t(i)] = Scan();
+            std::lock_guard lock(mutex);
+            merged = i + 1;
+            if (next < runs && next >= i + ahead)
+                mergedOne.notify_all();
         }
-        if (cut)
-            entry.flags |= Entry::Cut;
-        if (appended)
-            entry.flags |= Entry::Appended;
-        entries.push_back(entry);
-        if (cut)
-            sectionProblems.push_back(
-                ReadProblem{ReadProblem::CutLine, file, number, {}, shape_->name(current_).toString()});
-        addLine(index, key, appended);
-        if (inInclude && entry.valueLength > 0)
-            includes.push_back(Named{text_->view(entry.value, entry.valueLength).toString(), number});
+        std::unique_lock lock(mutex);
+        mergedOne.wait(lock, [&] { return working == 0; });
     }
     ReadFile& read = r_.files_[std::size_t(file)];
     read.crlfLines = counts.crlfLines;
@@ -506,7 +739,6 @@ void RulesReading::Reader::readFile(int file, const IncludeSource& source, const
             continue;
         }
         included.bytes = std::move(*got);
-        included.encoding = detectEncoding(included.bytes);
         r_.files_.push_back(std::move(included));
         readFile(int(r_.files_.size()) - 1, source, folder);
     }
@@ -580,20 +812,8 @@ void RulesReading::Reader::finish()
 
     // Keys moved when their sections were opened again leave gaps: closed
     // when they are many.
-    if (movedSlots_ * 2 > shape.slotKeys.size()) {
-        std::vector<quint32> keys;
-        std::vector<quint32> lines;
-        keys.reserve(shape.slotKeys.size() - movedSlots_);
-        lines.reserve(shape.slotKeys.size() - movedSlots_);
-        for (SectionEntry& s : shape.sections) {
-            const quint32 first = s.firstSlot;
-            s.firstSlot = quint32(keys.size());
-            keys.insert(keys.end(), shape.slotKeys.begin() + first, shape.slotKeys.begin() + first + s.slotCount);
-            lines.insert(lines.end(), shape.slotLines.begin() + first, shape.slotLines.begin() + first + s.slotCount);
-        }
-        shape.slotKeys = std::move(keys);
-        shape.slotLines = std::move(lines);
-    }
+    if (movedSlots_ * 2 > shape.slotKeys.size())
+        compactSlots();
 
     shape.folded.reserve(sectionCount);
     for (std::size_t s = 0; s < sectionCount; ++s) {

@@ -70,28 +70,6 @@ bool endsWithBreak(QByteArrayView bytes)
 
 } // namespace
 
-QByteArray majorityLineBreak(QByteArrayView bytes)
-{
-    qsizetype crlf = 0, lf = 0, cr = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++crlf;
-                ++i;
-            } else {
-                ++cr;
-            }
-        } else if (bytes[i] == '\n') {
-            ++lf;
-        }
-    }
-    if (lf > crlf && lf >= cr)
-        return "\n";
-    if (cr > crlf && cr > lf)
-        return "\r";
-    return "\r\n";
-}
-
 QByteArray applySplices(const QByteArray& bytes, const std::vector<IniDocument::Splice>& splices)
 {
     QByteArray out;
@@ -126,14 +104,8 @@ EditPlan planEdits(const RulesReading& reading, const std::vector<KeyEdit>& keys
     std::vector<std::pair<QByteArray, QByteArray>> added;        // new sections: header line, entries
     QHash<int, int> lineWritten;                                 // line index -> index of its pending splice
     int order = 0;
-    // Each file's line break, counted once a plan.
-    QHash<int, QByteArray> breaks;
-    auto breakOf = [&](int file) {
-        auto it = breaks.find(file);
-        if (it == breaks.end())
-            it = breaks.insert(file, majorityLineBreak(files[std::size_t(file)].bytes));
-        return *it;
-    };
+    // Each file's line break, as the reading counted its lines.
+    auto breakOf = [&](int file) { return files[std::size_t(file)].lineBreak(); };
     auto noteSection = [&](const QString& section) {
         if (!plan.sections.contains(section))
             plan.sections << section;

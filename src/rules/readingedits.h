@@ -92,7 +92,4 @@ EditPlan planEdits(const RulesReading& reading, const std::vector<KeyEdit>& keys
 /// \a bytes with the splices made.
 QByteArray applySplices(const QByteArray& bytes, const std::vector<IniDocument::Splice>& splices);
 
-/// The line break most lines of \a bytes end with (CR LF when none or tied).
-QByteArray majorityLineBreak(QByteArrayView bytes);
-
 } // namespace zerabel::rules
