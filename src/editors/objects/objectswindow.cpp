@@ -330,7 +330,7 @@ void ObjectsWindow::refresh()
     const QString keptId = kept >= 0 ? index_->object(kept).id : QString();
     const bool first = !index_;
     index_ = std::move(index);
-    search_ = std::make_shared<session::ObjectSearch>(index_, session->reading());
+    search_ = std::make_shared<session::ObjectSearch>(index_, session->reading(), session->artReading());
     model_->setSearch(search_);
     applyFilter();
     if (!keptId.isEmpty())
