@@ -1,4 +1,5 @@
 #include "helpwindow.h"
+#include "ui/controls.h"
 
 #include "rules/gbk.h"
 #include "ui/appcontext.h"
@@ -38,10 +39,7 @@ HelpWindow::HelpWindow(AppContext& context)
     next->setObjectName(QStringLiteral("helpFindNext"));
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     close->setObjectName(QStringLiteral("helpClose"));
-    hint_ = new QLineEdit(this);
-    hint_->setObjectName(QStringLiteral("helpHint"));
-    hint_->setAccessibleName(QStringLiteral("提示"));
-    hint_->setReadOnly(true);
+    hint_ = makeHintLine(this, QStringLiteral("helpHint"));
 
     auto* row = new QHBoxLayout;
     row->addWidget(findLabel);

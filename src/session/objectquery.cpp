@@ -186,12 +186,49 @@ bool compareValue(QStringView value, Compare compare, QStringView wanted)
     return false;
 }
 
-ObjectSearch::ObjectSearch(std::shared_ptr<const ObjectIndex> index, std::shared_ptr<const RulesReading> reading)
+ObjectSearch::ObjectSearch(std::shared_ptr<const ObjectIndex> index, std::shared_ptr<const RulesReading> reading,
+                           std::shared_ptr<const RulesReading> art)
     : index_(std::move(index))
     , reading_(std::move(reading))
+    , art_(std::move(art))
+    , artBase_(int(reading_->lines().size()))
 {
     for (const rules::ReadFile& file : reading_->files())
         fileNames_ << QFileInfo(file.path).fileName();
+    if (art_)
+        for (const rules::ReadFile& file : art_->files())
+            artFileNames_ << QFileInfo(file.path).fileName();
+}
+
+const RulesReading::Line& ObjectSearch::lineAt(int line) const
+{
+    return line < artBase_ ? reading_->line(line) : art_->line(line - artBase_);
+}
+
+const std::vector<int>& ObjectSearch::artSections()
+{
+    if (artSectionsMade_)
+        return artSections_;
+    artSectionsMade_ = true;
+    artSections_.assign(std::size_t(index_->size()), -1);
+    if (!art_)
+        return artSections_;
+    // The kinds drawn from the art file.
+    constexpr rules::ObjectKind Drawn[] = {rules::ObjectKind::Building,      rules::ObjectKind::Infantry,
+                                           rules::ObjectKind::Vehicle,       rules::ObjectKind::Aircraft,
+                                           rules::ObjectKind::Projectile,    rules::ObjectKind::Animation,
+                                           rules::ObjectKind::VoxelAnimation};
+    for (int i = 0; i < index_->size(); ++i) {
+        const IndexedObject& object = index_->object(i);
+        if (object.section < 0 || std::find(std::begin(Drawn), std::end(Drawn), object.kind) == std::end(Drawn))
+            continue;
+        // The picture is the art section Image= names, else the object's own ID.
+        QStringView image;
+        if (const auto found = reading_->find(object.section, u"Image"))
+            image = reading_->line(found->line).value;
+        artSections_[std::size_t(i)] = art_->findSection(image.isEmpty() ? QStringView(object.id) : image);
+    }
+    return artSections_;
 }
 
 namespace {
@@ -277,6 +314,20 @@ const ObjectSearch::Column& ObjectSearch::column(const QString& key)
                 break;
             }
     }
+    // A key the object's rules do not set: its art section's line.
+    if (art_) {
+        const std::vector<int>& pictures = artSections();
+        for (std::size_t object = 0; object < column.lines.size(); ++object) {
+            if (column.lines[object] >= 0 || pictures[object] < 0)
+                continue;
+            for (const RulesReading::Key& k : art_->keys(pictures[object]))
+                if (k.key.size() == key.size() && k.key.compare(key, Qt::CaseInsensitive) == 0) {
+                    column.lines[object] = artBase_ + k.value.line;
+                    column.inArt = true;
+                    break;
+                }
+        }
+    }
     return *columns_.insert(foldedKey, std::move(column));
 }
 
@@ -286,8 +337,7 @@ const std::vector<double>& ObjectSearch::numbers(const QString& key)
     if (c.numbers.empty() && !c.lines.empty()) {
         c.numbers.resize(c.lines.size());
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
-            const std::optional<double> n =
-                c.lines[i] < 0 ? std::nullopt : queryNumber(reading_->line(c.lines[i]).value);
+            const std::optional<double> n = c.lines[i] < 0 ? std::nullopt : queryNumber(lineAt(c.lines[i]).value);
             c.numbers[i] = n ? *n : std::numeric_limits<double>::quiet_NaN();
         }
     }
@@ -362,7 +412,7 @@ QueryResult ObjectSearch::runOver(const ObjectQuery& query, const std::vector<in
     std::vector<Term> terms;
     for (const QueryTerm& term : query.terms) {
         const Column& c = column(term.key);
-        if (c.spellings.isEmpty() && !result.unknownKeys.contains(term.key, Qt::CaseInsensitive))
+        if (c.spellings.isEmpty() && !c.inArt && !result.unknownKeys.contains(term.key, Qt::CaseInsensitive))
             result.unknownKeys << term.key;
         Term t{&term, &c.lines, nullptr, 0};
         if (const std::optional<double> wanted = queryNumber(term.value)) {
@@ -389,7 +439,7 @@ QueryResult ObjectSearch::runOver(const ObjectQuery& query, const std::vector<in
             const QueryTerm& term = *terms[t].term;
             const int line = (*terms[t].lines)[std::size_t(i)];
             lines[t] = line;
-            const bool hasValue = line >= 0 && !reading_->line(line).value.isEmpty();
+            const bool hasValue = line >= 0 && !lineAt(line).value.isEmpty();
             if (term.value.isEmpty() && term.compare == Compare::Equal) {
                 all = !hasValue;
             } else if (term.value.isEmpty() && term.compare == Compare::NotEqual) {
@@ -406,10 +456,10 @@ QueryResult ObjectSearch::runOver(const ObjectQuery& query, const std::vector<in
                 case Compare::Greater: all = value > wanted; break;
                 case Compare::LessOrEqual: all = value <= wanted; break;
                 case Compare::GreaterOrEqual: all = value >= wanted; break;
-                case Compare::Contains: all = compareValue(reading_->line(line).value, term.compare, term.value); break;
+                case Compare::Contains: all = compareValue(lineAt(line).value, term.compare, term.value); break;
                 }
             } else {
-                all = compareValue(reading_->line(line).value, term.compare, term.value);
+                all = compareValue(lineAt(line).value, term.compare, term.value);
             }
         }
         if (!all)
@@ -430,7 +480,11 @@ QString ObjectSearch::lineText(int object, int line) const
 {
     if (line < 0)
         return QString();
-    const RulesReading::Line& l = reading_->line(line);
+    const RulesReading::Line& l = lineAt(line);
+    if (line >= artBase_)
+        return u"%1=%2  %3:%4（图像 [%5]）"_s.arg(l.key, l.value, artFileNames_.value(l.file))
+            .arg(l.number)
+            .arg(art_->section(l.section).name);
     QString text = u"%1=%2  %3:%4"_s.arg(l.key, l.value, fileNames_.value(l.file)).arg(l.number);
     if (l.section != index_->object(object).section)
         text += u"（继承自 [%1]）"_s.arg(reading_->section(l.section).name);

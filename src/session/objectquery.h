@@ -18,6 +18,11 @@
 // capitals (the spellings the file uses are looked up once). A term without
 // an operator keeps the objects whose ID, name or kind caption holds it,
 // letter case ignored. Double quotes keep blanks in a term: Name="Allied Power".
+//
+// With the mod's art file, a key an object's rules section does not have is
+// looked up in its art section too (the one its Image= names, else its own
+// ID): "Voxel=yes" finds the units drawn as voxels, "Sequence~Seq" the
+// infantry of a sequence.
 
 #include "objectindex.h"
 
@@ -28,9 +33,7 @@
 #include <memory>
 #include <vector>
 
-namespace zerabel::rules {
-class RulesReading;
-}
+#include "rules/reading.h"
 
 namespace zerabel::session {
 
@@ -70,7 +73,8 @@ struct QueryResult {
     std::vector<int> objects; ///< indexes into the index, in its order
     int termCount = 0;
     /// For each object, termCount lines: the line each term compared (-1
-    /// for "Key=" met by an object without the key).
+    /// for "Key=" met by an object without the key); a line of the art file
+    /// is its index there plus the rules reading's number of lines.
     std::vector<int> lines;
     /// The keys of terms that no section of the files has, in any capitals.
     QStringList unknownKeys;
@@ -82,7 +86,9 @@ struct QueryResult {
 /// the texts a word is looked for in).
 class ObjectSearch {
 public:
-    ObjectSearch(std::shared_ptr<const ObjectIndex> index, std::shared_ptr<const rules::RulesReading> reading);
+    /// \a art: the art file's reading, or nullptr when the mod has none.
+    ObjectSearch(std::shared_ptr<const ObjectIndex> index, std::shared_ptr<const rules::RulesReading> reading,
+                 std::shared_ptr<const rules::RulesReading> art = nullptr);
 
     const ObjectIndex& index() const { return *index_; }
     const rules::RulesReading& reading() const { return *reading_; }
@@ -92,7 +98,8 @@ public:
     int find(QStringView id) const { return index_->find(*reading_, id); }
     /// The line a term compared, as the result list shows it:
     /// "Strength=1200  rulesmd.ini:2345", with "（继承自 [Parent]）" for a
-    /// line of another section than the object's.
+    /// line of another section than the object's, "（图像 [Art]）" for a line
+    /// of the art file.
     QString lineText(int object, int line) const;
     /// "rulesmd.ini:2345" for an object's definition.
     QString placeText(int object) const;
@@ -103,8 +110,13 @@ private:
         QStringList spellings;       ///< of the key in the files, the one typed first; none when no line has it
         std::vector<int> lines;      ///< by object: the line read, or -1
         std::vector<double> numbers; ///< by object: its value as a number, NaN for none (made when first asked)
+        bool inArt = false;          ///< some object has it in its art section only
     };
     const Column& column(const QString& key);
+    /// A line of the rules reading or, past its lines, of the art file.
+    const rules::RulesReading::Line& lineAt(int line) const;
+    /// By object: its art section, or -1 (made when first asked).
+    const std::vector<int>& artSections();
     const std::vector<double>& numbers(const QString& key);
     /// Runs \a query over \a candidates (in the index's order), or over every object.
     QueryResult runOver(const ObjectQuery& query, const std::vector<int>* candidates);
@@ -119,8 +131,13 @@ private:
 
     std::shared_ptr<const ObjectIndex> index_;
     std::shared_ptr<const rules::RulesReading> reading_;
+    std::shared_ptr<const rules::RulesReading> art_;
+    int artBase_ = 0; // the rules reading's number of lines
+    std::vector<int> artSections_;
+    bool artSectionsMade_ = false;
     QHash<QString, Column> columns_; // folded key -> its column
     QStringList fileNames_;          // by file of the reading
+    QStringList artFileNames_;       // by file of the art reading
 };
 
 } // namespace zerabel::session

@@ -276,6 +276,15 @@ QListWidget* makeSingleLineList(QWidget* parent, const QString& name)
     return list;
 }
 
+QLineEdit* makeHintLine(QWidget* parent, const QString& name)
+{
+    auto* hint = new QLineEdit(parent);
+    hint->setObjectName(name);
+    hint->setAccessibleName(QStringLiteral("提示"));
+    hint->setReadOnly(true);
+    return hint;
+}
+
 QComboBox* makeValueCombo(QWidget* parent, const QString& name)
 {
     installComboAccessibility();

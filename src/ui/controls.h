@@ -25,6 +25,10 @@ void useSingleLineRows(QListWidget* list);
 /// its widest entry: where the window has room, names are shown whole.
 QListWidget* makeSingleLineList(QWidget* parent, const QString& name);
 
+/// The hint line of a window: read only, "提示" to screen readers, \a name
+/// as its object name.
+QLineEdit* makeHintLine(QWidget* parent, const QString& name);
+
 /// Gives an editable combo, and its line edit, the caption of its label as
 /// accessible name. Screen readers and UI automation then find the combo by
 /// its caption ("使用装甲：") whatever text it holds ("steel").

@@ -227,9 +227,14 @@ private slots:
             got << u"%1:%2 %3"_s.arg(QFileInfo(f[u"file"_s].toString()).fileName())
                        .arg(f[u"line"_s].toInt())
                        .arg(f[u"kind"_s].toString());
-        QCOMPARE(got,
-                 (QStringList{u"rulesmd.ini:5 no-art"_s, u"rulesmd.ini:11 missing-label"_s,
-                              u"ARTMD.INI:4 art-image-ignored"_s}));
+        // The art file as the disk spells it; where names ignore letter case it may come as the game asks for it.
+        const QStringList expected{u"rulesmd.ini:5 no-art"_s, u"rulesmd.ini:11 missing-label"_s,
+                                   u"ARTMD.INI:4 art-image-ignored"_s};
+#ifdef Q_OS_WIN
+        QCOMPARE(got.join(u'\n').toLower(), expected.join(u'\n').toLower());
+#else
+        QCOMPARE(got, expected);
+#endif
     }
 
 private:

@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,29 +18,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using zerabel::test::asRedirected;
+
 struct Run {
     int status = -1;
-    QString out;
+    QString out; // as the system's programs read redirected text
     QString err;
+    QByteArray outBytes;
 };
 
+// The real program, with no display at all: the check must not need one.
 Run runProgram(const QStringList& arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // No display at all: the check must not need one.
-    environment.remove(u"DISPLAY"_s);
-    environment.remove(u"WAYLAND_DISPLAY"_s);
-    environment.remove(u"QT_QPA_PLATFORM"_s);
-    process.setProcessEnvironment(environment);
-    process.start(zerabel::test::programsOf(ZERABEL_PROGRAMS).first(), arguments);
-    if (!process.waitForFinished(60000))
-        return {};
-    Run run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput()).replace(u"\r\n"_s, u"\n"_s);
-    run.err = QString::fromUtf8(process.readAllStandardError()).replace(u"\r\n"_s, u"\n"_s);
-    return run;
+    const zerabel::test::ProgramRun run =
+        zerabel::test::runProgram(zerabel::test::programsOf(ZERABEL_PROGRAMS).first(), arguments);
+    return {run.finished ? run.status : -1, run.out, run.err, run.outBytes};
 }
 
 const char Broken[] = "[BuildingTypes]\r\n1=GAPOWR\r\n[GAPOWR]\r\nPrimary=Laser ; typo\r\nOwner=Americans\r\n"
@@ -94,13 +85,14 @@ private slots:
 
         const Run chinese = runProgram({u"--check"_s, u"--lang=zh"_s, file});
         QCOMPARE(chinese.status, 1);
-        QVERIFY2(chinese.out.startsWith(file + u":4: 错误: [GAPOWR] Primary=Laser: 引用的武器“Laser”不存在\n"_s),
+        QVERIFY2(chinese.out.startsWith(
+                     asRedirected(file + u":4: 错误: [GAPOWR] Primary=Laser: 引用的武器“Laser”不存在\n"_s)),
                  qPrintable(chinese.out));
-        QVERIFY(chinese.out.endsWith(u"共 2 处问题：错误 1 处，警告 1 处\n"_s));
+        QVERIFY(chinese.out.endsWith(asRedirected(u"共 2 处问题：错误 1 处，警告 1 处\n"_s)));
 
         const Run both = runProgram({u"--check"_s, u"--lang=both"_s, file});
-        QVERIFY(both.out.contains(
-            u":4: error/错误: [GAPOWR] Primary=Laser: no weapon \"Laser\" is defined / 引用的武器“Laser”不存在"_s));
+        QVERIFY(both.out.contains(asRedirected(
+            u":4: error/错误: [GAPOWR] Primary=Laser: no weapon \"Laser\" is defined / 引用的武器“Laser”不存在"_s)));
         // Both languages also when there is nothing to say.
         QCOMPARE(
             zerabel::commands::runCheck({u"zerabel"_s, u"--check"_s, u"--lang=both"_s, path(u"clean.ini"_s)}, {false})
@@ -219,7 +211,7 @@ private slots:
         const Run run = runProgram({u"--check"_s, u"--json"_s, file});
         QCOMPARE(run.status, 1);
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(run.outBytes, &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         const QJsonObject root = doc.object();
         QCOMPARE(root.value(u"count"_s).toInt(), 2);
@@ -295,7 +287,7 @@ private slots:
         const Run run = runProgram({u"--effective"_s, path(u"phobos/rulesmd.ini"_s), u"MTNK"_s, u"Strength"_s,
                                     u"Speed"_s, u"Cost"_s, u"--json"_s});
         QCOMPARE(run.status, 0);
-        const QJsonObject root = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        const QJsonObject root = QJsonDocument::fromJson(run.outBytes).object();
         QCOMPARE(root.value(u"file"_s).toString(), path(u"phobos/rulesmd.ini"_s));
         QCOMPARE(root.value(u"section"_s).toString(), u"MTNK"_s);
         QCOMPARE(root.value(u"engine"_s).toString(), u"phobos"_s);

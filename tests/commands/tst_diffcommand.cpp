@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -165,23 +164,15 @@ private slots:
     void theRealProgram()
     {
         // As a build script runs it: no display, the status and the output.
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(u"DISPLAY"_s);
-        environment.remove(u"WAYLAND_DISPLAY"_s);
-        environment.remove(u"QT_QPA_PLATFORM"_s);
-        process.setProcessEnvironment(environment);
-        process.start(zerabel::test::programsOf(ZERABEL_PROGRAMS).first(),
-                      {u"--diff"_s, path(u"base.ini"_s), path(u"mod.ini"_s)});
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 1);
-        QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).startsWith(u"[E1] Cost: 100 → 150\n"_s));
+        const QString program = zerabel::test::programsOf(ZERABEL_PROGRAMS).first();
+        const test::ProgramRun diff = test::runProgram(program, {u"--diff"_s, path(u"base.ini"_s), path(u"mod.ini"_s)});
+        QCOMPARE(diff.status, 1);
+        QVERIFY2(diff.out.startsWith(test::asRedirected(u"[E1] Cost: 100 → 150\n"_s)), qPrintable(diff.out));
         const QString out = path(u"program.ini"_s);
-        process.start(zerabel::test::programsOf(ZERABEL_PROGRAMS).first(),
-                      {u"--export-changes"_s, path(u"base.ini"_s), path(u"mod.ini"_s), u"--out"_s, out});
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 0);
-        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(u"[E1] Gone=x"_s));
+        const test::ProgramRun exported = test::runProgram(
+            program, {u"--export-changes"_s, path(u"base.ini"_s), path(u"mod.ini"_s), u"--out"_s, out});
+        QCOMPARE(exported.status, 0);
+        QVERIFY(exported.err.contains(u"[E1] Gone=x"_s));
         QVERIFY(test::readBytes(out).contains("[E1]\r\nCost=150\r\n"));
     }
 };

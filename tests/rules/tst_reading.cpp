@@ -237,7 +237,8 @@ void TestReading::includeFileNamesIgnoreCase()
     QCOMPARE(findIncludeFile(dir.path(), u"mod\\rules_units.ini"_s)
                  .compare(dir.filePath(u"Mod/Rules_Units.INI"_s), caseOfFileNames()),
              0);
-    QCOMPARE(findIncludeFile(dir.path(), u"mod/none.ini"_s), dir.filePath(u"Mod/none.ini"_s));
+    QCOMPARE(findIncludeFile(dir.path(), u"mod/none.ini"_s).compare(dir.filePath(u"Mod/none.ini"_s), caseOfFileNames()),
+             0);
     const RulesReading reading = RulesReading::read(
         dir.filePath(u"rulesmd.ini"_s), "[#include]\n1=MOD\\rules_units.ini\n"_ba, Engine::Ares, diskIncludes());
     QCOMPARE(reading.value(u"E1", u"Strength"), u"900"_s);

@@ -21,6 +21,7 @@ private slots:
     void queries();
     void matchingLines();
     void phobosInherits();
+    void artFile();
     void parseErrors_data();
     void parseErrors();
     void comparisons_data();
@@ -118,6 +119,31 @@ void TestObjectQuery::matchingLines()
     QCOMPARE(search_->lineText(without.objects[0], -1), QString());
 
     QCOMPARE(search_->run(ObjectQuery::parse(u"Strenght>1 Cost>1"_s)).unknownKeys, QStringList{u"Strenght"_s});
+}
+
+void TestObjectQuery::artFile()
+{
+    // The art section is the one Image= names, else the ID; the rules' own keys come first.
+    const auto reading = std::make_shared<const rules::RulesReading>(rules::RulesReading::ofBytes(
+        "[VehicleTypes]\r\n0=TANKA\r\n1=TANKB\r\n[TANKA]\r\nImage=TANKART\r\nStrength=5\r\n"
+        "[TANKB]\r\nPrimary=Gun\r\n[Gun]\r\nDamage=1\r\n"_ba));
+    const auto art = std::make_shared<const rules::RulesReading>(rules::RulesReading::ofBytes(
+        "[TANKART]\r\nVoxel=yes\r\nStrength=900\r\n[TANKA]\r\nVoxel=no\r\n[TANKB]\r\nVoxel=no\r\n"
+        "[Gun]\r\nVoxel=yes\r\n"_ba));
+    ObjectSearch search(std::make_shared<const ObjectIndex>(ObjectIndex::make(reading)), reading, art);
+    auto found = [&](const QString& query) {
+        QStringList ids;
+        for (int object : search.run(ObjectQuery::parse(query)).objects)
+            ids << search.index().object(object).id;
+        return ids;
+    };
+    QCOMPARE(found(u"Voxel=yes"_s), QStringList{u"TANKA"_s});
+    QCOMPARE(found(u"voxel=NO"_s), QStringList{u"TANKB"_s});
+    QCOMPARE(found(u"Strength>100"_s), QStringList{});
+    const QueryResult result = search.run(ObjectQuery::parse(u"Voxel!= Damage="_s));
+    QCOMPARE(result.unknownKeys, QStringList{});
+    QCOMPARE(result.objects.size(), std::size_t(2));
+    QCOMPARE(search.lineText(result.objects[0], result.lineOf(0, 0)), u"Voxel=yes  :2（图像 [TANKART]）"_s);
 }
 
 void TestObjectQuery::phobosInherits()

@@ -110,10 +110,7 @@ AdvancedWindow::AdvancedWindow(AppContext& context)
     buttons->addWidget(command1_);
     buttons->addWidget(command2_);
     grid->addLayout(buttons, 7, 0, 1, 2);
-    text2_ = new QLineEdit(this);
-    text2_->setObjectName(QStringLiteral("Text2"));
-    text2_->setReadOnly(true);
-    text2_->setAccessibleName(QStringLiteral("提示"));
+    text2_ = makeHintLine(this, QStringLiteral("Text2"));
     // Wide enough for what a save says, with the backup's name.
     text2_->setMinimumWidth(
         text2_->fontMetrics().horizontalAdvance(

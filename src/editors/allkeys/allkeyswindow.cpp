@@ -207,10 +207,7 @@ AllKeysWindow::AllKeysWindow(AppContext& context)
     for (QPushButton* button : {add, remove, nameButton_, saveButton, exit})
         button->setAccessibleName(button->text());
 
-    hintLine_ = new QLineEdit(this);
-    hintLine_->setObjectName(QStringLiteral("hintLine"));
-    hintLine_->setAccessibleName(QStringLiteral("提示"));
-    hintLine_->setReadOnly(true);
+    hintLine_ = makeHintLine(this, QStringLiteral("hintLine"));
     setHintLine(hintLine_);
 
     auto* filterRow = new QHBoxLayout;

@@ -235,10 +235,7 @@ BuildingEditor::BuildingEditor(AppContext& context, const BuildingEditorVariant&
     connect(command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
     connect(command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
 
-    text15_ = new QLineEdit(this);
-    text15_->setObjectName(QStringLiteral("Text15"));
-    text15_->setReadOnly(true);
-    text15_->setAccessibleName(QStringLiteral("提示"));
+    text15_ = makeHintLine(this, QStringLiteral("Text15"));
     bottom->addWidget(text15_);
     setHintLine(text15_);
     setScrollingLayout(layout, bottom);

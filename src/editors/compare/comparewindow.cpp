@@ -1,4 +1,5 @@
 #include "comparewindow.h"
+#include "ui/controls.h"
 
 #include "comparemodel.h"
 #include "editors/references/referencenavigator.h"
@@ -124,10 +125,7 @@ CompareWindow::CompareWindow(AppContext& context)
     export_->setMenu(menu);
     auto* refreshButton = makeButton(u"重新比较(&R)"_s, u"refresh"_s, this);
     auto* exit = makeButton(u"退出(&X)"_s, u"exitCompare"_s, this);
-    hintLine_ = new QLineEdit(this);
-    hintLine_->setObjectName(u"hintLine"_s);
-    hintLine_->setAccessibleName(u"提示"_s);
-    hintLine_->setReadOnly(true);
+    hintLine_ = makeHintLine(this, u"hintLine"_s);
 
     auto* top = new QHBoxLayout;
     top->addWidget(baseLabel);

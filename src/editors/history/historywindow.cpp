@@ -1,4 +1,5 @@
 #include "historywindow.h"
+#include "ui/controls.h"
 
 #include "historytexts.h"
 #include "rules/backup.h"
@@ -112,10 +113,7 @@ HistoryWindow::HistoryWindow(AppContext& context)
     buttons->addStretch(1);
     buttons->addWidget(exit);
     layout->addLayout(buttons);
-    hint_ = new QLineEdit(this);
-    hint_->setObjectName(u"hint"_s);
-    hint_->setAccessibleName(u"提示"_s);
-    hint_->setReadOnly(true);
+    hint_ = makeHintLine(this, u"hint"_s);
     hint_->setPlaceholderText(u"Ctrl+Z 撤销上一次保存，Ctrl+Y 重做；还原到所选会先询问。"_s);
     layout->addWidget(hint_);
     for (QPushButton* button : {undo_, redo_, restore_, exit}) {

@@ -1,4 +1,5 @@
 #include "objectswindow.h"
+#include "ui/controls.h"
 
 #include "objectsmodel.h"
 #include "editors/allkeys/allkeyswindow.h"
@@ -179,10 +180,7 @@ ObjectsWindow::ObjectsWindow(AppContext& context)
     open_ = makeButton(u"打开(&O)"_s, "openObject", this);
     allKeys_ = makeButton(u"全部属性(&A)"_s, "allKeysOfObject", this);
     auto* exit = makeButton(u"退出(&X)"_s, "exitObjects", this);
-    hint_ = new QLineEdit(this);
-    hint_->setObjectName(u"hintLine"_s);
-    hint_->setAccessibleName(u"提示"_s);
-    hint_->setReadOnly(true);
+    hint_ = makeHintLine(this, u"hintLine"_s);
 
     auto* top = new QHBoxLayout;
     top->addWidget(filterLabel);
@@ -330,7 +328,7 @@ void ObjectsWindow::refresh()
     const QString keptId = kept >= 0 ? index_->object(kept).id : QString();
     const bool first = !index_;
     index_ = std::move(index);
-    search_ = std::make_shared<session::ObjectSearch>(index_, session->reading());
+    search_ = std::make_shared<session::ObjectSearch>(index_, session->reading(), session->artReading());
     model_->setSearch(search_);
     applyFilter();
     if (!keptId.isEmpty())

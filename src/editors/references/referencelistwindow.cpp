@@ -1,4 +1,5 @@
 #include "referencelistwindow.h"
+#include "ui/controls.h"
 
 #include "referencenavigator.h"
 #include "catalogue/modcheck.h"
@@ -230,10 +231,7 @@ ReferenceListWindow::ReferenceListWindow(AppContext& context, ReferenceNavigator
     auto* exit = makeButton(u"退出(&X)"_s, this);
     buttons->addWidget(exit);
     layout->addLayout(buttons);
-    hint_ = new QLineEdit(this);
-    hint_->setObjectName(u"hint"_s);
-    hint_->setAccessibleName(u"提示"_s);
-    hint_->setReadOnly(true);
+    hint_ = makeHintLine(this, u"hint"_s);
     layout->addWidget(hint_);
 
     connect(filter_, &QLineEdit::textChanged, this, [this, filter](const QString& text) {

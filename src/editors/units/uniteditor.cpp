@@ -233,10 +233,7 @@ void UnitEditor::buildControls()
     right->addStretch(1);
 
     // The full-width box along the bottom edge.
-    text7_ = new QLineEdit(this);
-    text7_->setObjectName(QStringLiteral("Text7"));
-    text7_->setReadOnly(true);
-    text7_->setAccessibleName(QStringLiteral("提示"));
+    text7_ = makeHintLine(this, QStringLiteral("Text7"));
     layout->setColumnStretch(1, 1);
     setHintLine(text7_);
     // The controls scroll on a small screen; the buttons and the hint stay.

@@ -288,10 +288,7 @@ WizardStepTwo::WizardStepTwo(AppContext& context)
     connect(command3, &QPushButton::clicked, this, &QWidget::close);
     setEnterCommand([this] { Command2_Click(); });
 
-    text2_ = new QLineEdit(this);
-    text2_->setObjectName(QStringLiteral("Text2"));
-    text2_->setReadOnly(true);
-    text2_->setAccessibleName(QStringLiteral("提示"));
+    text2_ = makeHintLine(this, QStringLiteral("Text2"));
 
     auto* appearance = new QHBoxLayout;
     appearance->addWidget(label1);
