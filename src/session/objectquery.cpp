@@ -200,7 +200,7 @@ ObjectSearch::ObjectSearch(std::shared_ptr<const ObjectIndex> index, std::shared
             artFileNames_ << QFileInfo(file.path).fileName();
 }
 
-const RulesReading::Line& ObjectSearch::lineAt(int line) const
+RulesReading::Line ObjectSearch::lineAt(int line) const
 {
     return line < artBase_ ? reading_->line(line) : art_->line(line - artBase_);
 }
@@ -480,7 +480,7 @@ QString ObjectSearch::lineText(int object, int line) const
 {
     if (line < 0)
         return QString();
-    const RulesReading::Line& l = lineAt(line);
+    const RulesReading::Line l = lineAt(line);
     if (line >= artBase_)
         return u"%1=%2  %3:%4（图像 [%5]）"_s.arg(l.key, l.value, artFileNames_.value(l.file))
             .arg(l.number)

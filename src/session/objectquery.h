@@ -114,7 +114,7 @@ private:
     };
     const Column& column(const QString& key);
     /// A line of the rules reading or, past its lines, of the art file.
-    const rules::RulesReading::Line& lineAt(int line) const;
+    rules::RulesReading::Line lineAt(int line) const;
     /// By object: its art section, or -1 (made when first asked).
     const std::vector<int>& artSections();
     const std::vector<double>& numbers(const QString& key);

@@ -4,6 +4,8 @@
 
 #include "rules/reading.h"
 
+#include "rules/gbk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,6 +74,8 @@ private slots:
     void appendedEntries();
     void engineMarks_data();
     void engineMarks();
+    void aLargeFileReadsAsItsBlocks_data();
+    void aLargeFileReadsAsItsBlocks();
 };
 
 void TestReading::plainGame_data()
@@ -342,6 +346,81 @@ void TestReading::engineMarks()
     dll.close();
     if (expected == int(Engine::Game))
         QCOMPARE(detectEngine(zerabel::rules::engineMarks(file), dir.path()), Engine::Ares);
+}
+
+void TestReading::aLargeFileReadsAsItsBlocks_data()
+{
+    QTest::addColumn<bool>("gbk");
+    QTest::addColumn<int>("engine");
+    QTest::newRow("GBK, plain game") << true << int(Engine::Game);
+    QTest::newRow("UTF-8, Ares") << false << int(Engine::Ares);
+}
+
+// A file large enough to be read in several runs at once reads as each of its
+// blocks read alone: the same lines in the same places, the same problems,
+// whatever run a block falls in; a section met in every block keeps only its
+// last line of a key.
+void TestReading::aLargeFileReadsAsItsBlocks()
+{
+    QFETCH(bool, gbk);
+    QFETCH(int, engine);
+    const auto encoded = [gbk](const QString& text) { return gbk ? *toGbk(text) : text.toUtf8(); };
+    QList<QByteArray> blocks;
+    QByteArray file;
+    for (int r = 0; r < 2000; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        const QByteArray lineBreak = r % 3 == 0 ? "\n"_ba : "\r\n"_ba;
+        QByteArray block = "[Shared]" + lineBreak + "Key=" + n + lineBreak + "[Own" + n + "]" + lineBreak;
+        block += encoded(u"Name=盟军坦克"_s + QString::number(r) + u" ; 注释"_s) + lineBreak;
+        block += encoded(u"名称=中文"_s) + lineBreak;
+        block += "  Cost\t= " + n + " ;c" + lineBreak;
+        block += "Long=" + QByteArray(500 + r % 40, 'x') + lineBreak;
+        block += "List+=A" + n + lineBreak + "List+=B" + n + lineBreak + ";" + QByteArray(r % 90, ';') + lineBreak;
+        blocks << block;
+        file += block;
+    }
+    QVERIFY(file.size() > 4 * 256 * 1024);
+    const RulesReading whole = RulesReading::ofBytes(file, Engine(engine));
+    QCOMPARE(whole.files().front().encoding, gbk ? Encoding::Gbk : Encoding::Utf8);
+
+    int line = 0;
+    int number = 0;
+    qsizetype at = 0;
+    QStringList problems;
+    QStringList expectedProblems;
+    for (const ReadProblem& p : whole.problems())
+        problems << QString::number(p.kind) + u'@' + QString::number(p.line);
+    for (int r = 0; r < blocks.size(); ++r) {
+        const RulesReading alone = RulesReading::ofBytes(blocks[r], Engine(engine));
+        QCOMPARE(alone.files().front().encoding, whole.files().front().encoding);
+        for (const RulesReading::Line& expected : alone.lines()) {
+            const RulesReading::Line got = whole.line(line++);
+            const QString place = u"block %1 line %2"_s.arg(r).arg(expected.number);
+            QVERIFY2(got.key == expected.key && got.value == expected.value, qPrintable(place));
+            QCOMPARE(got.number, expected.number + number);
+            QCOMPARE(got.begin, expected.begin + at);
+            QCOMPARE(got.valueBegin, expected.valueBegin + at);
+            QCOMPARE(got.valueEnd, expected.valueEnd + at);
+            QCOMPARE(got.end, expected.end + at);
+            QCOMPARE(got.cut, expected.cut);
+            QCOMPARE(got.appended, expected.appended);
+            QCOMPARE(whole.sectionName(got.section), alone.sectionName(expected.section));
+            const bool sharedKey = expected.key == u"Key";
+            QCOMPARE(got.isRead(), sharedKey ? r == blocks.size() - 1 : expected.isRead());
+        }
+        for (const ReadProblem& p : alone.problems())
+            expectedProblems << QString::number(p.kind) + u'@' + QString::number(p.line + number);
+        number += int(blocks[r].count('\n'));
+        at += blocks[r].size();
+    }
+    QCOMPARE(line, int(whole.lines().size()));
+    problems.sort();
+    expectedProblems.sort();
+    QCOMPARE(problems, expectedProblems);
+    QCOMPARE(whole.find(u"Shared", u"Key").value().line, whole.sectionLines(whole.findSection(u"Shared")).back());
+    const ReadFile& read = whole.files().front();
+    QCOMPARE(read.lfLines, qsizetype(667 * 10));
+    QCOMPARE(read.crlfLines + read.lfLines, qsizetype(number));
 }
 
 QTEST_APPLESS_MAIN(TestReading)
