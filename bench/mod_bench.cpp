@@ -5,6 +5,8 @@
 // pays to see that nothing changed.
 #include "bench.h"
 
+#include "commands/checkcommand.h"
+#include "commands/commandline.h"
 #include "rules/profile.h"
 #include "rules/reading.h"
 #include "session/rulessession.h"
@@ -93,6 +95,15 @@ void modFigures(Figures& figures, const QString& scratchDir, const QString& prog
                               volatile auto n = session.reading()->files().size();
                               (void)n;
                           })};
+    // The whole of --check on the mod: its files read from disk, every
+    // reference, the art file and the string tables beside it.
+    figures << Figure{QStringLiteral("mod50_check"), timeRuns(runs, nullptr, [&] {
+                          volatile auto n =
+                              commands::runCheck({QStringLiteral("zerabel"), QStringLiteral("--check"), rules},
+                                                 commands::CommandEnvironment{})
+                                  .out.size();
+                          (void)n;
+                      })};
     // What every later command pays: each of the 50 files looked at once.
     session::RulesSession session(rules, backups);
     {

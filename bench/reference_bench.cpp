@@ -4,6 +4,8 @@
 // well under a second for a 20 MB file), and the whole check.
 #include "bench.h"
 
+#include "commands/checkcommand.h"
+#include "commands/commandline.h"
 #include "references/referencecheck.h"
 
 #include <QFile>
@@ -33,6 +35,22 @@ void referenceFigures(Figures& figures, const QString& rules, int runs)
                           found = rules::checkReferences(model).size();
                       })};
     figures << Figure{QStringLiteral("reference_findings"), {double(found)}, false};
+
+    // The memory --check takes beyond what the program held before, against the file's size.
+    Figure memory{QStringLiteral("check_peak_memory_x_file"), {}, false};
+    for (int i = 0; i < std::max(1, runs / 5); ++i) {
+        resetPeakResident();
+        const qint64 before = residentBytes();
+        volatile auto n = commands::runCheck({QStringLiteral("zerabel"), QStringLiteral("--check"), rules},
+                                             commands::CommandEnvironment{})
+                              .out.size();
+        (void)n;
+        const qint64 peak = peakResidentBytes();
+        if (before > 0 && peak > 0)
+            memory.samples.push_back(double(peak - before) / double(bytes.size()));
+    }
+    if (!memory.samples.empty())
+        figures << memory;
 
     // One model serves the look-ups, as in the program between two saves.
     const rules::ReferenceModel model(reading);

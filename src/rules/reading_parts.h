@@ -137,6 +137,12 @@ public:
             rehash(size);
     }
     std::size_t count() const { return count_; }
+    /// Empties the table, keeping its room.
+    void clear()
+    {
+        std::fill(slots_.begin(), slots_.end(), Empty);
+        count_ = 0;
+    }
 
 private:
     static constexpr quint64 Empty = std::numeric_limits<quint64>::max();

@@ -339,6 +339,22 @@ struct RulesReading::Reader::Scan {
     Text text;
     quint32 lineCount = 0;
     qsizetype crlf = 0, lf = 0, cr = 0;
+
+    /// Takes the room of a merged scan, emptied, to scan this one's run: the
+    /// runs of a large file reuse a few buffers rather than each its own.
+    void reuse(Scan&& merged)
+    {
+        lines = std::move(merged.lines);
+        lines.clear();
+        text = std::move(merged.text);
+        text.size = 0;
+        keys.text = std::move(merged.keys.text);
+        keys.text.size = 0;
+        keys.names = std::move(merged.keys.names);
+        keys.names.clear();
+        keys.table = std::move(merged.keys.table);
+        keys.table.clear();
+    }
 };
 
 namespace {
@@ -649,14 +665,15 @@ void RulesReading::Reader::readFile(int file, const IncludeSource& source, const
             scan = Scan();
         }
     } else {
-        const int ahead = 2 * (threads + 1);
+        const int ahead = threads + 2;
         std::mutex mutex;
         std::condition_variable scannedOne; // the merge waits for the run it merges next
         std::condition_variable mergedOne;  // the threads wait for room ahead of the merge, and the merge for them
         std::vector<char> scanned(std::size_t(runs), 0);
-        int next = 0;    // the next run to scan
-        int merged = 0;  // runs merged so far
-        int working = 0; // threads of the pool still at work
+        int next = 0;            // the next run to scan
+        int merged = 0;          // runs merged so far
+        int working = 0;         // threads of the pool still at work
+        std::vector<Scan> spare; // merged scans whose room a scan takes
         // Scans runs, as long as there are runs within reach of the merge.
         auto work = [&](bool helper) {
             std::unique_lock lock(mutex);
@@ -670,6 +687,10 @@ void RulesReading::Reader::readFile(int file, const IncludeSource& source, const
                     continue;
                 }
                 const int mine = next++;
+                if (!spare.empty()) {
+                    scans[std::size_t(mine)].reuse(std::move(spare.back()));
+                    spare.pop_back();
+                }
                 lock.unlock();
                 scanRun(scans[std::size_t(mine)], data, size, Encoding::Utf8, extended, false);
                 lock.lock();
@@ -697,8 +718,8 @@ void RulesReading::Reader::readFile(int file, const IncludeSource& source, const
                 scannedOne.wait(lock, [&] { return scanned[std::size_t(i)] != 0; });
             }
             merge(scans[std::size_t(i)]);
-            scans[std::size_t(i)] = Scan();
             std::lock_guard lock(mutex);
+            spare.push_back(std::move(scans[std::size_t(i)]));
             merged = i + 1;
             if (next < runs && next >= i + ahead)
                 mergedOne.notify_all();
