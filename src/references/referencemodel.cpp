@@ -49,7 +49,6 @@ ReferenceModel::ReferenceModel(std::shared_ptr<const RulesReading> reading, cons
     }
     indexKinds();
     findReadSections();
-    collectReferences();
 }
 
 ReferenceModel::ReferenceModel(const QByteArray& bytes, Engine engine, const ReferenceTable& table)
@@ -188,7 +187,13 @@ void ReferenceModel::findReadSections()
     }
 }
 
-void ReferenceModel::collectReferences()
+const ReferenceModel::Collected& ReferenceModel::collected() const
+{
+    std::call_once(collected_->once, [this] { collectReferences(*collected_); });
+    return *collected_;
+}
+
+void ReferenceModel::collectReferences(Collected& into) const
 {
     const int count = int(reading_->sections().size());
     for (int s = 0; s < count; ++s)
@@ -200,11 +205,11 @@ void ReferenceModel::collectReferences()
             if (!key)
                 return;
             forEachName(*key, line.value, [&](QStringView name) {
-                referenced_.emplace_back(foldedNameHash(name), int(references_.size()));
-                references_.push_back(Reference{l, s, key, name});
+                into.referenced.emplace_back(foldedNameHash(name), int(into.references.size()));
+                into.references.push_back(Reference{l, s, key, name});
             });
         });
-    std::sort(referenced_.begin(), referenced_.end());
+    std::sort(into.referenced.begin(), into.referenced.end());
 }
 
 std::optional<ReferenceModel::Line> ReferenceModel::entry(QStringView section, QStringView key) const
@@ -382,9 +387,10 @@ std::vector<ReferenceModel::Reference> ReferenceModel::usages(QStringView name) 
     std::vector<Reference> out;
     name = trimBlanks(name);
     const quint32 hash = foldedNameHash(name);
-    auto it = std::lower_bound(referenced_.begin(), referenced_.end(), std::pair<quint32, int>(hash, -1));
-    for (; it != referenced_.end() && it->first == hash; ++it) {
-        const Reference& ref = references_[std::size_t(it->second)];
+    const Collected& all = collected();
+    auto it = std::lower_bound(all.referenced.begin(), all.referenced.end(), std::pair<quint32, int>(hash, -1));
+    for (; it != all.referenced.end() && it->first == hash; ++it) {
+        const Reference& ref = all.references[std::size_t(it->second)];
         if (ref.name == name)
             out.push_back(ref);
     }

@@ -30,6 +30,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -135,7 +136,9 @@ public:
     /// Every name every value the game reads gives, by section in read
     /// order; a line read by several sections (a parent's, inherited) once
     /// for each.
-    const std::vector<Reference>& references() const { return references_; }
+    /// Collected when first asked for (once, whichever thread asks): a model
+    /// made to check a value or list objects need not walk every value.
+    const std::vector<Reference>& references() const { return collected().references; }
     /// The references that name \a name exactly, in read order, each line once.
     std::vector<Reference> usages(QStringView name) const;
 
@@ -147,7 +150,14 @@ private:
     };
     void indexKinds();
     void findReadSections();
-    void collectReferences();
+    struct Collected {
+        std::once_flag once;
+        std::vector<Reference> references;
+        // The references by the number of their folded name, for usages().
+        std::vector<std::pair<quint32, int>> referenced;
+    };
+    const Collected& collected() const;
+    void collectReferences(Collected& into) const;
     /// Calls \a visit with each line the game reads in \a section.
     template <class Visit> void forEachReadLine(int section, Visit&& visit) const;
     bool inScopeMask(const ReferenceKey& key, int section, quint32 kinds) const;
@@ -157,9 +167,7 @@ private:
     std::vector<KindIndex> kinds_;      // by kind index: its objects (without included kinds)
     std::vector<quint32> sectionKinds_; // by section: the kinds it is an object of
     std::vector<Registration> registrations_;
-    std::vector<Reference> references_;
-    // The references by the number of their folded name, for usages().
-    std::vector<std::pair<quint32, int>> referenced_;
+    std::shared_ptr<Collected> collected_ = std::make_shared<Collected>();
     std::vector<char> inherits_; // by section: whether it reads keys of another section
 };
 
