@@ -300,6 +300,27 @@ SaveOutcome commitEdits(AppContext& context, QWidget* parent, const QString& obj
     return SaveOutcome::Saved;
 }
 
+namespace {
+
+// What was typed in a saved field is in the file now: Ctrl+Z there takes
+// back the save, one step, rather than the typing that came before it.
+void forgetTyping(const QList<SaveField>& fields)
+{
+    for (const SaveField& field : fields)
+        for (QWidget* control : field.controls) {
+            QLineEdit* box = qobject_cast<QLineEdit*>(control);
+            if (auto* combo = qobject_cast<QComboBox*>(control))
+                box = combo->lineEdit();
+            if (!box || (!box->isUndoAvailable() && !box->isRedoAvailable()))
+                continue;
+            const int cursor = box->cursorPosition();
+            box->setText(box->text()); // empties its history; the same text signals no change
+            box->setCursorPosition(cursor);
+        }
+}
+
+} // namespace
+
 SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QString& object,
                               const QList<SaveField>& fields, LoadedValues& loaded,
                               const std::function<void(const QString&)>& tell)
@@ -368,6 +389,8 @@ SaveOutcome saveChangedFields(AppContext& context, QWidget* parent, const QStrin
     const SaveOutcome outcome = commitEdits(context, parent, object, request, captionOf, tell);
     if (outcome == SaveOutcome::Saved || outcome == SaveOutcome::NothingChanged)
         loaded.take();
+    if (outcome == SaveOutcome::Saved)
+        forgetTyping(fields);
     return outcome;
 }
 

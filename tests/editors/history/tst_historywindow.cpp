@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zerabel;
@@ -107,6 +108,7 @@ private slots:
     void restoreBeforeAStepAndToABackup();
     void enterOnTheQuestionRestoresNothing();
     void ctrlZInAnEditor();
+    void ctrlZAfterTypingAndSavingUndoesTheSave();
     void theSettingsShownFollowAnUndo();
     void openedFromEveryEditorAndTheMenu();
     void undoInTheAdvancedWindow();
@@ -263,6 +265,28 @@ void TestHistoryWindow::enterOnTheQuestionRestoresNothing()
     QCOMPARE(readBytes(f.path), withCost("600"));
     QCOMPARE(history->hintLine()->text(), u"没有还原，文件没有改动。"_s);
     history->close();
+}
+
+void TestHistoryWindow::ctrlZAfterTypingAndSavingUndoesTheSave()
+{
+    Opened f;
+    select(f.buildings, u"GAPILE"_s);
+    QVERIFY(QTest::qWaitForWindowActive(f.buildings));
+    f.cost()->setFocus();
+    f.cost()->selectAll();
+    QTest::keyClicks(f.cost(), u"640"_s);
+    QSignalSpy changes(f.cost(), &QLineEdit::textChanged);
+    press(f.buildings, Qt::Key_S);
+    QCOMPARE(readBytes(f.path), withCost("640"));
+    QCOMPARE(changes.count(), 0);
+    // What was typed is saved: Ctrl+Z in the field takes back the save, not the typing.
+    press(f.buildings, Qt::Key_Z);
+    QCOMPARE(readBytes(f.path), Rules);
+    QCOMPARE(f.cost()->text(), u"500"_s);
+    QVERIFY2(f.hint().startsWith(u"已撤销：GAPILE"_s), qPrintable(f.hint()));
+    press(f.buildings, Qt::Key_Y);
+    QCOMPARE(readBytes(f.path), withCost("640"));
+    QCOMPARE(f.cost()->text(), u"640"_s);
 }
 
 void TestHistoryWindow::ctrlZInAnEditor()
