@@ -51,6 +51,13 @@ bool isUiName(const QString& key)
 
 } // namespace
 
+QString parentReadText(const SectionRow& row)
+{
+    return row.value.isEmpty()
+        ? QStringLiteral("这一行的值为空，游戏读取 [%1] 中的值").arg(row.from)
+        : QStringLiteral("后面的“:[%1]”节头又读入了 [%1] 的键，游戏读取 [%1] 中的值，不读这一行").arg(row.from);
+}
+
 QString SectionRow::place() const
 {
     switch (this->origin) {
@@ -73,16 +80,22 @@ std::vector<SectionRow> sectionRows(const rules::RulesReading& reading, const QS
         const rules::RulesReading::Line& line = reading.line(index);
         SectionRow row = rowOfLine(reading, index, SectionRow::Own);
         row.read = line.isRead();
-        if (line.replacedBy >= 0) {
-            const rules::RulesReading::Line& later = reading.line(line.replacedBy);
-            row.laterLine = placeOf(fileNameOf(reading, later.file), later.number);
-        } else if (!line.appended) {
-            // An empty value of the section's own lets a parent's through (Phobos).
-            if (const auto found = reading.find(s, line.key); found && found->line != index) {
-                row.read = false;
+        // The line the game reads for the key: a later one of the section, or
+        // a parent's (an empty value lets a parent's through, and a later
+        // "[Child]:[Parent]" header reads the parent's keys again).
+        const auto found = line.appended ? std::nullopt : reading.find(s, line.key);
+        if (found && found->line != index) {
+            row.read = false;
+            if (found->inherited()) {
                 row.readsParent = true;
                 row.from = reading.section(found->from).name.toString();
+            } else {
+                const rules::RulesReading::Line& later = reading.line(found->line);
+                row.laterLine = placeOf(fileNameOf(reading, later.file), later.number);
             }
+        } else if (line.replacedBy >= 0) {
+            const rules::RulesReading::Line& later = reading.line(line.replacedBy);
+            row.laterLine = placeOf(fileNameOf(reading, later.file), later.number);
         }
         // A second header of the section in the same file is most often a slip.
         int headersBefore = 0;
@@ -203,7 +216,9 @@ QVariant AllKeysModel::data(const QModelIndex& index, int role) const
         case CaptionColumn: {
             QString caption = row.info ? row.info->captionFor(objectKind_) : QString();
             if (loaded.readsParent && !loaded.read)
-                caption = QStringLiteral("〔值为空，游戏读取继承的值〕") + caption;
+                caption = (loaded.value.isEmpty() ? QStringLiteral("〔值为空，游戏读取继承的值〕")
+                                                  : QStringLiteral("〔游戏读取继承的值〕")) +
+                    caption;
             else if (!loaded.read)
                 caption = QStringLiteral("〔重复，游戏不读取〕") + caption;
             else if (loaded.laterBlock)
@@ -241,7 +256,7 @@ QVariant AllKeysModel::data(const QModelIndex& index, int role) const
         if (loaded.origin == SectionRow::Inherited)
             return QStringLiteral("继承自 [%1]；修改它会在本节中新写一行，不改动 [%1]").arg(loaded.from);
         if (loaded.readsParent && !loaded.read)
-            return QStringLiteral("这一行的值为空，游戏读取 [%1] 中的值").arg(loaded.from);
+            return parentReadText(loaded);
         if (!loaded.read)
             return QStringLiteral("本节中此键后面还有一行（%1），游戏读取后面那一行的值").arg(loaded.laterLine);
         if (row.info && row.info->engines)

@@ -47,6 +47,9 @@ struct SectionRow {
     QString place() const;
 };
 
+/// Why the game reads a parent's value rather than the own line \a row (readsParent).
+QString parentReadText(const SectionRow& row);
+
 /// The rows of \a section in \a reading: its own lines in read order, then
 /// the keys it inherits (in the order reading.keys() gives them); empty when
 /// the files have no such section.

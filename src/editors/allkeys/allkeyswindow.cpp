@@ -571,7 +571,7 @@ void AllKeysWindow::showRowHint()
     if (info && info->engines)
         line += QStringLiteral("〔%1 扩展读取〕").arg(info->engineTag());
     if (loaded.readsParent && !model.isRead(row))
-        notes << QStringLiteral("这一行的值为空，游戏读取 [%1] 中的值").arg(loaded.from);
+        notes << parentReadText(loaded);
     else if (!loaded.read)
         notes << QStringLiteral("本节中 %1 后面还有一行（%2），游戏读取后面那一行；这一行保存时保持原样")
                      .arg(key, loaded.laterLine);

@@ -239,6 +239,8 @@ private slots:
     void referenceListAddsAndRemoves();
     void addRemoveEditChangeExactlyThoseLines();
     void repeatedSectionEditsTheLineAsked();
+    void rowsSayWhichLineTheGameReads_data();
+    void rowsSayWhichLineTheGameReads();
     void includeFileLineEdited();
     void inheritedRowBecomesAChildLine_data();
     void inheritedRowBecomesAChildLine();
@@ -502,6 +504,42 @@ void TestAllKeysWindow::includeFileLineEdited()
     QVERIFY(f.hint().contains(u"修改 1 个键，添加 1 个键"_s));
     QCOMPARE(backups(f.app.dir()).size(), 1);
     QVERIFY(backups(f.app.dir()).value(0).startsWith(u"ext.ini."_s));
+}
+
+void TestAllKeysWindow::rowsSayWhichLineTheGameReads_data()
+{
+    QTest::addColumn<QByteArray>("rules");
+    QTest::addColumn<QString>("caption"); // of the section's first Cost line
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("a later line") << "[CHILD]\r\nCost=5\r\nCost=6\r\n"_ba << u"〔重复，游戏不读取〕"_s
+                                  << u"本节中此键后面还有一行（3）"_s;
+    QTest::newRow("a later line after a parent header")
+        << "[PARENT]\r\nCost=9\r\n[CHILD]\r\nCost=5\r\n[CHILD]:[PARENT]\r\nCost=7\r\n"_ba << u"〔重复，游戏不读取〕"_s
+        << u"本节中此键后面还有一行（6）"_s;
+    QTest::newRow("a parent header read later")
+        << "[PARENT]\r\nCost=9\r\n[CHILD]\r\nCost=5\r\n[CHILD]:[PARENT]\r\nA=1\r\n"_ba << u"〔游戏读取继承的值〕"_s
+        << u"游戏读取 [PARENT] 中的值，不读这一行"_s;
+    QTest::newRow("an empty value, Phobos")
+        << "[PARENT]\r\nCost=9\r\n[CHILD]\r\n$Inherits=PARENT\r\nCost=\r\n"_ba << u"〔值为空，游戏读取继承的值〕"_s
+        << u"这一行的值为空，游戏读取 [PARENT] 中的值"_s;
+}
+
+// An own line the game does not read says which it reads instead: a later
+// line of the section, or the parent's.
+void TestAllKeysWindow::rowsSayWhichLineTheGameReads()
+{
+    QFETCH(QByteArray, rules);
+    QFETCH(QString, caption);
+    QFETCH(QString, tip);
+    Fixture f(false, rules, u"CHILD"_s);
+    const int first = f.row(u"Cost"_s);
+    QVERIFY(first >= 0);
+    QVERIFY2(f.cell(first, AllKeysModel::CaptionColumn).startsWith(caption),
+             qPrintable(f.cell(first, AllKeysModel::CaptionColumn)));
+    const QString shownTip =
+        f.model()->data(f.model()->index(first, AllKeysModel::CaptionColumn), Qt::ToolTipRole).toString();
+    QVERIFY2(shownTip.contains(tip), qPrintable(shownTip));
+    QVERIFY(!f.model()->isRead(first));
 }
 
 void TestAllKeysWindow::inheritedRowBecomesAChildLine_data()
