@@ -130,7 +130,10 @@ QByteArray generatedRules(qint64 bytes, const QString& programDir)
         const int count = std::max(20, largest * list.share / 100);
         for (int n = 1; n <= count; ++n) {
             const QByteArray id = n <= named.size() ? named[n - 1] : list.prefix + num(n);
-            out += num(n) + '=' + id + (n % 50 == 0 ? "   ; " + gbk(u"新增") : QByteArray()) + "\r\n";
+            // Number 17 left free, as a mod that dropped an object leaves it:
+            // the wizard finds room in every list.
+            const int slot = n < 17 ? n : n + 1;
+            out += num(slot) + '=' + id + (n % 50 == 0 ? "   ; " + gbk(u"新增") : QByteArray()) + "\r\n";
             ids << id;
         }
         out += "\r\n";
