@@ -28,6 +28,15 @@ struct LineParts {
     bool cut = false;                    ///< the game cuts the line inside its key or value
 };
 
+/// Narrows the places [\a from, \a to) of \a data to leave out the blanks at either end.
+inline void trimBlanksOf(const char* data, qsizetype& from, qsizetype& to)
+{
+    while (from < to && isBlank(data[from]))
+        ++from;
+    while (to > from && isBlank(data[to - 1]))
+        --to;
+}
+
 /// The parts of the line [\a begin, \a end) (its text, before its line break) of a file's bytes.
 inline LineParts lineParts(const char* data, qsizetype begin, qsizetype end, Encoding encoding, bool extended)
 {
@@ -82,10 +91,7 @@ inline LineParts lineParts(const char* data, qsizetype begin, qsizetype end, Enc
     parts.keyEnd = keyEnd;
     qsizetype value = eqAt + 1;
     qsizetype valueEnd = gameStop;
-    while (value < valueEnd && isBlank(data[value]))
-        ++value;
-    while (valueEnd > value && isBlank(data[valueEnd - 1]))
-        --valueEnd;
+    trimBlanksOf(data, value, valueEnd);
     parts.value = value;
     parts.valueEnd = valueEnd;
     qsizetype storedEnd = semicolon ? gameStop : end;
@@ -95,10 +101,7 @@ inline LineParts lineParts(const char* data, qsizetype begin, qsizetype end, Enc
         parts.cut = !semicolonFull || semicolonFull - (data + begin) > GameLineBytes;
     }
     qsizetype stored = eqAt + 1;
-    while (stored < storedEnd && isBlank(data[stored]))
-        ++stored;
-    while (storedEnd > stored && isBlank(data[storedEnd - 1]))
-        --storedEnd;
+    trimBlanksOf(data, stored, storedEnd);
     parts.stored = stored;
     parts.storedEnd = storedEnd;
     return parts;
