@@ -471,7 +471,9 @@ QString message(const Finding& f, const ReferenceTable& table, MessageLanguage l
             return same ? u"key %1 is set again in this section, to the same value"_s.arg(f.key)
                         : u"key %1 is set again in this section, to %2"_s.arg(f.key, f.otherValue);
         }
-        const QString at = where(f.otherFileName, f.otherLine, language);
+        // "在第 12 行", "在 ext.ini 第 12 行": a space between the Chinese and a file's name.
+        const QString at =
+            (zh && !f.otherFileName.isEmpty() ? u" "_s : QString()) + where(f.otherFileName, f.otherLine, language);
         if (!same && f.otherValue.isEmpty())
             return zh ? u"键 %1 在%2再次设置为空值（游戏读取那一行）"_s.arg(f.key, at)
                       : u"key %1 is set again on %2, to nothing (the game reads that line)"_s.arg(f.key, at);

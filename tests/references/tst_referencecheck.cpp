@@ -579,6 +579,12 @@ Projectile=NoSuchProjectile
         QCOMPARE(findings[2].otherLine, 10);
         QCOMPARE(findingMessage(findings[2], table, MessageLanguage::Chinese),
                  u"键 Owner 在第 10 行再次设置为 Russians（游戏读取那一行）"_s);
+        Finding inAnotherFile = findings[2];
+        inAnotherFile.otherFileName = u"ext.ini"_s;
+        QCOMPARE(findingMessage(inAnotherFile, table, MessageLanguage::Chinese),
+                 u"键 Owner 在 ext.ini 第 10 行再次设置为 Russians（游戏读取那一行）"_s);
+        QCOMPARE(findingMessage(inAnotherFile, table, MessageLanguage::English),
+                 u"key Owner is set again on line 10 of ext.ini, to Russians (the game reads that line)"_s);
         QCOMPARE(findingMessage(findings[3], table, MessageLanguage::English), u"no country \"Russians\" is defined"_s);
         // A section that no type list registers is no object of that kind.
         QCOMPARE(findingMessage(findings[4], table, MessageLanguage::Chinese),
