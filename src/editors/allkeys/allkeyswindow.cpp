@@ -100,6 +100,17 @@ const catalogue::KeyDictionary& shippedKeyDictionary(const AppContext& context)
     return it->second;
 }
 
+AllKeysWindow::~AllKeysWindow()
+{
+    // A cell still being edited goes with the window. Its delegate asks this
+    // window for choices when the edit ends, which the closing of the window
+    // makes happen after this window's own parts are gone: the delegates go first.
+    for (Page* page : {&rules_, &art_}) {
+        delete page->delegate;
+        page->delegate = nullptr;
+    }
+}
+
 void AllKeysWindow::buildPage(Page& page, const QString& name)
 {
     page.filter = new AllKeysFilter(this);

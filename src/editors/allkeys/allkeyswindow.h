@@ -39,6 +39,7 @@ class AllKeysWindow : public EditorWindow {
     Q_OBJECT
 public:
     explicit AllKeysWindow(AppContext& context);
+    ~AllKeysWindow() override;
 
     /// Shows the keys of \a section of the rules file being edited; \a kind,
     /// when known, says which keys "添加键" offers (else the kind is told by
