@@ -80,21 +80,35 @@ std::optional<RulesReading> RulesReading::withSplices(int file, const std::vecto
             by += splices[passed].bytes.size() - (splices[passed].end - splices[passed].begin);
             ++passed;
         }
+        const qsizetype oldBegin = e->begin;
         e->begin = quint32(e->begin + by);
         if (next < changed.size() && changed[next].line == int(e - copy.entries_.begin())) {
+            if (splices[next].bytes.isEmpty()) {
+                // An empty value stands where a reading of the file finds it:
+                // past the blanks after it, at the ";" or the line's end.
+                const qsizetype after = oldBegin + e->valueOffset + e->valueSize;
+                quint16 blanks = 0;
+                while (blanks < e->tail && isBlank(before.bytes[after + blanks]))
+                    ++blanks;
+                e->valueOffset = quint16(e->valueOffset + blanks);
+                e->tail = quint16(e->tail - blanks);
+            }
             e->valueSize = quint16(splices[next].bytes.size());
             e->value = changed[next].value;
             e->valueLength = changed[next].length;
             ++next;
         }
     }
+    // A place of the old bytes in the new: moved by the splices before it
+    // (compared where they stood in the old bytes, as the place is).
     auto shifted = [&splices](qsizetype at) {
+        qsizetype moved = 0;
         for (const Splice& splice : splices) {
             if (splice.end > at)
                 break;
-            at += splice.bytes.size() - (splice.end - splice.begin);
+            moved += splice.bytes.size() - (splice.end - splice.begin);
         }
-        return at;
+        return at + moved;
     };
     const qsizetype oldSize = before.bytes.size();
     for (HeaderEntry& header : copy.headers_)

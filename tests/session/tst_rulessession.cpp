@@ -37,6 +37,32 @@ rules::KeyEdit edit(const QString& section, const QString& key, const QString& v
     return rules::KeyEdit{section, key, value, shown, true};
 }
 
+// Every line and header of a reading, with their places.
+QStringList describe(const rules::RulesReading& r)
+{
+    QStringList out;
+    for (const rules::RulesReading::Line& line : r.lines())
+        out << QStringLiteral("%1:%2 %3-%4-%5-%6 %7=%8 %9")
+                   .arg(line.file)
+                   .arg(line.number)
+                   .arg(line.begin)
+                   .arg(line.valueBegin)
+                   .arg(line.valueEnd)
+                   .arg(line.end)
+                   .arg(line.key.toString(), line.value.toString())
+                   .arg(line.replacedBy);
+    for (const rules::RulesReading::Section& section : r.sections())
+        for (const rules::RulesReading::Header& header : section.headers)
+            out << QStringLiteral("[%1] %2:%3 %4-%5-%6")
+                       .arg(section.name)
+                       .arg(header.file)
+                       .arg(header.number)
+                       .arg(header.begin)
+                       .arg(header.body)
+                       .arg(header.end);
+    return out;
+}
+
 } // namespace
 
 class TestRulesSession : public QObject {
@@ -57,6 +83,7 @@ private slots:
     void lineEditAfterLinesMoved();
     void artFile();
     void readingAfterASaveIsTheFilesReading();
+    void keysAddedAfterValuesEmptied();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -365,29 +392,6 @@ void TestRulesSession::readingAfterASaveIsTheFilesReading()
 {
     test::writeBytes(rules_, original_ + "[E1]\r\nCost=300 ; again\r\n[E2]\r\nSpeed=4\r\n"_ba);
     RulesSession session(rules_, *backups_);
-    const auto describe = [](const rules::RulesReading& r) {
-        QStringList out;
-        for (const rules::RulesReading::Line& line : r.lines())
-            out << QStringLiteral("%1:%2 %3-%4-%5-%6 %7=%8 %9")
-                       .arg(line.file)
-                       .arg(line.number)
-                       .arg(line.begin)
-                       .arg(line.valueBegin)
-                       .arg(line.valueEnd)
-                       .arg(line.end)
-                       .arg(line.key.toString(), line.value.toString())
-                       .arg(line.replacedBy);
-        for (const rules::RulesReading::Section& section : r.sections())
-            for (const rules::RulesReading::Header& header : section.headers)
-                out << QStringLiteral("[%1] %2:%3 %4-%5-%6")
-                           .arg(section.name)
-                           .arg(header.file)
-                           .arg(header.number)
-                           .arg(header.begin)
-                           .arg(header.body)
-                           .arg(header.end);
-        return out;
-    };
     const QString part = dir_->filePath(u"part.ini"_s);
     const std::vector<std::vector<rules::KeyEdit>> saves{
         {edit(u"E1"_s, u"Cost"_s, u"3"_s, u"300"_s)},
@@ -402,6 +406,26 @@ void TestRulesSession::readingAfterASaveIsTheFilesReading()
         QCOMPARE(describe(*made), describe(fresh));
         QCOMPARE(made->files()[1].bytes, read(part));
     }
+}
+
+// Two values of a block emptied in one save, then a key added to it: the
+// block still ends where it does in the file, and an empty value stands
+// where a reading of the file puts it.
+void TestRulesSession::keysAddedAfterValuesEmptied()
+{
+    test::writeBytes(rules_, "[A]\r\nK2 = 22222  ; note\r\nK1=1234567\r\n[B]\r\nX=1\r\n"_ba);
+    RulesSession session(rules_, *backups_);
+    QVERIFY(session.commit(keys({edit(u"A"_s, u"K2"_s, u""_s, u"22222"_s), edit(u"A"_s, u"K1"_s, u""_s, u"1234567"_s)}))
+                .saved());
+    QCOMPARE(read(rules_), "[A]\r\nK2 =   ; note\r\nK1=\r\n[B]\r\nX=1\r\n"_ba);
+    const rules::RulesReading fresh = rules::RulesReading::ofBytes(read(rules_));
+    // The reading the session made from the save is the file's.
+    QCOMPARE(describe(*session.reading()), describe(fresh));
+    QVERIFY(session
+                .commit(keys({rules::KeyEdit{u"A"_s, u"K3"_s, u"5"_s, std::nullopt, true},
+                              edit(u"A"_s, u"K2"_s, u"7"_s, u""_s)}))
+                .saved());
+    QCOMPARE(read(rules_), "[A]\r\nK2 =   7; note\r\nK1=\r\nK3=5\r\n[B]\r\nX=1\r\n"_ba);
 }
 
 QTEST_GUILESS_MAIN(TestRulesSession)
