@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,8 @@ private slots:
     void artFile();
     void readingAfterASaveIsTheFilesReading();
     void keysAddedAfterValuesEmptied();
+    void randomSavesUndoneAndRedone_data();
+    void randomSavesUndoneAndRedone();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -426,6 +429,96 @@ void TestRulesSession::keysAddedAfterValuesEmptied()
                               edit(u"A"_s, u"K2"_s, u"7"_s, u""_s)}))
                 .saved());
     QCOMPARE(read(rules_), "[A]\r\nK2 =   7; note\r\nK1=\r\nK3=5\r\n[B]\r\nX=1\r\n"_ba);
+}
+
+void TestRulesSession::randomSavesUndoneAndRedone_data()
+{
+    QTest::addColumn<int>("seed");
+    for (int seed = 1; seed <= 12; ++seed)
+        QTest::addRow("seed %d", seed) << seed;
+}
+
+// Saves of every kind, drawn at random on mods of each engine and line
+// break: after each the session's reading is the files' reading; then each
+// is undone and redone byte for byte.
+void TestRulesSession::randomSavesUndoneAndRedone()
+{
+    QFETCH(int, seed);
+    QRandomGenerator random{quint32(seed)};
+    const QByteArray breaks[] = {"\r\n", "\n", "\r"};
+    const QByteArray lineBreak = breaks[seed % 3];
+    const int engine = seed % 3; // the plain game, Ares, Phobos
+    QByteArray text = seed % 2 ? u"; 中文说明"_s.toUtf8() + lineBreak : QByteArray();
+    if (engine == 1)
+        text += "[#include]" + lineBreak + "1=part.ini" + lineBreak;
+    if (engine == 2)
+        text += "[$Include]" + lineBreak + "0=part.ini" + lineBreak;
+    for (int s = 0; s < 10; ++s) {
+        text += "[S" + QByteArray::number(s) + ']' + (engine == 1 && s % 4 == 3 ? ":[S0]" : "") + lineBreak;
+        if (engine == 2 && s % 4 == 3)
+            text += "$Inherits=S0" + lineBreak;
+        for (int k = 0; k < 5; ++k)
+            text += "K" + QByteArray::number(random.bounded(8)) + " = " + QByteArray::number(random.bounded(100)) +
+                (random.bounded(4) == 0 ? " ; c" : "") + lineBreak;
+    }
+    test::writeBytes(rules_, text);
+    const QString part = dir_->filePath(u"part.ini"_s);
+    test::writeBytes(part, "[S2]\nK1=7\n[P1]\nK2=1\n"_ba);
+    RulesSession session(rules_, *backups_);
+    const auto files = [&] { return read(rules_) + '\0' + read(part); };
+    const auto readingIsTheFiles = [&] {
+        const auto made = session.reading();
+        return describe(*made) ==
+            describe(rules::RulesReading::read(rules_, read(rules_), made->engine(), rules::diskIncludes()));
+    };
+    std::vector<QByteArray> states{files()};
+    for (int round = 0; round < 25; ++round) {
+        const rules::FreshnessScope command;
+        CommitRequest request;
+        for (int e = 1 + random.bounded(3); e > 0; --e) {
+            const int pick = random.bounded(8);
+            const QString section = pick == 0 ? u"NEW%1"_s.arg(random.bounded(4))
+                : pick == 1                   ? u"P1"_s
+                                              : u"S%1"_s.arg(random.bounded(10));
+            const int kind = random.bounded(5);
+            const QString value = kind == 0 ? QString()
+                : kind == 1                 ? u"坦克%1"_s.arg(random.bounded(9))
+                : kind == 2                 ? QString(random.bounded(2) ? 600 : 5, u'x')
+                                            : QString::number(random.bounded(100000));
+            request.keys.push_back(
+                rules::KeyEdit{section, u"K%1"_s.arg(random.bounded(10)), value, std::nullopt, false});
+        }
+        if (random.bounded(3) == 0) {
+            // A line changed or removed as the table of every key does it.
+            const auto now = session.reading();
+            const rules::RulesReading::Line line = now->line(random.bounded(int(now->lines().size())));
+            const rules::ReadFile& file = now->files()[std::size_t(line.file)];
+            rules::LineEdit edit;
+            edit.kind = random.bounded(3) == 0 ? rules::LineEdit::Remove : rules::LineEdit::SetValue;
+            edit.file = file.path;
+            edit.number = line.number;
+            edit.text = file.bytes.mid(line.begin, line.end - line.begin);
+            edit.section = now->sectionName(line.section).toString();
+            edit.key = line.key.toString();
+            edit.value = QString::number(random.bounded(1000));
+            request.lines.push_back(edit);
+        }
+        const CommitReport report = session.commit(request);
+        if (report.saved())
+            states.push_back(files());
+        QVERIFY2(readingIsTheFiles(), qPrintable(u"after save %1"_s.arg(round)));
+    }
+    for (std::size_t k = states.size() - 1; k > 0; --k) {
+        const rules::FreshnessScope command;
+        QVERIFY(session.undo().saved());
+        QCOMPARE(files(), states[k - 1]);
+    }
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        const rules::FreshnessScope command;
+        QVERIFY(session.redo().saved());
+        QCOMPARE(files(), states[k]);
+        QVERIFY(readingIsTheFiles());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRulesSession)
