@@ -304,6 +304,8 @@ bool MainWindow::event(QEvent* event)
     // screen once: its first showing then finds fonts and style ready.
     if (event->type() == QEvent::Paint && !warmedUp_) {
         warmedUp_ = true;
+        // The captions of every key, which 全部属性 and the check of a saved value read.
+        context_.preloadKeyDictionary();
         QTimer::singleShot(0, this, [this] { context_.windows().warmUp(WindowId::Formx2); });
     }
     return QMainWindow::event(event);

@@ -46,8 +46,19 @@ void AppContext::chooseEngine(std::optional<rules::Engine> engine)
 const catalogue::KeyDictionary& AppContext::keyDictionary()
 {
     if (!keyDictionary_)
-        keyDictionary_ = catalogue::KeyDictionary::load(programFile(QStringLiteral("allkeys.dat")));
+        keyDictionary_ = keyDictionaryRead_.valid()
+            ? keyDictionaryRead_.get()
+            : catalogue::KeyDictionary::load(programFile(QStringLiteral("allkeys.dat")));
     return *keyDictionary_;
+}
+
+void AppContext::preloadKeyDictionary()
+{
+    if (keyDictionary_ || keyDictionaryRead_.valid())
+        return;
+    keyDictionaryRead_ = std::async(std::launch::async, [path = programFile(QStringLiteral("allkeys.dat"))] {
+        return catalogue::KeyDictionary::load(path);
+    });
 }
 
 void AppContext::setRulesPath(const QString& path)

@@ -16,6 +16,7 @@
 
 #include <QDeadlineTimer>
 #include <QString>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -90,6 +91,9 @@ public:
 
     /// The key dictionary beside the program (allkeys.dat), read once.
     const catalogue::KeyDictionary& keyDictionary();
+    /// Starts reading the key dictionary on a thread of its own, so that
+    /// keyDictionary() finds it read (the start asks, once on the screen).
+    void preloadKeyDictionary();
 
     /// What saves changed, told to every window that shows an object.
     SaveNotices& saves() { return saves_; }
@@ -132,6 +136,7 @@ private:
     SaveNotices saves_;
     std::unique_ptr<session::RulesSession> session_;
     std::optional<catalogue::KeyDictionary> keyDictionary_;
+    std::future<catalogue::KeyDictionary> keyDictionaryRead_;
     WindowRegistry windows_;
 };
 

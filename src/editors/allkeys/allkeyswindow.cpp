@@ -89,17 +89,6 @@ QStringList sectionsNamedBy(const rules::RulesReading& reading, const QString& l
 
 } // namespace
 
-const catalogue::KeyDictionary& shippedKeyDictionary(const AppContext& context)
-{
-    // Read once per folder: the program has one, tests may have several.
-    static std::map<QString, catalogue::KeyDictionary> dictionaries;
-    const QString path = context.programFile(QStringLiteral("allkeys.dat"));
-    auto it = dictionaries.find(path);
-    if (it == dictionaries.end())
-        it = dictionaries.emplace(path, catalogue::KeyDictionary::load(path)).first;
-    return it->second;
-}
-
 AllKeysWindow::~AllKeysWindow()
 {
     // A cell still being edited goes with the window. Its delegate asks this
@@ -151,7 +140,7 @@ void AllKeysWindow::buildPage(Page& page, const QString& name)
 AllKeysWindow::AllKeysWindow(AppContext& context)
     : EditorWindow(context, QString::fromUtf16(Caption))
 {
-    rules_.model = new AllKeysModel(&shippedKeyDictionary(context), this);
+    rules_.model = new AllKeysModel(&context.keyDictionary(), this);
     art_.model = new AllKeysModel(nullptr, this);
     art_.art = true;
     buildPage(rules_, QStringLiteral("allKeysTable"));
@@ -349,7 +338,7 @@ void AllKeysWindow::showSection(const QString& section, std::optional<rules::Obj
     if (kind)
         std::tie(kind_, place_) = std::pair(kind, QString());
     else
-        std::tie(kind_, place_) = objectKindOf(reading().get(), section, shippedKeyDictionary(context()));
+        std::tie(kind_, place_) = objectKindOf(reading().get(), section, context().keyDictionary());
     setShownObject(-1, section);
     rules_.model->setObjectKind(kind_, place_);
     for (Page* page : {&rules_, &art_})
@@ -361,7 +350,7 @@ void AllKeysWindow::showSection(const QString& section, std::optional<rules::Obj
         rules_.table->selectRow(0);
         showRowHint();
     }
-    if (shippedKeyDictionary(context()).isEmpty()) {
+    if (context().keyDictionary().isEmpty()) {
         tell(QStringLiteral("找不到键说明文件 allkeys.dat，“说明”一栏为空。请重新安装！"));
     } else if (!rules_.model->sectionExists()) {
         const auto now = rules_.model->reading();
@@ -447,7 +436,7 @@ void AllKeysWindow::refreshKeyChoices()
         present.insert(rules::foldName(rules_.model->key(row)));
     // Each key once (the entry that fits the kind and place best); patterns
     // are no keys one could add as they stand.
-    const catalogue::KeyDictionary& dictionary = shippedKeyDictionary(context());
+    const catalogue::KeyDictionary& dictionary = context().keyDictionary();
     QStringList items;
     QList<const catalogue::KeyInfo*> choices;
     for (const catalogue::KeyInfo* info : dictionary.forObjects(kind_, engine_)) {

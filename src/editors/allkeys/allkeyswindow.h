@@ -176,7 +176,4 @@ AllKeysWindow* openAllKeysWindow(AppContext& context, QWidget* opener, const QSt
 QPushButton* makeAllKeysButton(AppContext& context, QWidget* editor, std::function<QString()> section,
                                std::optional<rules::ObjectKind> kind = std::nullopt);
 
-/// The dictionary shipped beside the program, read once.
-const catalogue::KeyDictionary& shippedKeyDictionary(const AppContext& context);
-
 } // namespace zerabel
