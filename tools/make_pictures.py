@@ -25,6 +25,8 @@ FINE = 4  # fine grid cells per pixel along each axis
 class Canvas:
     """An RGB picture drawn on a fine grid; coordinates are in pixels."""
 
+    PNG_COLOUR_TYPE = 2  # RGB: the colour type of the PNG its rows() make
+
     def __init__(self, width, height, color):
         self.width, self.height = width, height
         self.w, self.h = width * FINE, height * FINE
@@ -125,7 +127,7 @@ class Canvas:
 
         raw = b"".join(b"\x00" + r for r in self.rows())
         png = (b"\x89PNG\r\n\x1a\n"
-               + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+               + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, self.PNG_COLOUR_TYPE, 0, 0, 0))
                + chunk(b"IDAT", zlib.compress(raw, 9))
                + chunk(b"IEND", b""))
         with open(path, "wb") as f:

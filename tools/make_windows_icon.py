@@ -12,7 +12,6 @@ import argparse
 import pathlib
 import struct
 import sys
-import zlib
 
 here = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(here))
@@ -24,6 +23,8 @@ SIZES = (16, 20, 24, 32, 40, 48, 64, 96, 128, 256)
 class AlphaCanvas(make_pictures.Canvas):
     """The pictures' canvas with coverage: it starts transparent, each fine
     cell holds its colour premultiplied by its alpha, and the PNG is RGBA."""
+
+    PNG_COLOUR_TYPE = 6  # RGBA
 
     def __init__(self, width, height):
         super().__init__(width, height, (0, 0, 0))
@@ -57,19 +58,6 @@ class AlphaCanvas(make_pictures.Canvas):
                 row.append(max(0, min(255, int(round(alpha * 255)))))
             out.append(bytes(row))
         return out
-
-    def save_png(self, path):
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-        raw = b"".join(b"\x00" + r for r in self.rows())
-        png = (b"\x89PNG\r\n\x1a\n"
-               + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0))
-               + chunk(b"IDAT", zlib.compress(raw, 9))
-               + chunk(b"IEND", b""))
-        with open(path, "wb") as f:
-            f.write(png)
 
 
 class Scaled:

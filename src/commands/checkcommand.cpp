@@ -140,15 +140,9 @@ std::optional<Options> parse(const QStringList& arguments, bool systemChinese, Q
             }
             options.failOn = *severity;
         } else if (argument.startsWith(u"--engine=")) {
-            const QStringView id = QStringView(argument).sliced(9);
-            if (id == u"auto") {
-                options.engine.reset();
-            } else if (const auto engine = rules::engineNamed(id)) {
-                options.engine = engine;
-            } else {
-                error = u"zerabel: --engine takes auto, game, ares or phobos, not %1\n"_s.arg(id.toString());
+            options.engine = engineOption(QStringView(argument).sliced(9), error);
+            if (!error.isEmpty())
                 return std::nullopt;
-            }
         } else {
             error = u"zerabel: unknown option %1\n"_s.arg(argument);
             return std::nullopt;

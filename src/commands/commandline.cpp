@@ -101,6 +101,17 @@ QString programVersion()
     return QStringLiteral(ZERABEL_VERSION);
 }
 
+std::optional<rules::Engine> engineOption(QStringView id, QString& error)
+{
+    error.clear();
+    if (id == u"auto")
+        return std::nullopt;
+    const auto engine = rules::engineNamed(id);
+    if (!engine)
+        error = u"zerabel: unknown engine %1: --engine takes auto, game, ares or phobos\n"_s.arg(id.toString());
+    return engine;
+}
+
 QString modeUsage(const Mode& mode)
 {
     QString text =

@@ -6,9 +6,13 @@
 // zerabel) and in the console program of the Windows release (zerabel.com)
 // alike. Qt Core only.
 
+#include "rules/engine.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace zerabel::commands {
 
@@ -53,6 +57,10 @@ QString programVersion();
 QString usage();
 /// The usage of one mode.
 QString modeUsage(const Mode& mode);
+
+/// What the option "--engine=ID" of a mode chooses: the engine, nullopt for
+/// "auto" (each file's own); when ID names no engine, nullopt and in \a error why.
+std::optional<rules::Engine> engineOption(QStringView id, QString& error);
 
 /// Whether the arguments ask for the command line rather than the windows:
 /// a mode, --help (-h), --version, or any other option (a "--word"), which

@@ -43,14 +43,9 @@ Arguments parse(const QStringList& arguments, const QString& mode, bool exportin
         } else if (argument == u"--json" && !exporting) {
             parsed.json = true;
         } else if (argument.startsWith(u"--engine=")) {
-            const QString id = argument.mid(9);
-            if (id != u"auto") {
-                parsed.engine = rules::engineNamed(id);
-                if (!parsed.engine) {
-                    parsed.error = u"zerabel: unknown engine %1 (auto, game, ares or phobos)\n"_s.arg(id);
-                    return parsed;
-                }
-            }
+            parsed.engine = engineOption(QStringView(argument).sliced(9), parsed.error);
+            if (!parsed.error.isEmpty())
+                return parsed;
         } else if ((argument == u"--out" || argument.startsWith(u"--out=")) && exporting) {
             if (argument == u"--out") {
                 if (i + 1 >= rest.size()) {

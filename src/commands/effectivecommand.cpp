@@ -39,14 +39,10 @@ CommandOutput runEffective(const QStringList& arguments, const CommandEnvironmen
         } else if (argument == u"--json") {
             json = true;
         } else if (argument.startsWith(u"--engine=")) {
-            const QStringView id = QStringView(argument).sliced(9);
-            if (id == u"auto") {
-                engine.reset();
-            } else if (const auto named = rules::engineNamed(id)) {
-                engine = named;
-            } else {
-                result.err = u"zerabel: --engine takes auto, game, ares or phobos, not %1\n"_s.arg(id.toString()) +
-                    modeUsageText();
+            QString error;
+            engine = engineOption(QStringView(argument).sliced(9), error);
+            if (!error.isEmpty()) {
+                result.err = error + modeUsageText();
                 result.status = 2;
                 return result;
             }

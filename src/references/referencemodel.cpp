@@ -78,6 +78,18 @@ template <class Visit> void ReferenceModel::forEachReadLine(int section, Visit&&
         visit(key.value.line);
 }
 
+template <class Visit> void ReferenceModel::forEachReferenceLine(int section, Visit&& visit) const
+{
+    forEachReadLine(section, [&](int l) {
+        const Line line = reading_->line(l);
+        if (line.value.isEmpty())
+            return;
+        if (const ReferenceKey* key =
+                table_->findEntry(line.key, [&](const ReferenceKey& k) { return inScope(k, section); }))
+            visit(l, line, *key);
+    });
+}
+
 void ReferenceModel::indexKinds()
 {
     const std::vector<TargetKind>& kinds = table_->kinds();
@@ -163,17 +175,11 @@ void ReferenceModel::findReadSections()
         const int s = queue.back();
         queue.pop_back();
         queued[std::size_t(s)] = 0;
-        forEachReadLine(s, [&](int l) {
-            const Line& line = reading_->line(l);
-            if (line.value.isEmpty())
-                return;
-            const ReferenceKey* key = table_->findEntry(line.key, [&](const ReferenceKey& k) { return inScope(k, s); });
-            if (!key)
-                return;
-            const quint32 named = table_->expandedMask(key->targetIndex) & bySection;
+        forEachReferenceLine(s, [&](int, const Line& line, const ReferenceKey& key) {
+            const quint32 named = table_->expandedMask(key.targetIndex) & bySection;
             if (!named)
                 return;
-            forEachName(*key, line.value, [&](QStringView name) {
+            forEachName(key, line.value, [&](QStringView name) {
                 const int t = findSection(name);
                 if (t < 0 || (sectionKinds_[std::size_t(t)] & named) == named)
                     return;
@@ -197,16 +203,10 @@ void ReferenceModel::collectReferences(Collected& into) const
 {
     const int count = int(reading_->sections().size());
     for (int s = 0; s < count; ++s)
-        forEachReadLine(s, [&](int l) {
-            const Line& line = reading_->line(l);
-            if (line.value.isEmpty())
-                return;
-            const ReferenceKey* key = table_->findEntry(line.key, [&](const ReferenceKey& k) { return inScope(k, s); });
-            if (!key)
-                return;
-            forEachName(*key, line.value, [&](QStringView name) {
+        forEachReferenceLine(s, [&](int l, const Line& line, const ReferenceKey& key) {
+            forEachName(key, line.value, [&](QStringView name) {
                 into.referenced.emplace_back(foldedNameHash(name), int(into.references.size()));
-                into.references.push_back(Reference{l, s, key, name});
+                into.references.push_back(Reference{l, s, &key, name});
             });
         });
     std::sort(into.referenced.begin(), into.referenced.end());

@@ -160,6 +160,9 @@ private:
     void collectReferences(Collected& into) const;
     /// Calls \a visit with each line the game reads in \a section.
     template <class Visit> void forEachReadLine(int section, Visit&& visit) const;
+    /// Calls \a visit(index, line, key) with each of those whose value names
+    /// objects: not empty, and a key the table has in that section's scope.
+    template <class Visit> void forEachReferenceLine(int section, Visit&& visit) const;
     bool inScopeMask(const ReferenceKey& key, int section, quint32 kinds) const;
 
     std::shared_ptr<const RulesReading> reading_;

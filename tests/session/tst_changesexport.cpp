@@ -5,7 +5,6 @@
 #include "session/comparebases.h"
 
 #include "files.h"
-#include "rules/gbk.h"
 #include "rules/profile.h"
 
 #include <QDir>
@@ -19,26 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Includes = QMap<QString, QByteArray>;
-
-std::shared_ptr<const rules::RulesReading> reading(const QByteArray& bytes, rules::Engine engine,
-                                                   const Includes& includes = {})
-{
-    const rules::IncludeSource source = [includes](const QString& path) -> std::optional<QByteArray> {
-        const QString name = QFileInfo(path).fileName();
-        return includes.contains(name) ? std::optional<QByteArray>(includes.value(name)) : std::nullopt;
-    };
-    return std::make_shared<const rules::RulesReading>(
-        rules::RulesReading::read(u"/mod/rulesmd.ini"_s, bytes, engine, source));
-}
-
-QByteArray gbk(const QString& text)
-{
-    return *rules::toGbk(text);
-}
+using Includes = test::IncludeFiles;
 
 const QByteArray Base = "[General]\r\nName=Yuri\r\nSpeed=1\r\n[E1]\r\nCost=100\r\nGone=1\r\n"_ba;
-const QByteArray Mod = gbk(u"[E1]\nCost=150 ; cheaper\nNew=新兵\n[General]\nName=Yuri\nSpeed=2\n[Mine]\nX=1\n"_s);
+const QByteArray Mod = test::gbk(u"[E1]\nCost=150 ; cheaper\nNew=新兵\n[General]\nName=Yuri\nSpeed=2\n[Mine]\nX=1\n"_s);
 
 // What the mod reads that \a after, the base with the overlay, does not:
 // only removed keys may stay, and the include list, which an overlay leaves out.
@@ -63,19 +46,20 @@ private slots:
 
     void theOverlayFile()
     {
-        const auto comparison = compareReadings(reading(Base, rules::Engine::Game), reading(Mod, rules::Engine::Game));
+        const auto comparison = compareReadings(test::readingWithIncludes(Base, rules::Engine::Game),
+                                                test::readingWithIncludes(Mod, rules::Engine::Game));
         const OverlayContent content = overlayContent(*comparison);
         const OverlayFile file = overlayFile(content, comparison->mod(), u"mod.ini"_s, u"base.ini"_s);
         QVERIFY(!file.utf8Instead);
         // GBK as the mod is, CR LF, the removed key in the comment, the mod's order of sections.
         QCOMPARE(file.bytes,
-                 gbk(u"; Zerabel 导出的修改：mod.ini 相对于 base.ini。\r\n"
-                     "; 读在 base.ini 之后（例如作为包含文件、联机的 GlobalCode.ini），得到模组中的值。\r\n"
-                     ";\r\n"
-                     "; 以下 1 个键在模组中被删除。覆盖文件只能修改或添加键，无法删除键，请另行处理：\r\n"
-                     ";   [E1] Gone=1\r\n"
-                     "\r\n"
-                     "[E1]\r\nCost=150\r\nNew=新兵\r\n\r\n[General]\r\nSpeed=2\r\n\r\n[Mine]\r\nX=1\r\n"_s));
+                 test::gbk(u"; Zerabel 导出的修改：mod.ini 相对于 base.ini。\r\n"
+                           "; 读在 base.ini 之后（例如作为包含文件、联机的 GlobalCode.ini），得到模组中的值。\r\n"
+                           ";\r\n"
+                           "; 以下 1 个键在模组中被删除。覆盖文件只能修改或添加键，无法删除键，请另行处理：\r\n"
+                           ";   [E1] Gone=1\r\n"
+                           "\r\n"
+                           "[E1]\r\nCost=150\r\nNew=新兵\r\n\r\n[General]\r\nSpeed=2\r\n\r\n[Mine]\r\nX=1\r\n"_s));
     }
 
     void readAfterTheBaseItIsTheMod_data()
@@ -90,7 +74,7 @@ private slots:
         const int phobos = int(rules::Engine::Phobos);
         QTest::newRow("plain game") << game << Base << Mod << Includes{} << 4;
         QTest::newRow("a UTF-8 mod over a GBK base")
-            << game << gbk(u"[A]\r\nName=旧的\r\n"_s) << "\xEF\xBB\xBF[A]\nName=新的\n[B]\nK=\xE2\x82\xAC\n"_ba
+            << game << test::gbk(u"[A]\r\nName=旧的\r\n"_s) << "\xEF\xBB\xBF[A]\nName=新的\n[B]\nK=\xE2\x82\xAC\n"_ba
             << Includes{} << 2;
         QTest::newRow("include files, an Ares child, += entries")
             << ares << "[P]\nK=1\n[L]\n+=A\n"_ba
@@ -109,7 +93,8 @@ private slots:
         QFETCH(Includes, includes);
         QFETCH(int, entries);
         const auto e = rules::Engine(engine);
-        const auto comparison = compareReadings(reading(base, e), reading(mod, e, includes));
+        const auto comparison =
+            compareReadings(test::readingWithIncludes(base, e), test::readingWithIncludes(mod, e, includes));
         const OverlayContent content = overlayContent(*comparison);
         QCOMPARE(int(content.entries.size()), entries);
         const OverlayFile file = overlayFile(content, comparison->mod(), u"mod.ini"_s, u"base.ini"_s);
@@ -152,7 +137,8 @@ private slots:
 
     void mergedIntoAFileThatExists()
     {
-        const auto comparison = compareReadings(reading(Base, rules::Engine::Game), reading(Mod, rules::Engine::Game));
+        const auto comparison = compareReadings(test::readingWithIncludes(Base, rules::Engine::Game),
+                                                test::readingWithIncludes(Mod, rules::Engine::Game));
         const OverlayContent content = overlayContent(*comparison);
         const QByteArray global = "; my GlobalCode\r\n[General]\r\nSpeed = 1   ; old\r\nOther=keep\r\n\r\n"
                                   "[Unrelated]\r\nZ=9"_ba;
@@ -162,7 +148,7 @@ private slots:
         QCOMPARE(merged.bytes,
                  "; my GlobalCode\r\n[General]\r\nSpeed = 2   ; old\r\nOther=keep\r\n\r\n"
                  "[Unrelated]\r\nZ=9\r\n\r\n[E1]\r\nCost=150\r\nNew="_ba +
-                     gbk(u"新兵"_s) + "\r\n\r\n[Mine]\r\nX=1\r\n"_ba);
+                     test::gbk(u"新兵"_s) + "\r\n\r\n[Mine]\r\nX=1\r\n"_ba);
         QCOMPARE(rules::applySplices(global, merged.splices), merged.bytes);
         // Once more: nothing to write.
         const OverlayMerge again = mergeOverlay(content, u"/mod/GlobalCode.ini"_s, merged.bytes, rules::Engine::Game);
@@ -170,15 +156,16 @@ private slots:
         QCOMPARE(again.bytes, merged.bytes);
 
         // "+=" entries the file has already are not added twice; a value the file cannot hold is refused.
-        const auto lists = compareReadings(reading("[L]\n+=A\n"_ba, rules::Engine::Ares),
-                                           reading("[L]\n+=A\n+=C\n+=D\n"_ba, rules::Engine::Ares));
+        const auto lists = compareReadings(test::readingWithIncludes("[L]\n+=A\n"_ba, rules::Engine::Ares),
+                                           test::readingWithIncludes("[L]\n+=A\n+=C\n+=D\n"_ba, rules::Engine::Ares));
         const OverlayMerge listed =
             mergeOverlay(overlayContent(*lists), u"/mod/g.ini"_s, "[L]\r\n+=C\r\n"_ba, rules::Engine::Ares);
         QCOMPARE(listed.bytes, "[L]\r\n+=C\r\n+=D\r\n"_ba);
-        const auto euro = compareReadings(reading("[A]\nK=1\n"_ba, rules::Engine::Game),
-                                          reading("\xEF\xBB\xBF[A]\nK=\xF0\x9F\x98\x80\n"_ba, rules::Engine::Game));
-        const OverlayMerge refused =
-            mergeOverlay(overlayContent(*euro), u"/mod/g.ini"_s, gbk(u"; 中文\r\n[A]\r\n"_s), rules::Engine::Game);
+        const auto euro =
+            compareReadings(test::readingWithIncludes("[A]\nK=1\n"_ba, rules::Engine::Game),
+                            test::readingWithIncludes("\xEF\xBB\xBF[A]\nK=\xF0\x9F\x98\x80\n"_ba, rules::Engine::Game));
+        const OverlayMerge refused = mergeOverlay(overlayContent(*euro), u"/mod/g.ini"_s,
+                                                  test::gbk(u"; 中文\r\n[A]\r\n"_s), rules::Engine::Game);
         QVERIFY(refused.refused);
         QCOMPARE(refused.refused->key, u"K"_s);
         QCOMPARE(refused.refusal, rules::Refusal::NotEncodable);
@@ -218,7 +205,8 @@ private slots:
         test::writeBytes(mod, "[#include]\r\n1=part.ini\r\n[A]\r\nK=2\r\n"_ba);
         test::writeBytes(dir.filePath(u"game/part.ini"_s), "[B]\r\nX=1\r\n"_ba);
         const BaseReading modReading = fileBase(mod, rules::Engine(engine));
-        const auto comparison = compareReadings(reading("[A]\nK=1\n"_ba, rules::Engine(engine)), modReading.reading);
+        const auto comparison =
+            compareReadings(test::readingWithIncludes("[A]\nK=1\n"_ba, rules::Engine(engine)), modReading.reading);
         const ExportPlan plan = planExport(overlayContent(*comparison), *comparison,
                                            {ExportTarget::Kind(kind), dir.filePath(u"game/"_s + target)}, u"原版"_s);
         QVERIFY2(plan.error.contains(error), qPrintable(plan.error));

@@ -14,21 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// "name=bytes" include files, found by their names.
-using Includes = QMap<QString, QByteArray>;
-
-std::shared_ptr<const rules::RulesReading> reading(const QByteArray& bytes, rules::Engine engine,
-                                                   const Includes& includes = {})
-{
-    const rules::IncludeSource source = [includes](const QString& path) -> std::optional<QByteArray> {
-        const QString name = QFileInfo(path).fileName();
-        if (!includes.contains(name))
-            return std::nullopt;
-        return includes.value(name);
-    };
-    return std::make_shared<const rules::RulesReading>(
-        rules::RulesReading::read(u"/mod/rulesmd.ini"_s, bytes, engine, source));
-}
+using Includes = test::IncludeFiles;
 
 // One change as the table writes it: "changed [A] K: 1 → 3 (2/2)", the lines
 // in the mod and the base ("-" for a side without one).
@@ -118,8 +104,8 @@ private slots:
         QFETCH(QByteArray, mod);
         QFETCH(Includes, includes);
         QFETCH(QStringList, expected);
-        const auto comparison =
-            compareReadings(reading(base, rules::Engine(engine)), reading(mod, rules::Engine(engine), includes));
+        const auto comparison = compareReadings(test::readingWithIncludes(base, rules::Engine(engine)),
+                                                test::readingWithIncludes(mod, rules::Engine(engine), includes));
         QCOMPARE(writtenAll(*comparison), expected);
 
         // The counts, and the objects a list marks.
@@ -147,8 +133,8 @@ private slots:
     {
         for (const QString& path : test::corpusFiles()) {
             const QByteArray bytes = test::readBytes(path);
-            const auto comparison =
-                compareReadings(reading(bytes, rules::Engine::Ares), reading(bytes, rules::Engine::Ares));
+            const auto comparison = compareReadings(test::readingWithIncludes(bytes, rules::Engine::Ares),
+                                                    test::readingWithIncludes(bytes, rules::Engine::Ares));
             QVERIFY2(comparison->equal(), qPrintable(path));
         }
     }
@@ -159,8 +145,8 @@ private slots:
         const QString mod = test::corpusDir() + u"/yr-large-mod.ini"_s;
         if (!QFileInfo::exists(stock) || !QFileInfo::exists(mod))
             QSKIP("the corpus is not here");
-        const auto base = reading(test::readBytes(stock), rules::Engine::Ares);
-        const auto large = reading(test::readBytes(mod), rules::Engine::Ares);
+        const auto base = test::readingWithIncludes(test::readBytes(stock), rules::Engine::Ares);
+        const auto large = test::readingWithIncludes(test::readBytes(mod), rules::Engine::Ares);
         const auto comparison = compareReadings(base, large);
         // Every change as the game reads each file: looked up again one by one.
         for (const SectionChanges& section : comparison->sections())

@@ -5,6 +5,7 @@
 #include "rules/profiletesting.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 namespace zerabel::test {
@@ -52,6 +53,17 @@ rules::RulesReading readingOf(const QString& path, rules::Engine engine)
 {
     const std::optional<QByteArray> bytes = rules::wholeFile(path);
     return rules::RulesReading::read(path, bytes.value_or(QByteArray()), engine, rules::diskIncludes());
+}
+
+std::shared_ptr<const rules::RulesReading> readingWithIncludes(const QByteArray& bytes, rules::Engine engine,
+                                                               const IncludeFiles& includes)
+{
+    const rules::IncludeSource source = [includes](const QString& path) -> std::optional<QByteArray> {
+        const QString name = QFileInfo(path).fileName();
+        return includes.contains(name) ? std::optional<QByteArray>(includes.value(name)) : std::nullopt;
+    };
+    return std::make_shared<const rules::RulesReading>(
+        rules::RulesReading::read(QStringLiteral("/mod/rulesmd.ini"), bytes, engine, source));
 }
 
 QString corpusDir()

@@ -2,8 +2,11 @@
 // Files for tests: GBK text files, raw bytes, the corpus of real rules files.
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 #include "rules/reading.h"
 
@@ -13,6 +16,13 @@ namespace zerabel::test {
 /// layer's copy of it, so that a file unchanged gives the same bytes); an
 /// empty reading when it cannot be read.
 rules::RulesReading readingOf(const QString& path, rules::Engine engine = rules::Engine::Game);
+
+/// Include files held in memory: their bytes by their file names.
+using IncludeFiles = QMap<QString, QByteArray>;
+/// The reading of \a bytes as the main file /mod/rulesmd.ini by \a engine,
+/// its include files found by their names in \a includes.
+std::shared_ptr<const rules::RulesReading> readingWithIncludes(const QByteArray& bytes, rules::Engine engine,
+                                                               const IncludeFiles& includes = {});
 
 /// Writes \a text to \a path as GBK, byte for byte as given (no line-end changes).
 void writeGbk(const QString& path, const QString& text);
